@@ -1,0 +1,15 @@
+// SENDCAL, the calendar driver: owns the run state, and shows, prints or files the year.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "app/run_state.h"
+
+namespace kestro {
+
+void SENDCAL(std::string_view mode, std::int16_t year, std::string_view default_file);
+// The M key: 25 rows or 43/50 rows.
+void ToggleScreenLines(RunState& state);
+
+}  // namespace kestro

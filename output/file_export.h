@@ -1,0 +1,20 @@
+// The file export: the path prompt, the overwrite question and the year sheet written to a file.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "app/run_state.h"
+#include "platform/pstring.h"
+
+namespace kestro {
+
+// Outcome of the last path prompt: true when the user accepted the path.
+extern bool DOFILE;
+
+void PromptForPath(std::string_view prompt, kit::PString& path, std::uint8_t prompt_row,
+                   std::uint8_t prompt_column, std::uint8_t max_length, std::uint8_t field_width,
+                   bool& accepted);
+void SaveYearToFile(RunState& state);
+
+}  // namespace kestro

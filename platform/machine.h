@@ -1,0 +1,103 @@
+// The machine interface: everything the kit needs from the computer it runs on. Two machines
+// implement it: the terminal machine (the real program, over ncursesw) and the virtual machine
+// (tests: scripted keys, a fixed clock, captured printer bytes and standard output).
+//
+// The kit keeps the video memory itself and hands the machine a finished picture to show; the
+// machine never decides what a cell holds. Files are host files for both machines (the virtual
+// machine works in a directory of its own), reached through the few system calls below so that
+// tests can inject faults.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <sys/types.h>
+
+namespace kit {
+
+// Display adapters in the kit's order; `SELECTFONT8X8` acts on EGA and later.
+enum class DisplayType : std::uint8_t { MONOHERC, CGA, MCGA, EGA, VGA, PGC };
+
+// One text cell: code page 437 character and PC attribute (fg bits 0-3, bg bits 4-6, blink bit 7).
+struct Cell {
+    std::uint8_t ch = ' ';
+    std::uint8_t attr = 7;
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kMaxScreenRows = 50;
+
+enum class CursorShape : std::uint8_t { Hidden, Underline, Block };
+
+// What the machine shows: the top `rows` rows of video memory (80 cells each, row-major) and the
+// cursor (1-based row and column on the screen).
+struct Picture {
+    const Cell* cells = nullptr;
+    int rows = 25;
+    int cursor_row = 1;
+    int cursor_col = 1;
+    CursorShape cursor = CursorShape::Underline;
+};
+
+// Local date and time as DOS reports it.
+struct ClockReading {
+    int year = 1991, month = 1, day = 1;  // day of month 1-31
+    int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+// One key from the host: a BIOS key word (scan code high byte, character low byte), or Ctrl-Break.
+struct HostKey {
+    std::uint16_t word = 0;
+    bool ctrl_break = false;
+};
+
+// How the program ended, handed to the machine so it can leave the terminal the way DOS would.
+struct Ending {
+    int exit_code = 0;
+    std::string_view final_text;  // written at the cursor after the terminal is restored ("^C\r\n",
+                                  // the run-time error report), empty otherwise
+};
+
+class Machine {
+public:
+    virtual ~Machine() = default;
+
+    // --- Screen -----------------------------------------------------------------------------
+    virtual DisplayType display() const = 0;          // decided once, when the machine starts
+    virtual bool starts_in_font8x8() const = 0;       // the screen shows 43/50 rows at start
+    virtual void present(const Picture& picture) = 0; // show the picture (only changes need go out)
+    virtual void beep() = 0;                          // the console bell
+
+    // --- Keyboard ---------------------------------------------------------------------------
+    // Takes the next key from the host into `key`. With `wait` false it answers at once; with
+    // `wait` true it may block until a key arrives or the wall clock's second changes, whichever
+    // comes first. Returns false when no key came.
+    virtual bool read_host_key(HostKey& key, bool wait) = 0;
+
+    // --- Clock ------------------------------------------------------------------------------
+    virtual ClockReading now() = 0;
+
+    // --- Printer LPT1 -----------------------------------------------------------------------
+    virtual std::uint8_t printer_status() = 0;                     // BIOS int 17h fn 02h status
+    virtual int printer_open() = 0;                                // 0 or a DOS error code
+    virtual int printer_write(const char* bytes, std::size_t n) = 0;  // 0 or 159, 160, 162
+
+    // --- Standard output (the empty file name) ----------------------------------------------
+    virtual bool stdout_is_terminal() const = 0;
+    virtual ssize_t stdout_write(const char* bytes, std::size_t n) = 0;  // like write(2)
+
+    // --- Files ------------------------------------------------------------------------------
+    // The directory the program was started in: drive C: of the DOS path mapping.
+    virtual const char* start_directory() const = 0;
+    // The system calls the file layer makes on an open file; tests inject faults here.
+    virtual ssize_t file_write(int fd, const void* bytes, std::size_t n) = 0;
+    virtual int file_close(int fd) = 0;
+
+    // --- Ending -----------------------------------------------------------------------------
+    // Called exactly once, on every way out: restores the terminal, leaves `last` on the normal
+    // screen with the cursor where the picture has it, then writes the ending's final text.
+    virtual void leave(const Picture& last, const Ending& ending) = 0;
+};
+
+}  // namespace kit

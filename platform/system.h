@@ -1,0 +1,84 @@
+// The run-time system under the program: the command line, the system date, ending the program,
+// the pending I/O result with its check, and text files (the sheet file, the printer file LST and
+// standard output).
+//
+// Ending at once is one path: `HALT` and `RUNERROR` throw `ProgramHalt`, which only `RUN_PROGRAM`
+// catches; it then hands the machine the last screen and the final text (the run-time error
+// report or "^C"). The program's own code never catches it.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string_view>
+
+#include "platform/machine.h"
+#include "platform/pstring.h"
+
+namespace kit {
+
+struct ProgramHalt {
+    int exit_code;
+};
+
+// Runs one whole program on `machine`: binds the kit to it (fresh video memory, window, key
+// buffer, break flag, I/O result), runs `body`, and ends through `Machine::leave` whichever way the
+// body ends. Returns the exit code. Also used by tests, once per run.
+int RUN_PROGRAM(Machine& machine, int argc, const char* const argv[], void (*body)());
+
+// Binds the kit to `machine` and resets its state, as RUN_PROGRAM does first: for tests that call
+// single operations. A ProgramHalt thrown afterwards is the caller's to catch.
+void ATTACH_MACHINE(Machine& machine, int argc = 0, const char* const argv[] = nullptr);
+
+// The machine the kit is bound to (valid inside RUN_PROGRAM).
+Machine& CURRENT_MACHINE();
+
+// --- Command line ----------------------------------------------------------------------------
+int PARAMCOUNT();                  // number of arguments after the program name
+PString PARAMSTR(int index);       // argument `index` (1-based); empty when there is none
+
+// --- System date (DOS function 2Ah) ----------------------------------------------------------
+void GETDATE(std::int16_t& year, std::int16_t& month, std::int16_t& day, std::int16_t& weekday);
+
+// --- Ending ----------------------------------------------------------------------------------
+[[noreturn]] void HALT(int exit_code);
+// Ends with "Runtime error NNN at SSSS:OOOO." where SSSS names the source file and OOOO its line,
+// so the report identifies the failing write.
+[[noreturn]] void RUNERROR(int error_code, std::source_location where = std::source_location::current());
+
+// --- I/O result --------------------------------------------------------------------------------
+// The pending I/O error of the last file operation, 0 when none. While it is not 0, file
+// operations do nothing.
+int& INOUTRES();
+// Returns the pending result and clears it (the program tests a create this way).
+int IORESULT();
+// The I/O check after a write: a pending error ends the program with the run-time error report.
+void IOCHECK(std::source_location where = std::source_location::current());
+
+// --- Text files --------------------------------------------------------------------------------
+// A text file opened for output. Bound to a DOS path, to "LPT1", or to "" (standard output).
+// Writes are buffered (a device is written through at the end of each write) and every operation
+// sets INOUTRES on failure instead of ending the program; the caller checks with IOCHECK.
+// A regular disk file is written to a temporary file beside the target and renamed over it when it
+// is closed, so a failed export never leaves a damaged file.
+class TextFile {
+public:
+    TextFile() = default;
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    ~TextFile();  // an open file is abandoned: its temporary file is removed
+
+    void ASSIGN(std::string_view name);
+    void REWRITE();                       // create for output; result in INOUTRES
+    void WRITE(std::string_view text);
+    void WRITE(long value, int width = 0);  // decimal, right-aligned in `width`
+    void WRITELN(std::string_view text = {});  // text, then CR LF
+    void CLOSE();                          // flush, close and (disk file) rename into place
+
+    bool is_open() const;
+
+private:
+    // The file's state is held by value (name, descriptor, kind of target, temporary path, a
+    // write buffer): no heap. Members are the implementation's choice.
+};
+
+}  // namespace kit

@@ -1,0 +1,17 @@
+// TXSTRING, the kit's string helpers.
+#pragma once
+
+#include <string_view>
+
+#include "platform/pstring.h"
+
+namespace kit {
+
+PString STUPCASE(std::string_view text);     // a..z become A..Z, nothing else changes
+char UPCASE(char c);
+PString LONG2STR(long value);                // decimal digits, a leading "-" when negative, no blanks
+// `text` padded with blanks to `width`: (width - length) div 2 blanks in front, the rest after;
+// `text` itself when it is not shorter than `width`.
+PString CENTER(std::string_view text, int width);
+
+}  // namespace kit

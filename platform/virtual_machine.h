@@ -1,0 +1,109 @@
+// The virtual machine: the machine of in-process tests. Keys come from a script, the clock is
+// fixed and moves only when the program waits, the printer's bytes and standard output are
+// captured, and files live in a directory of the test's own (drive C:).
+//
+// A run ends when the program ends, or when the program waits for a key and the script is empty:
+// then RUN_PROGRAM returns kScriptEnded and the screen stays as it was for the test to read.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace kit {
+
+class VirtualMachine : public Machine {
+public:
+    static constexpr int kScriptEnded = -1;
+
+    // Key words of the PC keyboard, for scripts.
+    enum Key : std::uint16_t {
+        kEsc = 0x011B, kEnter = 0x1C0D, kSpace = 0x3920, kBackspace = 0x0E08, kTab = 0x0F09,
+        kUp = 0x4800, kDown = 0x5000, kLeft = 0x4B00, kRight = 0x4D00, kHome = 0x4700,
+        kEnd = 0x4F00, kPgUp = 0x4900, kPgDn = 0x5100, kIns = 0x5200, kDel = 0x5300,
+        kF1 = 0x3B00, kCtrlLeft = 0x7300, kCtrlRight = 0x7400,
+    };
+    // The key word of a printable character typed on a US keyboard ('a' gives 1E61h).
+    static std::uint16_t key_of(char c);
+
+    // One step of the script: a key word, a Ctrl-Break, or the clock moving on by some seconds.
+    struct Step {
+        enum Kind : std::uint8_t { KeyWord, CtrlBreak, Seconds } kind = KeyWord;
+        std::uint16_t value = 0;
+    };
+
+    explicit VirtualMachine(DisplayType display = DisplayType::VGA);
+    ~VirtualMachine() override;  // removes its files directory
+
+    // --- Setting up a run -----------------------------------------------------------------------
+    VirtualMachine& set_clock(const ClockReading& now);
+    VirtualMachine& set_printer_status(std::uint8_t status);  // default 90h (ready)
+    VirtualMachine& set_starts_in_font8x8(bool on);
+    VirtualMachine& set_stdout_is_terminal(bool on);           // default false (captured)
+    VirtualMachine& keys(std::initializer_list<std::uint16_t> words);
+    VirtualMachine& type(std::string_view text);                // printable characters
+    VirtualMachine& ctrl_break();
+    VirtualMachine& wait_seconds(int seconds);
+    // Faults: the n-th call (1-based, counted over the run) of file_write fails with `err`
+    // (0 for a short write of half the bytes); printer writes after `after_bytes` fail with `code`.
+    VirtualMachine& fail_file_write(int nth_call, int err);
+    VirtualMachine& fail_printer_after(std::size_t after_bytes, int code);
+
+    // Runs the program `body` (the real program passes its shell) with these arguments through
+    // RUN_PROGRAM; returns its exit code, or kScriptEnded. The kit's video memory stays as the run
+    // left it until the next run, for the test to read.
+    int run(void (*body)(), std::initializer_list<const char*> args = {});
+
+    // --- What the run left ------------------------------------------------------------------------
+    const std::string& printer_bytes() const { return printer_; }
+    const std::string& stdout_bytes() const { return stdout_; }
+    const std::string& final_text() const { return final_text_; }
+    int beeps() const { return beeps_; }
+    int presents() const { return presents_; }
+    bool left() const { return left_; }               // Machine::leave was called
+    const std::string& files_dir() const { return dir_; }  // drive C:
+    std::string file_path(const std::string& name) const { return dir_ + "/" + name; }
+    std::size_t keys_left() const { return script_.size(); }
+    // The last presented picture (what a terminal would show) and its cursor.
+    const Picture& last_picture() const { return picture_; }
+
+    // --- Machine --------------------------------------------------------------------------------
+    DisplayType display() const override { return display_; }
+    bool starts_in_font8x8() const override { return font8x8_; }
+    void present(const Picture& picture) override;
+    void beep() override { ++beeps_; }
+    bool read_host_key(HostKey& key, bool wait) override;
+    ClockReading now() override { return clock_; }
+    std::uint8_t printer_status() override { return printer_status_; }
+    int printer_open() override { return 0; }
+    int printer_write(const char* bytes, std::size_t n) override;
+    bool stdout_is_terminal() const override { return stdout_tty_; }
+    ssize_t stdout_write(const char* bytes, std::size_t n) override;
+    const char* start_directory() const override { return dir_.c_str(); }
+    ssize_t file_write(int fd, const void* bytes, std::size_t n) override;
+    int file_close(int fd) override;
+    void leave(const Picture& last, const Ending& ending) override;
+
+private:
+    void advance_clock(int seconds);
+
+    DisplayType display_;
+    bool font8x8_ = false;
+    bool stdout_tty_ = false;
+    ClockReading clock_{};
+    std::uint8_t printer_status_ = 0x90;
+    std::deque<Step> script_;
+    std::string printer_, stdout_, final_text_, dir_;
+    std::vector<Cell> picture_cells_;
+    Picture picture_{};
+    int beeps_ = 0, presents_ = 0, file_writes_ = 0;
+    int fail_write_nth_ = 0, fail_write_err_ = 0;
+    std::size_t printer_fail_after_ = SIZE_MAX;
+    int printer_fail_code_ = 0;
+    bool left_ = false;
+};
+
+}  // namespace kit

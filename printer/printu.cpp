@@ -1,0 +1,8 @@
+// Placeholder until the printer unit lands.
+#include "printer/printu.h"
+
+namespace kestro {
+
+void PRINTU_INIT() {}
+
+}  // namespace kestro

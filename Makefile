@@ -4,7 +4,11 @@ DEBUG_BUILD ?= build-debug
 GENERATOR   := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build debug run test clean
+BENCH_BUILD ?= build-bench-release
+PREFIX      ?= /usr/local
+PICTURE     ?= docs/screen.svg
+
+.PHONY: all build debug run test clean bench install package picture
 
 all: build
 
@@ -27,3 +31,22 @@ test: build debug
 
 clean:
 	rm -rf $(BUILD) $(DEBUG_BUILD)
+
+# Benchmarks (not part of `make test`): an optimised build of its own with Google Benchmark, then
+# the in-process sheet figures and the whole-process figures beside cal and calcurse, as one table.
+bench:
+	@test -f $(BENCH_BUILD)/CMakeCache.txt || cmake -S . -B $(BENCH_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRO1_BENCH=ON -DKESTRO1_TESTS=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	python3 bench/run_bench.py --kestro1 $(BENCH_BUILD)/kestro1 --sheet-bench $(BENCH_BUILD)/bench/kestro1_sheet_bench
+
+# `make install PREFIX=/opt/kestro1 DESTDIR=/tmp/stage`: the program and its man page.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A Debian package of the optimised build, written into $(BUILD).
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# The README's picture of the calendar screen, drawn by the program on the virtual machine.
+picture: build
+	./$(BUILD)/tools/screen_picture $(PICTURE)

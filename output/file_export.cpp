@@ -1,15 +1,77 @@
-// Placeholder until the file export lands: nothing is written yet.
+// The file export: the path prompt, the overwrite question, and the file variant of the year sheet.
 #include "output/file_export.h"
+
+#include "output/message_row.h"
+#include "output/year_sheet.h"
+#include "platform/system.h"
+#include "platform/txcrt.h"
+#include "platform/txdos.h"
+#include "platform/txedit.h"
+#include "platform/txstring.h"
 
 namespace kestro {
 
 bool DOFILE = false;
 
-void PromptForPath(std::string_view, kit::PString&, std::uint8_t, std::uint8_t, std::uint8_t,
-                   std::uint8_t, bool& accepted) {
-    accepted = false;
+namespace {
+
+constexpr std::string_view kPathPrompt = " Enter Path/File Name: ";
+constexpr std::uint8_t kMaxPathLength = 60;
+constexpr std::uint8_t kPathFieldWidth = 40;
+// On top of the editor's defaults: insert mode, upper case, trimmed blanks, cursor at the end.
+constexpr std::uint32_t kPathEditOptions =
+    kit::SEINSERTBYDEFAULT | kit::SEFORCEUPPER | kit::SETRIMBLANKS | kit::SECURSORTOEND;
+
+// Asks " Overwrite <path> ?  (Y/N) " and reads keys until Y or N; the question goes with the
+// first key. True for Y.
+bool ConfirmOverwrite(const kit::PString& path) {
+    ShowQuestion(FitMessage(" Overwrite ", path, " ?  (Y/N) ", kit::SCREENWIDTH()));
+    char answer = 0;
+    do {
+        answer = kit::UPCASE(kit::READKEY());
+        ClearMessageRow();
+    } while (answer != 'Y' && answer != 'N');
+    return answer == 'Y';
 }
 
-void SaveYearToFile(RunState&) {}
+void ReportCannotCreate(const kit::PString& path) {
+    ShowFailure(FitMessage(" Error creating ", path, " !    <press any key> ", kit::SCREENWIDTH()));
+    WaitForKeyPressed();
+    ClearMessageRow();
+}
+
+}  // namespace
+
+void PromptForPath(std::string_view prompt, kit::PString& path, std::uint8_t prompt_row,
+                   std::uint8_t prompt_column, std::uint8_t max_length, std::uint8_t field_width,
+                   bool& accepted) {
+    kit::SIMPLELINEEDITOR editor;
+    editor.INIT(kit::DEFAULTCOLORSET);
+    editor.SEOPTIONSON(kPathEditOptions);
+    editor.READSTRING(prompt, prompt_row, prompt_column, max_length, field_width, path);
+    accepted = editor.GETLASTCOMMAND() != kit::CCQUIT;
+    editor.DONE();
+    kit::FASTFILL(kit::SCREENWIDTH(), '\0', prompt_row, prompt_column, kClearedAttr);
+}
+
+void SaveYearToFile(RunState& state) {
+    PromptForPath(kPathPrompt, state.OutputPath, static_cast<std::uint8_t>(MessageRow()), 1,
+                  kMaxPathLength, kPathFieldWidth, DOFILE);
+    if (!DOFILE) return;
+
+    if (kit::EXISTFILE(state.OutputPath) && !ConfirmOverwrite(state.OutputPath)) return;
+
+    state.SheetFile.ASSIGN(state.OutputPath);
+    state.SheetFile.REWRITE();
+    if (kit::IORESULT() != 0) {
+        ReportCannotCreate(state.OutputPath);
+        return;
+    }
+
+    WriteFileHeader(state);
+    WriteBands(state, FileBandRow, state.SheetFile);
+    state.SheetFile.CLOSE();
+    kit::IOCHECK();
+}
 
 }  // namespace kestro

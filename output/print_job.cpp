@@ -1,8 +1,40 @@
-// Placeholder until the print job lands: the year is not printed yet.
+// PrintYear: the printer variant of the year sheet on LPT1, or the not-ready line on the screen.
 #include "output/print_job.h"
+
+#include "output/message_row.h"
+#include "output/year_sheet.h"
+#include "platform/txcrt.h"
+#include "printer/printu.h"
 
 namespace kestro {
 
-void PrintYear(RunState&) {}
+namespace {
+
+constexpr std::uint8_t kLpt1 = 0;
+
+void ReportPrinterNotReady(const RunState& state) {
+    ShowFailure(FitMessage(" Error sending ", state.OutputPath,
+                           " to printer LPT1 ! " " <press any key> ", kit::SCREENWIDTH()));
+    WaitForKeyPressed();
+    ClearMessageRow();
+}
+
+}  // namespace
+
+void PrintYear(RunState& state) {
+    kit::PString status_text;  // the job does not show which condition was met
+    if (!OKTOPRINT(kLpt1, status_text)) {
+        ReportPrinterNotReady(state);
+        return;
+    }
+    WritePrinterHeader(state);
+    WriteBands(state, PrintBandRow, LST());
+    LINEFEED(12);
+    BEEPPRINTER(2);
+    INITPRINTER();
+    // The closing sequences are not checked one by one; a fault they met is reported here, so a
+    // sheet whose end never reached the printer does not pass for printed.
+    kit::IOCHECK();
+}
 
 }  // namespace kestro

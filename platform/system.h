@@ -11,6 +11,7 @@
 #include <source_location>
 #include <string_view>
 
+#include "platform/dos_path.h"
 #include "platform/machine.h"
 #include "platform/pstring.h"
 
@@ -77,8 +78,32 @@ public:
     bool is_open() const;
 
 private:
-    // The file's state is held by value (name, descriptor, kind of target, temporary path, a
-    // write buffer): no heap. Members are the implementation's choice.
+    // The file's state is held by value: no heap.
+    enum class Kind : std::uint8_t {
+        Closed,
+        DiskFile,        // a regular file: written to `temp_path_`, renamed to `target_path_`
+        Device,          // a character device or FIFO, written directly
+        ConsoleOutput,   // standard output on the terminal: console output at the cursor
+        StreamOutput,    // redirected standard output
+        Printer,         // LPT1 through the machine's printer calls
+        Failed,          // a write or close failed; the error is reported again on use
+    };
+
+    void open_host_entry(const char* host_path);
+    void open_device(const char* path);
+    void put(std::string_view bytes);
+    void end_of_write();
+    bool flush();
+    void abandon(int dos_code);
+
+    PString name_;
+    Kind kind_ = Kind::Closed;
+    int fd_ = -1;
+    int failed_code_ = 0;
+    std::size_t used_ = 0;
+    char buffer_[512] = {};
+    char target_path_[kMaxHostPath] = {};
+    char temp_path_[kMaxHostPath] = {};  // empty when no temporary file exists
 };
 
 }  // namespace kit

@@ -1,0 +1,196 @@
+// SENDCAL, the calendar driver: the run state, the passes (range check, grid), the jobs of the
+// print and file modes, and on the screen the half-year pages with their key wait.
+#include "app/sendcal.h"
+
+#include <string_view>
+
+#include "calendar/year_grid.h"
+#include "output/file_export.h"
+#include "output/print_job.h"
+#include "platform/machine.h"
+#include "platform/system.h"
+#include "platform/txcrt.h"
+#include "platform/txstring.h"
+#include "screen/clock_line.h"
+#include "screen/month_panel.h"
+
+namespace kestro {
+
+namespace {
+
+constexpr std::int16_t kFirstYear = 1901;
+constexpr std::int16_t kLastYear = 2099;
+
+constexpr std::uint8_t kLegendAttr = 14;   // yellow on black
+constexpr std::uint8_t kInverseAttr = 112; // black on light grey
+
+constexpr std::string_view kOtherHalfHint = "PRESS OTHER KEYS TO SHOW OTHER HALF YEAR  ";
+// The arrows are the code page 437 glyphs 18h up, 1Ah right, 19h down, 1Bh left; each pair has an
+// empty cell (00h) between its arrows.
+constexpr char kLegendBytes[] =
+    " \x18\x00\x1A =INC YEAR  \x19\x00\x1B =DEC YEAR  HOME=THIS YEAR  P=PRINT  F=FILE  M=SCREEN";
+constexpr std::string_view kLegend(kLegendBytes, sizeof kLegendBytes - 1);
+static_assert(kLegend.size() == 72);
+constexpr std::string_view kQuitHint = " ESC=QUIT ";
+
+constexpr int kTitleColumn = 35;
+
+// Top rows of the two bands of a page; the tall layout puts the second half below the first.
+constexpr int kUpperBandRow = 3;
+constexpr int kLowerBandRow = 13;
+constexpr int kTallSecondHalfUpperRow = 23;
+constexpr int kTallSecondHalfLowerRow = 33;
+
+// Key words: character code in the low byte, scan code in the high byte.
+constexpr std::uint8_t kScanUp = 72, kScanRight = 77, kScanDown = 80, kScanLeft = 75, kScanHome = 71;
+constexpr std::uint8_t kEscChar = 27;
+
+enum class AfterKey { NewPass, OtherHalf, Leave };
+
+bool IsKnownMode(const kit::PString& mode) { return mode == "P" || mode == "S" || mode == "F"; }
+
+void SoundBell() {
+    kit::CONSOLE_WRITE("\a");
+    kit::IOCHECK();
+}
+
+// Three panels side by side from `first_month`, the band's top row at `top`.
+void DrawBand(RunState& state, int first_month, int top) {
+    for (int m = first_month; m < first_month + 3; ++m) {
+        state.CurrentMonth = static_cast<std::int16_t>(m);
+        DrawMonthPanel(state, m, m - first_month, top);
+    }
+}
+
+void DrawFirstHalfPage(RunState& state) {
+    const int height = kit::SCREENHEIGHT();
+    if (!state.TallScreen) kit::FASTWRITE(kOtherHalfHint, height - 3, 18, kLegendAttr);
+    kit::FASTWRITE(kLegend, height - 2, 1, kLegendAttr);
+    kit::FASTWRITE(kQuitHint, height, 1, kInverseAttr);
+    kit::FASTWRITE(kit::CENTER(kit::LONG2STR(state.ViewYear), 6), 1, kTitleColumn, kInverseAttr);
+    DrawBand(state, 1, kUpperBandRow);
+    DrawBand(state, 4, kLowerBandRow);
+}
+
+void DrawSecondHalfPage(RunState& state) {
+    DrawBand(state, 7, state.TallScreen ? kTallSecondHalfUpperRow : kUpperBandRow);
+    DrawBand(state, 10, state.TallScreen ? kTallSecondHalfLowerRow : kLowerBandRow);
+}
+
+// The clock line ticks until a key waits; it is written at least once even then.
+void WaitForKey(RunState& state) {
+    do {
+        RefreshClockLine();
+    } while (!kit::KEYPRESSED());
+    state.Key = kit::READKEYWORD();
+}
+
+AfterKey ActOnKey(RunState& state) {
+    const auto character = static_cast<std::uint8_t>(state.Key & 0xFF);
+    const auto scan = static_cast<std::uint8_t>(state.Key >> 8);
+    if (character == 0) {
+        if (scan == kScanUp || scan == kScanRight) {
+            ++state.Year;
+            return AfterKey::NewPass;
+        }
+        if (scan == kScanDown || scan == kScanLeft) {
+            --state.Year;
+            return AfterKey::NewPass;
+        }
+        if (scan == kScanHome) {
+            state.Year = state.ThisYear;
+            return AfterKey::NewPass;
+        }
+    }
+    switch (character) {
+        case 'p':
+        case 'P':
+            PrintYear(state);
+            return AfterKey::OtherHalf;
+        case 'f':
+        case 'F':
+            SaveYearToFile(state);
+            return AfterKey::OtherHalf;
+        case 'm':
+        case 'M':
+            ToggleScreenLines(state);
+            return AfterKey::NewPass;
+        case kEscChar:
+            return AfterKey::Leave;
+        default:
+            return AfterKey::OtherHalf;  // every other key, Ctrl-Break's key word 0 too
+    }
+}
+
+// The half-year pages of one pass, until a key asks for a new pass or for leaving. Turning the
+// page keeps the grid; in the tall layout the first half has no wait of its own.
+AfterKey ShowPages(RunState& state) {
+    bool first_half = true;
+    for (;;) {
+        if (first_half) {
+            DrawFirstHalfPage(state);
+            if (!state.TallScreen) {
+                WaitForKey(state);
+                const AfterKey after = ActOnKey(state);
+                if (after != AfterKey::OtherHalf) return after;
+                first_half = false;
+                continue;
+            }
+        }
+        DrawSecondHalfPage(state);
+        WaitForKey(state);
+        const AfterKey after = ActOnKey(state);
+        if (after != AfterKey::OtherHalf) return after;
+        first_half = true;
+    }
+}
+
+void RunPasses(RunState& state) {
+    for (;;) {
+        kit::TEXTCOLOR(7);
+        kit::TEXTBACKGROUND(0);
+        if (!IsKnownMode(state.Mode)) return;
+        if (state.Year < kFirstYear || state.Year > kLastYear) {
+            SoundBell();
+            state.Year = state.ThisYear;
+        }
+        kit::HIDDENCURSOR();
+        state.ViewYear = state.Year;
+        state.FirstWeekday = FirstWeekdayOfYear(state.ViewYear);
+        BuildYearGrid(state);
+
+        if (state.Mode == "F") {
+            SaveYearToFile(state);
+            return;
+        }
+        if (state.Mode == "P") {
+            PrintYear(state);
+            return;
+        }
+        if (ShowPages(state) == AfterKey::Leave) return;
+    }
+}
+
+}  // namespace
+
+void SENDCAL(std::string_view mode, std::int16_t year, std::string_view default_file) {
+    RunState state;  // the one run state, for as long as the driver runs
+    state.Mode = mode;
+    state.OutputPath = default_file;
+    state.Year = year;
+    std::int16_t weekday = 0;
+    kit::GETDATE(state.TodayYear, state.TodayMonth, state.TodayDay, weekday);
+    state.ThisYear = state.TodayYear;
+    state.TallScreen = false;
+    RunPasses(state);
+}
+
+void ToggleScreenLines(RunState& state) {
+    kit::CLEARPAGE(0);
+    if (kit::CURRENTDISPLAY() >= kit::DisplayType::EGA) {
+        kit::SELECTFONT8X8(!kit::FONT8X8SELECTED());
+        state.TallScreen = !state.TallScreen;
+    }
+}
+
+}  // namespace kestro

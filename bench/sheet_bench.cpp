@@ -1,0 +1,72 @@
+// The year sheet in-process: every year from 1901 to 2099 exported the way the F key does it (the
+// path prompt answered with Enter, an existing file overwritten with Y), on the virtual machine.
+// One benchmark iteration writes all 199 sheets; the "sheets" counter lets the harness report the
+// time per sheet.
+//
+//   BM_SheetToFile:           each year to its own file C:\<year>.TXT (temporary file, rename)
+//   BM_SheetToNullDevice:     each year to the DOS device NUL: the layout and the writes only
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+#include "app/run_state.h"
+#include "calendar/year_grid.h"
+#include "output/file_export.h"
+#include "platform/system.h"
+#include "platform/txdos.h"
+#include "platform/virtual_machine.h"
+
+namespace {
+
+constexpr std::int16_t kFirstYear = 1901;
+constexpr std::int16_t kLastYear = 2099;
+constexpr int kYears = kLastYear - kFirstYear + 1;
+
+// Exports the year on view to `path` as SaveYearToFile does on the F key.
+void export_year(kit::VirtualMachine& machine, kestro::RunState& state, std::int16_t year,
+                 const kit::PString& path) {
+    state.Year = state.ViewYear = year;
+    state.FirstWeekday = kestro::FirstWeekdayOfYear(year);
+    kestro::BuildYearGrid(state);
+    state.OutputPath = path;
+    if (kit::EXISTFILE(state.OutputPath)) {
+        machine.keys({kit::VirtualMachine::kEnter, kit::VirtualMachine::key_of('Y')});
+    } else {
+        machine.keys({kit::VirtualMachine::kEnter});
+    }
+    kestro::SaveYearToFile(state);
+}
+
+void run_all_years(benchmark::State& bench, bool to_files) {
+    kit::VirtualMachine machine;
+    kit::ATTACH_MACHINE(machine);
+    kestro::RunState state;
+    state.Mode = "S";
+    state.ThisYear = state.TodayYear = 1991;
+    state.TodayMonth = state.TodayDay = 1;
+
+    static kit::PString paths[kYears];
+    for (int i = 0; i < kYears; ++i) {
+        paths[i].assign(to_files ? "C:\\" + std::to_string(kFirstYear + i) + ".TXT" : "NUL");
+    }
+
+    for (auto _ : bench) {
+        for (int i = 0; i < kYears; ++i) {
+            export_year(machine, state, static_cast<std::int16_t>(kFirstYear + i), paths[i]);
+        }
+    }
+    if (machine.keys_left() != 0) bench.SkipWithError("the export left keys unread");
+    bench.counters["sheets"] = kYears;
+    bench.SetItemsProcessed(bench.iterations() * kYears);
+}
+
+void BM_SheetToFile(benchmark::State& bench) { run_all_years(bench, true); }
+void BM_SheetToNullDevice(benchmark::State& bench) { run_all_years(bench, false); }
+
+BENCHMARK(BM_SheetToFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SheetToNullDevice)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

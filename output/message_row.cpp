@@ -1,0 +1,56 @@
+// The message row: failure lines, questions and clearing, all on the next-to-last row.
+#include "output/message_row.h"
+
+#include "platform/system.h"
+#include "platform/txcrt.h"
+
+namespace kestro {
+
+namespace {
+constexpr std::string_view kEllipsis = "...";
+constexpr int kMessageColumn = 1;
+}  // namespace
+
+int MessageRow() { return kit::SCREENHEIGHT() - 1; }
+
+kit::PString FitMessage(std::string_view head, std::string_view path, std::string_view tail,
+                        int width) {
+    kit::PString line(head);
+    const long room = static_cast<long>(width) - static_cast<long>(head.size() + tail.size());
+    const long path_length = static_cast<long>(path.size());
+    if (path_length <= room || room < static_cast<long>(kEllipsis.size()) + 2) {
+        // It fits; or there is no room for a useful shortening, and the path is shown whole.
+        line += path;
+    } else {
+        // Keep both ends of the path: the drive and top directories, and the file name.
+        const std::size_t kept = static_cast<std::size_t>(room) - kEllipsis.size();
+        const std::size_t front = kept / 2;
+        const std::size_t back = kept - front;
+        line += path.substr(0, front);
+        line += kEllipsis;
+        line += path.substr(path.size() - back);
+    }
+    line += tail;
+    return line;
+}
+
+void ShowFailure(std::string_view text) {
+    kit::CONSOLE_WRITE("\a");
+    kit::IOCHECK();
+    kit::FASTWRITE(text, MessageRow(), kMessageColumn, kFailureAttr);
+}
+
+void ShowQuestion(std::string_view text) {
+    kit::FASTWRITE(text, MessageRow(), kMessageColumn, kQuestionAttr);
+}
+
+void WaitForKeyPressed() {
+    while (!kit::KEYPRESSED()) {
+    }
+}
+
+void ClearMessageRow() {
+    kit::FASTFILL(kit::SCREENWIDTH(), '\0', MessageRow(), kMessageColumn, kClearedAttr);
+}
+
+}  // namespace kestro

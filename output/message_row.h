@@ -1,0 +1,32 @@
+// The message row of the output jobs: row SCREENHEIGHT - 1 from column 1, for the path prompt,
+// the overwrite question and the failure lines.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/pstring.h"
+
+namespace kestro {
+
+inline constexpr std::uint8_t kFailureAttr = 78;   // yellow on red
+inline constexpr std::uint8_t kQuestionAttr = 79;  // bright white on red
+inline constexpr std::uint8_t kClearedAttr = 7;
+
+int MessageRow();  // the next-to-last screen row
+
+// head + path + tail, with the middle of `path` cut to "..." when the whole would be wider than
+// `width` columns, so the line never runs onto the bottom row; head and tail stay whole.
+kit::PString FitMessage(std::string_view head, std::string_view path, std::string_view tail,
+                        int width);
+
+// The bell through the console, then `text` in the failure colour.
+void ShowFailure(std::string_view text);
+// `text` in the question colour.
+void ShowQuestion(std::string_view text);
+// Waits until a key is waiting; the key stays in the buffer for the next reader.
+void WaitForKeyPressed();
+// SCREENWIDTH empty cells in attribute 7 on the message row.
+void ClearMessageRow();
+
+}  // namespace kestro

@@ -1,0 +1,19 @@
+// Code page 437, the PC's character set, as Unicode: how a cell's byte is shown on a terminal.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kit {
+
+// The Unicode character shown for a code page 437 byte. 00h shows as a blank; 01h-1Fh and 7Fh are
+// the PC's graphic glyphs (☺ ☻ ♥ ... ⌂), not control characters.
+char32_t Cp437ToUnicode(std::uint8_t ch);
+
+// Appends the UTF-8 form of the glyph of `ch` to `out`.
+void AppendCp437Utf8(std::string& out, std::uint8_t ch);
+
+// Appends the UTF-8 form of the Unicode character `cp` to `out`.
+void AppendUtf8(std::string& out, char32_t cp);
+
+}  // namespace kit

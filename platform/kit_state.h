@@ -1,0 +1,67 @@
+// The kit's own state: the one instance behind TXCRT, TXDATE and the run-time system. Internal to
+// the platform layer; the program reaches it only through the kit's operations.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/machine.h"
+#include "platform/pstring.h"
+
+namespace kit::detail {
+
+inline constexpr int kKeyBufferSize = 16;
+
+struct KitState {
+    Machine* machine = nullptr;
+    int argc = 0;
+    const char* const* argv = nullptr;
+
+    // Video memory, row-major; the top `screen_height` rows are on screen.
+    Cell video[kMaxScreenRows][kScreenColumns] = {};
+    int screen_height = 25;
+    bool font8x8 = false;
+    DisplayType display = DisplayType::VGA;
+
+    // Current window, screen coordinates (1-based, inclusive).
+    int window_x1 = 1, window_y1 = 1, window_x2 = kScreenColumns, window_y2 = 25;
+    // Cursor, absolute screen coordinates (1-based).
+    int cursor_row = 1, cursor_col = 1;
+    CursorShape cursor_shape = CursorShape::Underline;
+    std::uint8_t text_attr = 7;
+    bool dirty = true;  // the picture changed since it was last presented
+
+    // The kit's key buffer: a fixed ring of key words.
+    std::uint16_t keys[kKeyBufferSize] = {};
+    int key_head = 0;
+    int key_count = 0;
+    bool scan_pending = false;  // READKEY returned 0 for an extended key; its scan code is next
+    std::uint8_t pending_scan = 0;
+
+    bool check_break = true;
+    bool break_noted = false;
+    int inoutres = 0;
+    PString final_text;  // written by the machine after it restored the terminal
+};
+
+KitState& state();
+
+// Resets every field for a fresh run on `machine`.
+void reset_state(Machine& machine, int argc, const char* const argv[]);
+
+// The picture of the whole screen as it stands.
+Picture current_picture();
+
+// Hands the picture to the machine if it changed since it was last presented.
+void present_if_dirty();
+
+// A noted Ctrl-Break ends the program now: key buffer emptied, final text "^C\r\n", exit code
+// 255. Does nothing when no break is noted.
+void honour_noted_break();
+
+// Ends the program by the break path at once (whether or not a break was noted).
+[[noreturn]] void end_by_break();
+
+// The day number (days since 1 January 1600, Gregorian) of a date.
+long day_number(int year, int month, int day);
+
+}  // namespace kit::detail

@@ -1,0 +1,151 @@
+// The run-time system: binding the kit to a machine, running a program, ending it, the command line,
+// the system date and the pending I/O result. Text files are in textfile.cpp.
+#include "platform/system.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "platform/kit_state.h"
+#include "platform/txdate.h"
+
+namespace kit {
+
+namespace detail {
+
+KitState& state() {
+    static KitState kit;  // the kit's one instance
+    return kit;
+}
+
+void reset_state(Machine& machine, int argc, const char* const argv[]) {
+    KitState& kit = state();
+    kit = KitState{};
+    kit.machine = &machine;
+    kit.argc = argv != nullptr ? argc : 0;
+    kit.argv = argv;
+    kit.display = machine.display();
+    kit.font8x8 = machine.starts_in_font8x8() && kit.display >= DisplayType::EGA;
+    kit.screen_height = !kit.font8x8 ? 25 : (kit.display == DisplayType::EGA ? 43 : 50);
+    kit.window_y2 = kit.screen_height;
+}
+
+Picture current_picture() {
+    const KitState& kit = state();
+    return Picture{&kit.video[0][0], kit.screen_height, kit.cursor_row, kit.cursor_col, kit.cursor_shape};
+}
+
+void present_if_dirty() {
+    KitState& kit = state();
+    if (!kit.dirty) return;
+    kit.machine->present(current_picture());
+    kit.dirty = false;
+}
+
+void end_by_break() {
+    KitState& kit = state();
+    kit.key_count = 0;
+    kit.key_head = 0;
+    kit.scan_pending = false;
+    kit.break_noted = false;
+    kit.final_text = "^C\r\n";
+    throw ProgramHalt{255};
+}
+
+void honour_noted_break() {
+    if (state().break_noted) end_by_break();
+}
+
+}  // namespace detail
+
+namespace {
+
+// A 16-bit name for a source file: FNV-1a over its base name, folded to 16 bits. It stands where
+// the old report gave the code segment, so the report says which file failed.
+std::uint16_t source_file_id(const char* path) {
+    const char* base = path;
+    for (const char* p = path; *p != '\0'; ++p)
+        if (*p == '/' || *p == '\\') base = p + 1;
+    std::uint32_t hash = 2166136261u;
+    for (const char* p = base; *p != '\0'; ++p) {
+        hash ^= static_cast<unsigned char>(*p);
+        hash *= 16777619u;
+    }
+    return static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFF));
+}
+
+void set_runtime_error_text(int error_code, std::uint16_t segment, std::uint16_t offset) {
+    char text[48];
+    const int n = std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\r\n",
+                                error_code % 1000, segment, offset);
+    detail::state().final_text = std::string_view(text, static_cast<std::size_t>(n));
+}
+
+constexpr int kUnhandledException = 217;
+
+}  // namespace
+
+void ATTACH_MACHINE(Machine& machine, int argc, const char* const argv[]) {
+    detail::reset_state(machine, argc, argv);
+}
+
+int RUN_PROGRAM(Machine& machine, int argc, const char* const argv[], void (*body)()) {
+    ATTACH_MACHINE(machine, argc, argv);
+    int exit_code = 0;
+    try {
+        body();
+    } catch (const ProgramHalt& halt) {
+        exit_code = halt.exit_code;
+    } catch (...) {
+        // A fault the program did not foresee still ends the way DOS ended a run: with a report.
+        set_runtime_error_text(kUnhandledException, 0, 0);
+        exit_code = kUnhandledException;
+    }
+    detail::KitState& kit = detail::state();
+    kit.machine->leave(detail::current_picture(), Ending{exit_code, kit.final_text.view()});
+    kit.dirty = false;
+    return exit_code;
+}
+
+Machine& CURRENT_MACHINE() { return *detail::state().machine; }
+
+int PARAMCOUNT() {
+    const detail::KitState& kit = detail::state();
+    return kit.argc > 1 ? kit.argc - 1 : 0;
+}
+
+PString PARAMSTR(int index) {
+    const detail::KitState& kit = detail::state();
+    if (index < 0 || index >= kit.argc || kit.argv == nullptr || kit.argv[index] == nullptr) return {};
+    return PString(kit.argv[index]);
+}
+
+void GETDATE(std::int16_t& year, std::int16_t& month, std::int16_t& day, std::int16_t& weekday) {
+    const ClockReading now = CURRENT_MACHINE().now();
+    year = static_cast<std::int16_t>(now.year);
+    month = static_cast<std::int16_t>(now.month);
+    day = static_cast<std::int16_t>(now.day);
+    weekday = static_cast<std::int16_t>(DAYOFWEEK(detail::day_number(now.year, now.month, now.day)));
+}
+
+void HALT(int exit_code) { throw ProgramHalt{exit_code}; }
+
+void RUNERROR(int error_code, std::source_location where) {
+    set_runtime_error_text(error_code, source_file_id(where.file_name()),
+                           static_cast<std::uint16_t>(where.line()));
+    throw ProgramHalt{error_code};
+}
+
+int& INOUTRES() { return detail::state().inoutres; }
+
+int IORESULT() {
+    const int result = detail::state().inoutres;
+    detail::state().inoutres = 0;
+    return result;
+}
+
+void IOCHECK(std::source_location where) {
+    const int result = IORESULT();
+    if (result != 0) RUNERROR(result, where);
+}
+
+}  // namespace kit

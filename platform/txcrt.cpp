@@ -1,0 +1,283 @@
+// TXCRT over the kit's own video memory.
+#include "platform/txcrt.h"
+
+#include <cstdio>
+
+#include "platform/kit_state.h"
+
+namespace kit {
+namespace {
+
+using detail::KitState;
+using detail::state;
+
+constexpr Cell kBlank7{' ', 7};
+
+// Writes one cell at a linear screen offset; offsets outside the rows on screen are dropped.
+void put_linear(KitState& kit, long offset, std::uint8_t ch, std::uint8_t attr) {
+    if (offset < 0 || offset >= static_cast<long>(kit.screen_height) * kScreenColumns) return;
+    kit.video[offset / kScreenColumns][offset % kScreenColumns] = Cell{ch, attr};
+}
+
+long linear(int row, int col) { return static_cast<long>(row - 1) * kScreenColumns + (col - 1); }
+
+void clear_rows(KitState& kit, int first_row, int last_row, int x1, int x2, Cell blank) {
+    for (int r = first_row; r <= last_row; ++r)
+        for (int c = x1; c <= x2; ++c) kit.video[r - 1][c - 1] = blank;
+}
+
+// Moves the cursor down one row inside the window, scrolling the window's rows up from its last.
+void line_feed(KitState& kit) {
+    if (kit.cursor_row < kit.window_y2) {
+        ++kit.cursor_row;
+        return;
+    }
+    for (int r = kit.window_y1; r < kit.window_y2; ++r)
+        for (int c = kit.window_x1; c <= kit.window_x2; ++c) kit.video[r - 1][c - 1] = kit.video[r][c - 1];
+    clear_rows(kit, kit.window_y2, kit.window_y2, kit.window_x1, kit.window_x2, Cell{' ', kit.text_attr});
+}
+
+// Console output always lands inside the window, even after a direct cursor move left it elsewhere.
+void keep_cursor_in_window(KitState& kit) {
+    if (kit.cursor_row < kit.window_y1) kit.cursor_row = kit.window_y1;
+    if (kit.cursor_row > kit.window_y2) kit.cursor_row = kit.window_y2;
+    if (kit.cursor_col < kit.window_x1) kit.cursor_col = kit.window_x1;
+    if (kit.cursor_col > kit.window_x2) kit.cursor_col = kit.window_x2;
+}
+
+void console_byte(KitState& kit, std::uint8_t ch) {
+    switch (ch) {
+        case 0x07: kit.machine->beep(); return;
+        case 0x08:
+            if (kit.cursor_col > kit.window_x1) --kit.cursor_col;
+            return;
+        case 0x0A: line_feed(kit); return;
+        case 0x0D: kit.cursor_col = kit.window_x1; return;
+        default: break;
+    }
+    keep_cursor_in_window(kit);
+    kit.video[kit.cursor_row - 1][kit.cursor_col - 1] = Cell{ch, kit.text_attr};
+    if (++kit.cursor_col > kit.window_x2) {
+        kit.cursor_col = kit.window_x1;
+        line_feed(kit);
+    }
+}
+
+}  // namespace
+
+int SCREENWIDTH() { return kScreenColumns; }
+int SCREENHEIGHT() { return state().screen_height; }
+DisplayType CURRENTDISPLAY() { return state().display; }
+std::uint8_t& TEXTATTR() { return state().text_attr; }
+
+const Cell& SCREEN_CELL(int row, int col) {
+    static constexpr Cell kOutside{};
+    if (row < 1 || row > kMaxScreenRows || col < 1 || col > kScreenColumns) return kOutside;
+    return state().video[row - 1][col - 1];
+}
+
+void WINDOW(int x1, int y1, int x2, int y2) {
+    KitState& kit = state();
+    if (x1 < 1 || x2 > kScreenColumns || x1 > x2 || y1 < 1 || y2 > kit.screen_height || y1 > y2) return;
+    kit.window_x1 = x1;
+    kit.window_y1 = y1;
+    kit.window_x2 = x2;
+    kit.window_y2 = y2;
+    kit.cursor_col = x1;
+    kit.cursor_row = y1;
+    kit.dirty = true;
+}
+
+void CLRSCR() {
+    KitState& kit = state();
+    clear_rows(kit, kit.window_y1, kit.window_y2, kit.window_x1, kit.window_x2, Cell{' ', kit.text_attr});
+    kit.cursor_col = kit.window_x1;
+    kit.cursor_row = kit.window_y1;
+    kit.dirty = true;
+}
+
+void CLEARPAGE(int page) {
+    if (page != 0) return;
+    KitState& kit = state();
+    clear_rows(kit, 1, kit.screen_height, 1, kScreenColumns, Cell{' ', kit.text_attr});
+    kit.dirty = true;
+}
+
+void FASTWRITE(std::string_view text, int row, int col, std::uint8_t attr) {
+    KitState& kit = state();
+    long offset = linear(row, col);
+    for (char ch : text) put_linear(kit, offset++, static_cast<std::uint8_t>(ch), attr);
+    kit.dirty = true;
+}
+
+void FASTFILL(int count, char ch, int row, int col, std::uint8_t attr) {
+    KitState& kit = state();
+    long offset = linear(row, col);
+    for (int i = 0; i < count; ++i) put_linear(kit, offset++, static_cast<std::uint8_t>(ch), attr);
+    kit.dirty = true;
+}
+
+void FASTCENTER(std::string_view text, int row, std::uint8_t attr) {
+    const KitState& kit = state();
+    const int n = static_cast<int>(text.size());
+    const int col = ((kit.window_x1 + kit.window_x2 - 1) / 2) - (n / 2) + 1;
+    FASTWRITE(text, kit.window_y1 + row - 1, col, attr);
+}
+
+void FRAMEWINDOW(int l, int t, int r, int b, std::uint8_t fattr, std::uint8_t hattr,
+                 std::string_view header) {
+    // FRAMECHARS in code page 437: top-left, horizontal, top-right, vertical, bottom-left, bottom-right.
+    constexpr char kTopLeft = '\xD5', kHorizontal = '\xCD', kTopRight = '\xB8', kVertical = '\xB3',
+                   kBottomLeft = '\xD4', kBottomRight = '\xBE';
+    const int inner = r - l - 1;
+    FASTWRITE(std::string_view(&kTopLeft, 1), t, l, fattr);
+    FASTFILL(inner, kHorizontal, t, l + 1, fattr);
+    FASTWRITE(std::string_view(&kTopRight, 1), t, r, fattr);
+    if (!header.empty() && inner > 0) {
+        const std::string_view cut = header.substr(0, static_cast<std::size_t>(inner));
+        FASTWRITE(cut, t, l + 1 + (inner - static_cast<int>(cut.size())) / 2, hattr);
+    }
+    for (int row = t + 1; row <= b - 1; ++row) {
+        FASTWRITE(std::string_view(&kVertical, 1), row, l, fattr);
+        FASTWRITE(std::string_view(&kVertical, 1), row, r, fattr);
+    }
+    FASTWRITE(std::string_view(&kBottomLeft, 1), b, l, fattr);
+    FASTFILL(inner, kHorizontal, b, l + 1, fattr);
+    FASTWRITE(std::string_view(&kBottomRight, 1), b, r, fattr);
+}
+
+void TEXTCOLOR(std::uint8_t color) {
+    std::uint8_t& attr = state().text_attr;
+    attr = static_cast<std::uint8_t>((attr & 0x70) | (color & 0x8F));
+}
+
+void TEXTBACKGROUND(std::uint8_t color) {
+    std::uint8_t& attr = state().text_attr;
+    attr = static_cast<std::uint8_t>((attr & 0x8F) | ((color & 7) << 4));
+}
+
+void HIDDENCURSOR() {
+    state().cursor_shape = CursorShape::Hidden;
+    state().dirty = true;
+}
+void NORMALCURSOR() {
+    state().cursor_shape = CursorShape::Underline;
+    state().dirty = true;
+}
+void BLOCKCURSOR() {
+    state().cursor_shape = CursorShape::Block;
+    state().dirty = true;
+}
+
+void GOTOXY(int col, int row) {
+    KitState& kit = state();
+    const int x = kit.window_x1 + col - 1, y = kit.window_y1 + row - 1;
+    if (col < 1 || row < 1 || x > kit.window_x2 || y > kit.window_y2) return;
+    kit.cursor_col = x;
+    kit.cursor_row = y;
+    kit.dirty = true;
+}
+int WHEREX() { return state().cursor_col - state().window_x1 + 1; }
+int WHEREY() { return state().cursor_row - state().window_y1 + 1; }
+
+bool FONT8X8SELECTED() { return state().font8x8; }
+
+void SELECTFONT8X8(bool on) {
+    KitState& kit = state();
+    if (kit.display < DisplayType::EGA) return;
+    const int rows = !on ? 25 : (kit.display == DisplayType::EGA ? 43 : 50);
+    // Rows that come into view show blanks, as a freshly loaded character set leaves them.
+    if (rows > kit.screen_height) clear_rows(kit, kit.screen_height + 1, rows, 1, kScreenColumns, kBlank7);
+    kit.screen_height = rows;
+    kit.font8x8 = on;
+    kit.window_x1 = 1;
+    kit.window_y1 = 1;
+    kit.window_x2 = kScreenColumns;
+    kit.window_y2 = rows;
+    kit.cursor_row = 1;
+    kit.cursor_col = 1;
+    kit.dirty = true;
+}
+
+void CONSOLE_WRITE(std::string_view text) {
+    detail::honour_noted_break();
+    KitState& kit = state();
+    for (char ch : text) console_byte(kit, static_cast<std::uint8_t>(ch));
+    kit.dirty = true;
+}
+
+void CONSOLE_WRITE(long value, int width) {
+    char digits[24];
+    const int n = std::snprintf(digits, sizeof digits, "%*ld", width < 0 ? 0 : (width > 22 ? 22 : width), value);
+    CONSOLE_WRITE(std::string_view(digits, static_cast<std::size_t>(n)));
+}
+
+void CONSOLE_WRITELN() { CONSOLE_WRITE("\r\n"); }
+
+// --- Keyboard ------------------------------------------------------------------------------------
+
+namespace {
+
+void push_key(KitState& kit, std::uint16_t word) {
+    if (kit.key_count == detail::kKeyBufferSize) return;  // a full buffer drops the key, as the BIOS does
+    kit.keys[(kit.key_head + kit.key_count) % detail::kKeyBufferSize] = word;
+    ++kit.key_count;
+}
+
+std::uint16_t pop_key(KitState& kit) {
+    const std::uint16_t word = kit.keys[kit.key_head];
+    kit.key_head = (kit.key_head + 1) % detail::kKeyBufferSize;
+    --kit.key_count;
+    return word;
+}
+
+void take_host_key(KitState& kit, const HostKey& key) {
+    if (key.ctrl_break) {
+        if (kit.check_break) kit.break_noted = true;
+        push_key(kit, 0x0000);
+    } else {
+        push_key(kit, key.word);
+    }
+}
+
+}  // namespace
+
+bool KEYPRESSED() {
+    KitState& kit = state();
+    if (kit.key_count > 0) return true;
+    HostKey key;
+    while (kit.machine->read_host_key(key, false)) take_host_key(kit, key);
+    if (kit.key_count > 0) return true;
+    detail::present_if_dirty();
+    if (kit.machine->read_host_key(key, true)) take_host_key(kit, key);
+    return kit.key_count > 0;
+}
+
+std::uint16_t READKEYWORD() {
+    while (!KEYPRESSED()) {
+    }
+    return pop_key(state());
+}
+
+char READKEY() {
+    detail::honour_noted_break();
+    KitState& kit = state();
+    if (kit.scan_pending) {
+        kit.scan_pending = false;
+        return static_cast<char>(kit.pending_scan);
+    }
+    while (!KEYPRESSED()) {
+    }
+    const std::uint16_t word = pop_key(kit);
+    if (word == 0x0000 && kit.check_break) detail::end_by_break();
+    const auto ch = static_cast<std::uint8_t>(word & 0xFF);
+    if (ch == 0) {
+        kit.scan_pending = true;
+        kit.pending_scan = static_cast<std::uint8_t>(word >> 8);
+    }
+    return static_cast<char>(ch);
+}
+
+bool& CHECKBREAK() { return state().check_break; }
+
+}  // namespace kit

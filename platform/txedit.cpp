@@ -1,0 +1,260 @@
+// SIMPLELINEEDITOR: edits one line of text in a field on the screen.
+//
+// Keys (BIOS key words; the character in the low byte, the scan code in the high byte):
+//   a character 20h-FFh (7Fh aside)  typed into the text (insert or overwrite mode)
+//   a control character 01h-1Ah      typed into the text too, as a DOS line editor takes it, unless
+//                                    it is an editing key: 08h (Backspace, Ctrl-H) and 0Dh (Enter,
+//                                    Ctrl-M); with SEMAPCTRLS it shows as its letter (code + 40h)
+//                                    in the control-character attribute
+//   1Bh (ESC)                        cancel: CCQUIT, the text keeps its entry value
+//   0000h (Ctrl-Break)               cancel like ESC; the program does not stop here
+//   0Dh (Enter)                      accept: CCSELECT, the text receives the edit
+//   08h, 7Fh (Backspace)             delete the character left of the cursor
+//   Left, Right, Home, End           move the cursor
+//   Ctrl-Left, Ctrl-Right            to the start of the word before / after the cursor; words are
+//                                    separated by blanks and the path characters \ / . :
+//   Del                              delete the character at the cursor
+//   Ins                              switch insert / overwrite (underline / block cursor)
+//   anything else                    ignored (a beep only with SEBEEPONERROR)
+// A typed character that would make the text longer than its maximum is refused the same way.
+#include "platform/txedit.h"
+
+#include <algorithm>
+
+#include "platform/kit_state.h"
+#include "platform/machine.h"
+#include "platform/system.h"
+#include "platform/txcrt.h"
+
+namespace kit {
+namespace {
+
+constexpr std::size_t kMaxEditLength = 254;
+
+constexpr std::uint8_t kScanLeft = 0x4B, kScanRight = 0x4D, kScanHome = 0x47, kScanEnd = 0x4F;
+constexpr std::uint8_t kScanIns = 0x52, kScanDel = 0x53, kScanCtrlLeft = 0x73, kScanCtrlRight = 0x74;
+
+bool is_word_separator(char c) { return c == ' ' || c == '\\' || c == '/' || c == '.' || c == ':'; }
+
+PString inserted(const PString& text, std::size_t at, char c) {
+    PString result(text.view().substr(0, at));
+    result += c;
+    result += text.view().substr(at);
+    return result;
+}
+
+PString erased(const PString& text, std::size_t at) {
+    PString result(text.view().substr(0, at));
+    result += text.view().substr(at + 1);
+    return result;
+}
+
+PString trimmed(const PString& text) {
+    std::string_view view = text.view();
+    while (!view.empty() && view.back() == ' ') view.remove_suffix(1);
+    while (!view.empty() && view.front() == ' ') view.remove_prefix(1);
+    return PString(view);
+}
+
+// Restores what the edit changes in the kit: the Ctrl-Break setting and the cursor, also when
+// the program ends while the editor waits for a key.
+class KitGuard {
+public:
+    KitGuard() : check_break_(CHECKBREAK()) {
+        const detail::KitState& kit = detail::state();
+        cursor_row_ = kit.cursor_row;
+        cursor_col_ = kit.cursor_col;
+        shape_ = kit.cursor_shape;
+    }
+    KitGuard(const KitGuard&) = delete;
+    KitGuard& operator=(const KitGuard&) = delete;
+    ~KitGuard() {
+        CHECKBREAK() = check_break_;
+        detail::KitState& kit = detail::state();
+        kit.cursor_row = cursor_row_;
+        kit.cursor_col = cursor_col_;
+        kit.cursor_shape = shape_;
+        kit.dirty = true;
+    }
+
+private:
+    bool check_break_;
+    int cursor_row_ = 1, cursor_col_ = 1;
+    CursorShape shape_ = CursorShape::Underline;
+};
+
+void place_cursor(int row, int col, bool insert_mode) {
+    detail::KitState& kit = detail::state();
+    kit.cursor_row = row;
+    kit.cursor_col = col;
+    kit.cursor_shape = insert_mode ? CursorShape::Underline : CursorShape::Block;
+    kit.dirty = true;
+}
+
+// The text being edited, its cursor and the part of it the field shows.
+struct EditLine {
+    PString text;
+    std::size_t max = 0;
+    std::size_t cursor = 0;
+    std::size_t scroll = 0;  // index of the first character in the field
+    bool insert = true;
+    bool house_cursor_at_end = true;
+
+    std::size_t cursor_limit() const {
+        const std::size_t len = text.length();
+        return (house_cursor_at_end || max == 0) ? len : std::min(len, max - 1);
+    }
+    void clamp_cursor() { cursor = std::min(cursor, cursor_limit()); }
+
+    // False when the character is refused (the text is full).
+    bool type(char c) {
+        if (!insert && cursor < text.length()) {
+            text[cursor] = c;
+        } else if (text.length() < max) {
+            text = inserted(text, cursor, c);
+        } else {
+            return false;
+        }
+        ++cursor;
+        clamp_cursor();
+        return true;
+    }
+    bool backspace() {
+        if (cursor == 0) return false;
+        text = erased(text, --cursor);
+        return true;
+    }
+    bool erase_at_cursor() {
+        if (cursor >= text.length()) return false;
+        text = erased(text, cursor);
+        clamp_cursor();
+        return true;
+    }
+    void word_left() {
+        while (cursor > 0 && is_word_separator(text[cursor - 1])) --cursor;
+        while (cursor > 0 && !is_word_separator(text[cursor - 1])) --cursor;
+    }
+    void word_right() {
+        const std::size_t len = text.length();
+        while (cursor < len && !is_word_separator(text[cursor])) ++cursor;
+        while (cursor < len && is_word_separator(text[cursor])) ++cursor;
+        clamp_cursor();
+    }
+    void keep_cursor_visible(std::size_t width) {
+        if (cursor < scroll) scroll = cursor;
+        if (cursor >= scroll + width) scroll = cursor - width + 1;
+    }
+};
+
+}  // namespace
+
+void SIMPLELINEEDITOR::INIT(const ColorSet& colors) {
+    colors_ = colors;
+    options_ = DEFSIMPEDITOPTIONS;
+    last_command_ = 0;
+}
+
+void SIMPLELINEEDITOR::SEOPTIONSON(std::uint32_t options) { options_ |= options; }
+
+std::uint8_t SIMPLELINEEDITOR::GETLASTCOMMAND() const { return last_command_; }
+
+void SIMPLELINEEDITOR::DONE() {}
+
+void SIMPLELINEEDITOR::READSTRING(std::string_view prompt, int row, int col, int max_length, int width,
+                                  PString& text) {
+    const bool mono = CURRENTDISPLAY() == DisplayType::MONOHERC;
+    const std::uint8_t prompt_attr = mono ? colors_.prompt_mono : colors_.prompt_color;
+    const std::uint8_t field_attr = mono ? colors_.field_mono : colors_.field_color;
+    const std::uint8_t ctrl_attr = mono ? colors_.ctrl_mono : colors_.ctrl_color;
+    auto option = [this](std::uint32_t bit) { return (options_ & bit) != 0; };
+
+    if (option(SEWINDOWRELATIVE)) {
+        const detail::KitState& kit = detail::state();
+        row += kit.window_y1 - 1;
+        col += kit.window_x1 - 1;
+    }
+
+    KitGuard guard;
+    CHECKBREAK() = false;  // Ctrl-Break arrives as key word 0000h and cancels the edit
+
+    if (!prompt.empty()) FASTWRITE(prompt, row, col, prompt_attr);
+    // The field starts right after the prompt (a prompt running past column 80 carries on in
+    // the next row, as a direct write does) and stays within its row.
+    const int start = (row - 1) * kScreenColumns + (col - 1) + static_cast<int>(prompt.size());
+    const int field_row = start / kScreenColumns + 1;
+    const int field_col = start % kScreenColumns + 1;
+    const std::size_t field_width = static_cast<std::size_t>(std::clamp(width, 1, kScreenColumns + 1 - field_col));
+
+    EditLine line;
+    line.max = static_cast<std::size_t>(std::clamp(max_length, 0, static_cast<int>(kMaxEditLength)));
+    line.text = text;
+    line.text.truncate(line.max);
+    line.insert = option(SEINSERTBYDEFAULT);
+    line.house_cursor_at_end = option(SEHOUSECURSORATEND);
+    line.cursor = option(SECURSORTOEND) ? line.text.length() : 0;
+    line.clamp_cursor();
+
+    bool first_key = true;
+    for (;;) {
+        line.keep_cursor_visible(field_width);
+        for (std::size_t i = 0; i < field_width; ++i) {
+            const std::size_t at = line.scroll + i;
+            char c = at < line.text.length() ? line.text[at] : ' ';
+            std::uint8_t attr = field_attr;
+            if (option(SEMAPCTRLS) && static_cast<unsigned char>(c) < 0x20) {
+                c = static_cast<char>(c + 0x40);
+                attr = ctrl_attr;
+            }
+            FASTWRITE(std::string_view(&c, 1), field_row, field_col + static_cast<int>(i), attr);
+        }
+        place_cursor(field_row, field_col + static_cast<int>(line.cursor - line.scroll), line.insert);
+
+        const std::uint16_t word = READKEYWORD();
+        const auto ch = static_cast<std::uint8_t>(word & 0xFF);
+        const auto scan = static_cast<std::uint8_t>(word >> 8);
+        const bool was_first_key = first_key;
+        first_key = false;
+
+        if (word == 0 || ch == 0x1B) {
+            last_command_ = CCQUIT;
+            return;
+        }
+        if (ch == 0x0D) {
+            text = option(SETRIMBLANKS) ? trimmed(line.text) : line.text;
+            last_command_ = CCSELECT;
+            return;
+        }
+
+        bool done = true;
+        if (ch == 0x08 || ch == 0x7F) {
+            done = line.backspace();
+        } else if (ch == 0x00 || (ch == 0xE0 && scan != 0)) {
+            switch (scan) {
+                case kScanLeft: done = line.cursor > 0; if (done) --line.cursor; break;
+                case kScanRight: done = line.cursor < line.cursor_limit(); if (done) ++line.cursor; break;
+                case kScanHome: line.cursor = 0; break;
+                case kScanEnd: line.cursor = line.cursor_limit(); break;
+                case kScanDel: done = line.erase_at_cursor(); break;
+                case kScanIns: line.insert = !line.insert; break;
+                case kScanCtrlLeft: line.word_left(); break;
+                case kScanCtrlRight: line.word_right(); break;
+                default: done = false; break;
+            }
+        } else if (ch >= 0x20 || ch <= 0x1A) {
+            if (was_first_key && option(SECLEARFIRSTCHAR)) {
+                line.text = PString();
+                line.cursor = 0;
+                line.scroll = 0;
+            }
+            char c = static_cast<char>(ch);
+            if (option(SEFORCEUPPER) && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            if (option(SEFORCELOWER) && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            done = line.type(c);
+        } else {
+            done = false;  // 1Ch-1Fh
+        }
+        if (!done && option(SEBEEPONERROR)) CURRENT_MACHINE().beep();
+    }
+}
+
+}  // namespace kit

@@ -1,0 +1,172 @@
+// The virtual machine of in-process tests.
+#include "platform/virtual_machine.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "platform/kit_state.h"
+#include "platform/scan_codes.h"
+#include "platform/system.h"
+#include "platform/txdate.h"
+
+namespace kit {
+
+std::uint16_t VirtualMachine::key_of(char c) { return KeyWordOfChar(static_cast<unsigned char>(c)); }
+
+VirtualMachine::VirtualMachine(DisplayType display) : display_(display) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kestro1-vm-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create the virtual machine's drive C:");
+    dir_ = pattern;
+}
+
+VirtualMachine::~VirtualMachine() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+VirtualMachine& VirtualMachine::set_clock(const ClockReading& now) {
+    clock_ = now;
+    return *this;
+}
+VirtualMachine& VirtualMachine::set_printer_status(std::uint8_t status) {
+    printer_status_ = status;
+    return *this;
+}
+VirtualMachine& VirtualMachine::set_starts_in_font8x8(bool on) {
+    font8x8_ = on;
+    return *this;
+}
+VirtualMachine& VirtualMachine::set_stdout_is_terminal(bool on) {
+    stdout_tty_ = on;
+    return *this;
+}
+VirtualMachine& VirtualMachine::keys(std::initializer_list<std::uint16_t> words) {
+    for (std::uint16_t word : words) script_.push_back(Step{Step::KeyWord, word});
+    return *this;
+}
+VirtualMachine& VirtualMachine::type(std::string_view text) {
+    for (char c : text) script_.push_back(Step{Step::KeyWord, key_of(c)});
+    return *this;
+}
+VirtualMachine& VirtualMachine::ctrl_break() {
+    script_.push_back(Step{Step::CtrlBreak, 0});
+    return *this;
+}
+VirtualMachine& VirtualMachine::wait_seconds(int seconds) {
+    if (seconds > 0) script_.push_back(Step{Step::Seconds, static_cast<std::uint16_t>(seconds)});
+    return *this;
+}
+VirtualMachine& VirtualMachine::fail_file_write(int nth_call, int err) {
+    fail_write_nth_ = nth_call;
+    fail_write_err_ = err;
+    return *this;
+}
+VirtualMachine& VirtualMachine::fail_printer_after(std::size_t after_bytes, int code) {
+    printer_fail_after_ = after_bytes;
+    printer_fail_code_ = code;
+    return *this;
+}
+
+int VirtualMachine::run(void (*body)(), std::initializer_list<const char*> args) {
+    printer_.clear();
+    stdout_.clear();
+    final_text_.clear();
+    beeps_ = presents_ = file_writes_ = 0;
+    left_ = false;
+    std::vector<const char*> argv{"KESTRO1.EXE"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const int code = RUN_PROGRAM(*this, static_cast<int>(argv.size()), argv.data(), body);
+    // The argument vector ends with this call; the kit must not keep pointing at it.
+    detail::state().argc = 0;
+    detail::state().argv = nullptr;
+    return code;
+}
+
+void VirtualMachine::present(const Picture& picture) {
+    picture_cells_.assign(picture.cells, picture.cells + picture.rows * kScreenColumns);
+    picture_ = picture;
+    picture_.cells = picture_cells_.data();
+    ++presents_;
+}
+
+bool VirtualMachine::read_host_key(HostKey& key, bool wait) {
+    if (script_.empty()) {
+        if (wait) throw ProgramHalt{kScriptEnded};
+        return false;
+    }
+    Step& step = script_.front();
+    switch (step.kind) {
+        case Step::KeyWord:
+            key = HostKey{step.value, false};
+            script_.pop_front();
+            return true;
+        case Step::CtrlBreak:
+            key = HostKey{0, true};
+            script_.pop_front();
+            return true;
+        case Step::Seconds:
+            if (!wait) return false;
+            advance_clock(1);
+            if (--step.value == 0) script_.pop_front();
+            return false;
+    }
+    return false;
+}
+
+void VirtualMachine::advance_clock(int seconds) {
+    clock_.second += seconds;
+    clock_.minute += clock_.second / 60;
+    clock_.second %= 60;
+    clock_.hour += clock_.minute / 60;
+    clock_.minute %= 60;
+    clock_.day += clock_.hour / 24;
+    clock_.hour %= 24;
+    while (clock_.day > DAYSINMONTH(clock_.month, clock_.year)) {
+        clock_.day -= DAYSINMONTH(clock_.month, clock_.year);
+        if (++clock_.month > 12) {
+            clock_.month = 1;
+            ++clock_.year;
+        }
+    }
+}
+
+int VirtualMachine::printer_write(const char* bytes, std::size_t n) {
+    const std::size_t room = printer_.size() < printer_fail_after_ ? printer_fail_after_ - printer_.size() : 0;
+    if (n <= room) {
+        printer_.append(bytes, n);
+        return 0;
+    }
+    printer_.append(bytes, room);
+    return printer_fail_code_;
+}
+
+ssize_t VirtualMachine::stdout_write(const char* bytes, std::size_t n) {
+    stdout_.append(bytes, n);
+    return static_cast<ssize_t>(n);
+}
+
+ssize_t VirtualMachine::file_write(int fd, const void* bytes, std::size_t n) {
+    if (++file_writes_ == fail_write_nth_) {
+        if (fail_write_err_ != 0) {
+            errno = fail_write_err_;
+            return -1;
+        }
+        return ::write(fd, bytes, n / 2);  // a short write: half the bytes reach the file
+    }
+    return ::write(fd, bytes, n);
+}
+
+int VirtualMachine::file_close(int fd) { return ::close(fd); }
+
+void VirtualMachine::leave(const Picture& last, const Ending& ending) {
+    present(last);
+    --presents_;  // leaving is not a present of its own
+    final_text_.assign(ending.final_text);
+    left_ = true;
+}
+
+}  // namespace kit

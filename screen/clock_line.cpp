@@ -1,0 +1,34 @@
+// The clock line on row 1: " <weekday> mm-dd-yy  hh:mm:ss am ", rewritten in full at each call.
+#include "screen/clock_line.h"
+
+#include <string_view>
+
+#include "platform/pstring.h"
+#include "platform/txcrt.h"
+#include "platform/txdate.h"
+#include "platform/txstring.h"
+
+namespace kestro {
+
+namespace {
+
+constexpr std::uint8_t kClockAttr = 15;  // white on black
+// The line with the longest weekday name, Wednesday. Shorter lines are padded with blanks to this
+// length, so the tail of a longer line (Saturday before midnight) never stays behind; column 34
+// is still clear of the year title from column 35.
+constexpr std::size_t kLongestClockLine = 33;
+
+}  // namespace
+
+void RefreshClockLine() {
+    kit::PString line = " ";
+    line += kit::DAYSTRING(kit::DAYOFWEEK(kit::TODAY()));
+    line += " ";
+    line += kit::TODAYSTRING("mm-dd-yy");
+    line += " ";
+    line += kit::CENTER(kit::CURRENTTIMESTRING("hh:mm:ss te"), 13);
+    while (line.length() < kLongestClockLine) line += ' ';
+    kit::FASTWRITE(line, 1, 1, kClockAttr);
+}
+
+}  // namespace kestro

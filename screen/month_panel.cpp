@@ -1,0 +1,91 @@
+// The month panel: a window over the panel's place, the weekday header, the week rows through the
+// console output in the colour of each day, and the frame with the month title drawn last, over
+// the edges of what came before.
+#include "screen/month_panel.h"
+
+#include <string_view>
+
+#include "calendar/day_colors.h"
+#include "platform/system.h"
+#include "platform/txcrt.h"
+#include "platform/txdate.h"
+#include "platform/txstring.h"
+
+namespace kestro {
+
+namespace {
+
+constexpr int kPanelWidth = 24;
+constexpr int kSlotStride = 25;
+constexpr int kWindowRows = 11;  // one more than the frame and two line ends need: no scrolling
+constexpr int kFrameRows = 9;
+
+constexpr std::string_view kWeekdayHeader = "   S  M  T  W  T  F  S  ";
+constexpr std::string_view kLeapYearLabel = " Leap Year ";
+constexpr int kHeaderRow = 2;     // window row of the weekday header
+constexpr int kLeapLabelRow = 8;  // window row of week row 5, which February never uses
+
+constexpr std::uint8_t kFrameAttr = 30;   // yellow on blue
+constexpr std::uint8_t kHeaderAttr = 31;  // bright white on blue
+constexpr std::uint8_t kTitleAttr = 112;  // black on light grey
+
+// Console output is checked like every other write: an error left pending (by the printer's
+// control sequences, say) ends the program here.
+void ConsoleText(std::string_view text) {
+    kit::CONSOLE_WRITE(text);
+    kit::IOCHECK();
+}
+
+void ConsoleNumber(int value, int width) {
+    kit::CONSOLE_WRITE(value, width);
+    kit::IOCHECK();
+}
+
+void ConsoleLineEnd() {
+    kit::CONSOLE_WRITELN();
+    kit::IOCHECK();
+}
+
+}  // namespace
+
+void DrawMonthPanel(RunState& state, int m, int k, int t) {
+    const int left = kSlotStride * k + 1;
+    const int right = left + kPanelWidth - 1;
+    kit::WINDOW(left, t, right, t + kWindowRows - 1);
+    ConsoleLineEnd();  // window row 1 is left for the frame's top line
+    kit::FASTCENTER(kWeekdayHeader, kHeaderRow, kHeaderAttr);
+    ConsoleLineEnd();
+    DrawMonthBody(state);
+
+    const std::string_view name = kit::MONTHSTRING(m);
+    const kit::PString title = kit::CENTER(name, static_cast<int>(name.size()) + 2);
+    kit::FRAMEWINDOW(left, t, right, t + kFrameRows - 1, kFrameAttr, kTitleAttr, title);
+}
+
+void DrawMonthBody(RunState& state) {
+    const std::int16_t last_thursday_row = LastThursdayRow(state);
+    const std::int16_t first_monday_row = FirstMondayRow(state);
+    const auto& month = state.YearGrid[state.CurrentMonth];
+
+    for (int i = 0; i <= 5; ++i) {
+        ConsoleText(" ");  // under the frame's left side
+        for (int j = 1; j <= 7; ++j) {
+            const int d = month[7 * i + j];
+            if (d == 0) {
+                ConsoleText("   ");  // in whatever colour the last day left
+            } else {
+                kit::TEXTCOLOR(DayCellColor(state, i, j, d, last_thursday_row, first_monday_row));
+                ConsoleNumber(d, 3);
+            }
+        }
+        ConsoleLineEnd();
+    }
+    // After week row 5, whose blanks would otherwise cover the label.
+    if (kit::DAYSINMONTH(state.CurrentMonth, state.ViewYear) == 29) {
+        kit::FASTCENTER(kLeapYearLabel, kLeapLabelRow, kFrameAttr);
+    }
+    ConsoleLineEnd();
+    ConsoleLineEnd();
+}
+
+}  // namespace kestro

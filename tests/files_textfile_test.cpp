@@ -1,0 +1,377 @@
+// kit::TextFile: exact bytes, the temporary file renamed into place, failures that leave the old
+// file as it was, create errors as DOS codes, devices, FIFOs, standard output and the printer.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/system.h"
+#include "platform/txcrt.h"
+#include "platform/virtual_machine.h"
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void write_file(const std::string& path, const std::string& content, mode_t mode = 0644) {
+    std::ofstream(path, std::ios::binary) << content;
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+std::set<std::string> entries_of(const std::string& dir) {
+    std::set<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") names.insert(name);
+        }
+        ::closedir(d);
+    }
+    return names;
+}
+
+mode_t mode_of(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// A year-sheet-like text: 54 CR LF lines with numbers right-aligned, several buffers long.
+std::string write_sheet(kit::TextFile& file) {
+    std::string expected;
+    file.WRITELN();
+    expected += "\r\n";
+    for (int line = 1; line < 54; ++line) {
+        file.WRITE("  ");
+        expected += "  ";
+        for (int day = 1; day <= 21; ++day) {
+            file.WRITE(static_cast<long>(day), 3);
+            expected += (day < 10 ? "  " : " ") + std::to_string(day);
+        }
+        file.WRITELN("    ");
+        expected += "    \r\n";
+    }
+    return expected;
+}
+
+class TextFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { kit::ATTACH_MACHINE(vm); }
+    std::string path(const std::string& name) const { return vm.file_path(name); }
+
+    kit::VirtualMachine vm;
+};
+
+TEST_F(TextFileTest, SheetIsWrittenByteForByteAndRenamedIntoPlace) {
+    kit::TextFile file;
+    file.ASSIGN("C:\\SHEET.TXT");
+    file.REWRITE();
+    ASSERT_EQ(kit::INOUTRES(), 0);
+    EXPECT_TRUE(file.is_open());
+    const std::string expected = write_sheet(file);
+    EXPECT_EQ(entries_of(vm.files_dir()).count("SHEET.TXT"), 0u) << "the target appears only at CLOSE";
+    file.CLOSE();
+    EXPECT_EQ(kit::INOUTRES(), 0);
+    EXPECT_FALSE(file.is_open());
+    EXPECT_GT(expected.size(), 2000u);
+    EXPECT_EQ(read_file(path("SHEET.TXT")), expected);
+    EXPECT_EQ(entries_of(vm.files_dir()), std::set<std::string>{"SHEET.TXT"});
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(mode_of(path("SHEET.TXT")), 0666 & ~mask);
+}
+
+TEST_F(TextFileTest, ReplacedFileKeepsItsModeAndASymlinkStaysALink) {
+    write_file(path("real.txt"), "old", 0640);
+    ASSERT_EQ(::symlink("real.txt", path("LINK.TXT").c_str()), 0);
+    kit::TextFile file;
+    file.ASSIGN("C:\\LINK.TXT");
+    file.REWRITE();
+    file.WRITELN("new");
+    file.CLOSE();
+    ASSERT_EQ(kit::INOUTRES(), 0);
+    struct stat st {};
+    ASSERT_EQ(::lstat(path("LINK.TXT").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read_file(path("real.txt")), "new\r\n");
+    EXPECT_EQ(mode_of(path("real.txt")), 0640u);
+    EXPECT_EQ(entries_of(vm.files_dir()), (std::set<std::string>{"LINK.TXT", "real.txt"}));
+}
+
+struct WriteFault {
+    const char* what;
+    bool big;       // write a whole sheet (several buffer flushes) or one short line
+    int nth_write;  // which file_write call fails
+    int err;        // errno, 0 for a short write
+    int dos_code;
+};
+
+TEST_F(TextFileTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
+    const WriteFault faults[] = {
+        {"disk full at the first write", true, 1, ENOSPC, 101},
+        {"disk full at a middle write", true, 4, ENOSPC, 101},
+        {"short write in the middle", true, 3, 0, 101},
+        {"I/O error", true, 2, EIO, 29},
+        {"disk full at the flush of CLOSE", false, 1, ENOSPC, 101},
+    };
+    for (const WriteFault& f : faults) {
+        SCOPED_TRACE(f.what);
+        kit::VirtualMachine machine;
+        machine.fail_file_write(f.nth_write, f.err);
+        kit::ATTACH_MACHINE(machine);
+        const std::string old_path = machine.file_path("OLD.TXT");
+        write_file(old_path, "previous content\r\n", 0600);
+        {
+            kit::TextFile file;
+            file.ASSIGN("C:\\OLD.TXT");
+            file.REWRITE();
+            ASSERT_EQ(kit::INOUTRES(), 0);
+            if (f.big) {
+                write_sheet(file);
+                EXPECT_EQ(kit::INOUTRES(), f.dos_code);
+                EXPECT_EQ(entries_of(machine.files_dir()), std::set<std::string>{"OLD.TXT"});
+            } else {
+                file.WRITELN("short");
+            }
+            file.CLOSE();  // does nothing while the error is pending
+            EXPECT_EQ(kit::IORESULT(), f.dos_code);
+            file.CLOSE();  // and, once the error was taken, reports it again rather than success
+            EXPECT_EQ(kit::IORESULT(), f.dos_code);
+        }
+        EXPECT_EQ(read_file(old_path), "previous content\r\n");
+        EXPECT_EQ(mode_of(old_path), 0600u);
+        EXPECT_EQ(entries_of(machine.files_dir()), std::set<std::string>{"OLD.TXT"});
+    }
+}
+
+class CloseFailingMachine : public kit::VirtualMachine {
+public:
+    int file_close(int fd) override {
+        ::close(fd);
+        errno = EIO;
+        return -1;
+    }
+};
+
+TEST(TextFileCloseTest, FailedCloseLeavesTheOldFileAndNoTemporary) {
+    CloseFailingMachine machine;
+    kit::ATTACH_MACHINE(machine);
+    write_file(machine.file_path("OLD.TXT"), "previous");
+    kit::TextFile file;
+    file.ASSIGN("OLD.TXT");
+    file.REWRITE();
+    file.WRITELN("new text");
+    EXPECT_EQ(kit::INOUTRES(), 0);
+    file.CLOSE();
+    EXPECT_EQ(kit::IORESULT(), 29);
+    EXPECT_EQ(read_file(machine.file_path("OLD.TXT")), "previous");
+    EXPECT_EQ(entries_of(machine.files_dir()), std::set<std::string>{"OLD.TXT"});
+}
+
+TEST_F(TextFileTest, AbandonedFileRemovesItsTemporary) {
+    write_file(path("OLD.TXT"), "previous");
+    {
+        kit::TextFile file;
+        file.ASSIGN("C:\\OLD.TXT");
+        file.REWRITE();
+        file.WRITELN("half a sheet");
+        EXPECT_EQ(entries_of(vm.files_dir()).size(), 2u);  // the old file and the temporary
+    }
+    EXPECT_EQ(read_file(path("OLD.TXT")), "previous");
+    EXPECT_EQ(entries_of(vm.files_dir()), std::set<std::string>{"OLD.TXT"});
+}
+
+struct CreateFault {
+    const char* dos_path;
+    int dos_code;
+};
+
+TEST_F(TextFileTest, CreateFailuresGiveDosCodes) {
+    write_file(path("READONLY.TXT"), "keep", 0444);
+    ASSERT_EQ(::mkdir(path("RODIR").c_str(), 0755), 0);
+    write_file(path("RODIR/IN.TXT"), "keep too");
+    ASSERT_EQ(::chmod(path("RODIR").c_str(), 0555), 0);
+    ASSERT_EQ(::mkdir(path("SUB").c_str(), 0755), 0);
+    // The test may run as root: the missing write bits must count all the same.
+    const CreateFault cases[] = {
+        {"C:\\READONLY.TXT", 5}, {"C:\\RODIR\\IN.TXT", 5}, {"C:\\RODIR\\NEW.TXT", 5},
+        {"C:\\SUB", 5},          {"C:\\SUB\\", 5},         {"C:", 5},
+        {"C:\\NODIR\\X.TXT", 3}, {"D:\\X.TXT", 3},         {"C:\\A*B.TXT", 5},
+        {"C:\\READONLY.TXT\\X", 3},
+    };
+    for (const CreateFault& c : cases) {
+        kit::TextFile file;
+        file.ASSIGN(c.dos_path);
+        file.REWRITE();
+        EXPECT_EQ(kit::IORESULT(), c.dos_code) << c.dos_path;
+        EXPECT_FALSE(file.is_open()) << c.dos_path;
+    }
+    EXPECT_EQ(read_file(path("READONLY.TXT")), "keep");
+    EXPECT_EQ(read_file(path("RODIR/IN.TXT")), "keep too");
+    EXPECT_EQ(entries_of(path("RODIR")), std::set<std::string>{"IN.TXT"});
+    EXPECT_EQ(entries_of(vm.files_dir()), (std::set<std::string>{"READONLY.TXT", "RODIR", "SUB"}));
+    ::chmod(path("RODIR").c_str(), 0755);  // so the machine can remove its directory
+}
+
+TEST_F(TextFileTest, FifoWithAReaderGetsTheBytesAtOnce) {
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0644), 0);
+    const int reader = ::open(path("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    kit::TextFile file;
+    file.ASSIGN("C:\\PIPE");
+    file.REWRITE();
+    ASSERT_EQ(kit::INOUTRES(), 0);
+    file.WRITE(1991L);
+    file.WRITELN(" sheet");
+    char got[64] = {};
+    const ssize_t n = ::read(reader, got, sizeof got);  // no CLOSE yet: written through
+    EXPECT_EQ(std::string(got, n > 0 ? static_cast<std::size_t>(n) : 0), "1991 sheet\r\n");
+    file.CLOSE();
+    EXPECT_EQ(kit::INOUTRES(), 0);
+    ::close(reader);
+    EXPECT_EQ(entries_of(vm.files_dir()), std::set<std::string>{"pipe"});
+}
+
+TEST_F(TextFileTest, FifoWithoutAReaderFailsInsteadOfHanging) {
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0644), 0);
+    kit::TextFile file;
+    file.ASSIGN("pipe");
+    file.REWRITE();
+    EXPECT_EQ(kit::IORESULT(), 5);
+}
+
+TEST_F(TextFileTest, NullDeviceTakesEverythingAndCreatesNothing) {
+    kit::TextFile file;
+    file.ASSIGN("nul");
+    file.REWRITE();
+    write_sheet(file);
+    file.CLOSE();
+    EXPECT_EQ(kit::INOUTRES(), 0);
+    EXPECT_TRUE(entries_of(vm.files_dir()).empty());
+}
+
+TEST_F(TextFileTest, RedirectedStandardOutputGetsTheBytes) {
+    for (const char* name : {"", "CON"}) {
+        kit::VirtualMachine machine;
+        kit::ATTACH_MACHINE(machine);
+        kit::TextFile file;
+        file.ASSIGN(name);
+        file.REWRITE();
+        file.WRITE("A");
+        file.WRITE(42L, 5);
+        file.WRITE(-7L, 1);
+        EXPECT_EQ(machine.stdout_bytes(), "A   42-7") << "written through at the end of each write";
+        file.WRITELN("B");
+        file.CLOSE();
+        EXPECT_EQ(kit::INOUTRES(), 0);
+        EXPECT_EQ(machine.stdout_bytes(), "A   42-7B\r\n");
+    }
+}
+
+TEST_F(TextFileTest, StandardOutputOnTheTerminalIsConsoleOutput) {
+    kit::VirtualMachine machine;
+    machine.set_stdout_is_terminal(true);
+    kit::ATTACH_MACHINE(machine);
+    kit::TextFile file;
+    file.ASSIGN("");
+    file.REWRITE();
+    file.WRITELN("AB");
+    file.WRITE("C");
+    file.CLOSE();
+    EXPECT_EQ(kit::INOUTRES(), 0);
+    EXPECT_EQ(machine.stdout_bytes(), "");
+    EXPECT_EQ(kit::SCREEN_CELL(1, 1).ch, 'A');
+    EXPECT_EQ(kit::SCREEN_CELL(1, 2).ch, 'B');
+    EXPECT_EQ(kit::SCREEN_CELL(2, 1).ch, 'C');
+    EXPECT_EQ(kit::WHEREY(), 2);
+    EXPECT_EQ(kit::WHEREX(), 2);
+}
+
+TEST_F(TextFileTest, PrinterGetsEveryWriteAtItsEnd) {
+    kit::TextFile lst;
+    lst.ASSIGN("LPT1");
+    lst.REWRITE();
+    ASSERT_EQ(kit::INOUTRES(), 0);
+    lst.WRITE("\x1B@");
+    EXPECT_EQ(vm.printer_bytes(), "\x1B@");
+    lst.WRITELN("X");
+    EXPECT_EQ(vm.printer_bytes(), "\x1B@X\r\n");
+}
+
+TEST_F(TextFileTest, PrinterFaultIsPendingAndLaterWritesDoNothing) {
+    kit::VirtualMachine machine;
+    machine.fail_printer_after(3, 159);
+    kit::ATTACH_MACHINE(machine);
+    kit::TextFile lst;
+    lst.ASSIGN("PRN");
+    lst.REWRITE();
+    lst.WRITE("AB");
+    EXPECT_EQ(kit::INOUTRES(), 0);
+    lst.WRITE("CDEF");
+    EXPECT_EQ(kit::INOUTRES(), 159);
+    const std::string sent = machine.printer_bytes();
+    lst.WRITELN("more");
+    lst.WRITE(5L, 3);
+    EXPECT_EQ(machine.printer_bytes(), sent);
+    EXPECT_EQ(kit::INOUTRES(), 159);
+}
+
+TEST_F(TextFileTest, NothingHappensWhileAnErrorIsPending) {
+    kit::TextFile file;
+    file.ASSIGN("C:\\NEW.TXT");
+    kit::INOUTRES() = 5;
+    file.REWRITE();
+    EXPECT_FALSE(file.is_open());
+    EXPECT_TRUE(entries_of(vm.files_dir()).empty());
+
+    kit::TextFile out;
+    out.ASSIGN("");
+    kit::INOUTRES() = 0;
+    out.REWRITE();
+    kit::INOUTRES() = 101;
+    out.WRITELN("lost");
+    out.WRITE(1L, 4);
+    out.CLOSE();
+    EXPECT_EQ(kit::INOUTRES(), 101);
+    EXPECT_EQ(vm.stdout_bytes(), "");
+}
+
+TEST_F(TextFileTest, WritingAFileNotOpenIsError105) {
+    kit::TextFile file;
+    file.ASSIGN("C:\\X.TXT");
+    file.WRITELN("x");
+    EXPECT_EQ(kit::IORESULT(), 105);
+    EXPECT_TRUE(entries_of(vm.files_dir()).empty());
+}
+
+TEST_F(TextFileTest, IoCheckAfterAFailedWriteEndsWithTheErrorNumber) {
+    kit::VirtualMachine machine;
+    machine.fail_file_write(1, ENOSPC);
+    kit::ATTACH_MACHINE(machine);
+    kit::TextFile file;
+    file.ASSIGN("C:\\FULL.TXT");
+    file.REWRITE();
+    file.WRITELN("x");
+    file.CLOSE();
+    try {
+        kit::IOCHECK();
+        FAIL() << "IOCHECK should end the program";
+    } catch (const kit::ProgramHalt& halt) {
+        EXPECT_EQ(halt.exit_code, 101);
+    }
+    EXPECT_TRUE(entries_of(machine.files_dir()).empty());
+}
+
+}  // namespace

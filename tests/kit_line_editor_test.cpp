@@ -1,0 +1,239 @@
+// SIMPLELINEEDITOR as the file export uses it: options 26Fh, the prompt on row 24, a field of 40
+// columns for at most 60 characters; key scripts in, the text, the command and the field out.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
+#include "platform/txcrt.h"
+#include "platform/txedit.h"
+#include "platform/virtual_machine.h"
+
+namespace {
+
+using VM = kit::VirtualMachine;
+
+constexpr const char* kPrompt = " Enter Path/File Name: ";
+constexpr int kRow = 24, kFieldCol = 24, kFieldWidth = 40;
+
+std::uint16_t key(char c) { return VM::key_of(c); }
+
+struct Edit {
+    kit::PString text;
+    std::uint8_t command = 0;
+    bool ended_program = false;
+};
+
+// Runs one prompt on `vm` with the keys already scripted.
+Edit run_prompt(VM& vm, const char* entry, int max_length = 60) {
+    kit::ATTACH_MACHINE(vm);
+    Edit edit;
+    edit.text = entry;
+    kit::SIMPLELINEEDITOR editor;
+    editor.INIT(kit::DEFAULTCOLORSET);
+    editor.SEOPTIONSON(0x246);
+    try {
+        editor.READSTRING(kPrompt, kRow, 1, max_length, kFieldWidth, edit.text);
+    } catch (const kit::ProgramHalt&) {
+        edit.ended_program = true;  // the script ran out while the editor waited
+    }
+    edit.command = editor.GETLASTCOMMAND();
+    editor.DONE();
+    return edit;
+}
+
+std::string field_text() {
+    std::string text;
+    for (int col = kFieldCol; col < kFieldCol + kFieldWidth; ++col) text += static_cast<char>(kit::SCREEN_CELL(kRow, col).ch);
+    return text;
+}
+
+std::string padded(std::string text) {
+    text.resize(kFieldWidth, ' ');
+    return text;
+}
+
+struct Script {
+    const char* what;
+    std::vector<std::uint16_t> keys;
+    const char* result;
+    std::uint8_t command;
+};
+
+TEST(LineEditorTest, KeyScripts) {
+    const char* entry = "C:\\RUVAVADU.TXT";
+    const std::vector<Script> scripts = {
+        {"Enter at once keeps the path", {VM::kEnter}, "C:\\RUVAVADU.TXT", kit::CCSELECT},
+        {"a typed first key replaces it", {key('a'), VM::kEnter}, "A", kit::CCSELECT},
+        {"End first keeps it for editing", {VM::kEnd, key('x'), VM::kEnter}, "C:\\RUVAVADU.TXTX", kit::CCSELECT},
+        {"Left first keeps it", {VM::kLeft, key('1'), VM::kEnter}, "C:\\RUVAVADU.TX1T", kit::CCSELECT},
+        {"Home and Del", {VM::kHome, VM::kDel, VM::kEnter}, ":\\RUVAVADU.TXT", kit::CCSELECT},
+        {"Backspace", {VM::kBackspace, VM::kBackspace, VM::kEnter}, "C:\\RUVAVADU.T", kit::CCSELECT},
+        {"Backspace at the start does nothing", {VM::kHome, VM::kBackspace, VM::kEnter}, "C:\\RUVAVADU.TXT",
+         kit::CCSELECT},
+        {"Ins switches to overwrite", {VM::kHome, VM::kIns, key('d'), VM::kEnter}, "D:\\RUVAVADU.TXT",
+         kit::CCSELECT},
+        {"Ins twice is insert again", {VM::kHome, VM::kIns, VM::kIns, key('d'), VM::kEnter}, "DC:\\RUVAVADU.TXT",
+         kit::CCSELECT},
+        {"overwrite past the end appends", {VM::kIns, key('s'), VM::kEnter}, "C:\\RUVAVADU.TXTS", kit::CCSELECT},
+        {"Ctrl-Left to the last word", {VM::kCtrlLeft, key('x'), VM::kEnter}, "C:\\RUVAVADU.XTXT", kit::CCSELECT},
+        {"Ctrl-Left twice", {VM::kCtrlLeft, VM::kCtrlLeft, key('x'), VM::kEnter}, "C:\\XRUVAVADU.TXT",
+         kit::CCSELECT},
+        {"Ctrl-Right from Home", {VM::kHome, VM::kCtrlRight, key('x'), VM::kEnter}, "C:\\XRUVAVADU.TXT",
+         kit::CCSELECT},
+        {"Ctrl-Right at the end stays", {VM::kCtrlRight, key('x'), VM::kEnter}, "C:\\RUVAVADU.TXTX",
+         kit::CCSELECT},
+        {"letters become upper case", {VM::kEnd, key('.'), key('b'), key('a'), key('k'), VM::kEnter},
+         "C:\\RUVAVADU.TXT.BAK", kit::CCSELECT},
+        {"blanks around are trimmed", {key(' '), key(' '), key('a'), key(' '), key('b'), key(' '), VM::kEnter},
+         "A B", kit::CCSELECT},
+        {"only blanks become empty", {key(' '), key(' '), VM::kEnter}, "", kit::CCSELECT},
+        {"ESC keeps the entry value", {key('a'), key('b'), VM::kEsc}, "C:\\RUVAVADU.TXT", kit::CCQUIT},
+        {"Del of every character", {VM::kHome, VM::kDel, VM::kDel, VM::kDel, VM::kEnter}, "RUVAVADU.TXT",
+         kit::CCSELECT},
+        {"Ctrl-A is typed as a control character", {VM::kEnd, 0x1E01, VM::kEnter}, "C:\\RUVAVADU.TXT\x01",
+         kit::CCSELECT},
+        {"keys without meaning are ignored", {VM::kF1, VM::kUp, VM::kPgDn, VM::kEnter}, "C:\\RUVAVADU.TXT",
+         kit::CCSELECT},
+    };
+    for (const Script& s : scripts) {
+        SCOPED_TRACE(s.what);
+        VM vm;
+        for (const std::uint16_t w : s.keys) vm.keys({w});
+        const Edit edit = run_prompt(vm, entry);
+        EXPECT_FALSE(edit.ended_program);
+        EXPECT_EQ(edit.text.view(), std::string_view(s.result));
+        EXPECT_EQ(edit.command, s.command);
+        EXPECT_EQ(vm.keys_left(), 0u);
+        EXPECT_EQ(vm.beeps(), 0) << "refused keys make no sound";
+    }
+}
+
+TEST(LineEditorTest, PromptAndFieldCells) {
+    VM vm;
+    vm.keys({VM::kEnter});
+    run_prompt(vm, "C:\\RUVAVADU.TXT");
+    std::string prompt;
+    for (int col = 1; col <= 23; ++col) {
+        prompt += static_cast<char>(kit::SCREEN_CELL(kRow, col).ch);
+        EXPECT_EQ(kit::SCREEN_CELL(kRow, col).attr, 7) << col;
+    }
+    EXPECT_EQ(prompt, kPrompt);
+    EXPECT_EQ(field_text(), padded("C:\\RUVAVADU.TXT"));
+    for (int col = kFieldCol; col < kFieldCol + kFieldWidth; ++col) EXPECT_EQ(kit::SCREEN_CELL(kRow, col).attr, 112) << col;
+    EXPECT_EQ(kit::SCREEN_CELL(kRow, 64).attr, 7);  // nothing written after the field
+    EXPECT_EQ(kit::SCREEN_CELL(kRow, 64).ch, ' ');
+}
+
+TEST(LineEditorTest, AtMostSixtyCharactersAreKept) {
+    VM vm;
+    vm.type(std::string(61, 'a'));
+    vm.keys({key('b'), VM::kEnter});
+    const Edit edit = run_prompt(vm, "C:\\RUVAVADU.TXT");
+    EXPECT_EQ(edit.text.view(), std::string(60, 'A'));
+    EXPECT_EQ(vm.beeps(), 0);
+}
+
+TEST(LineEditorTest, MaximumAbove254CountsAs254) {
+    VM vm;
+    vm.type(std::string(255, 'z'));
+    vm.keys({VM::kEnter});
+    const Edit edit = run_prompt(vm, "", 300);
+    EXPECT_EQ(edit.text.length(), 254u);
+}
+
+TEST(LineEditorTest, LongTextScrollsWithTheCursorVisible) {
+    const std::string text = "C:\\A\\BBBBBBBBBB\\CCCCCCCCCC\\DDDDDDDDDD\\EEEEEEEEEE.TXT";  // 51 characters
+    VM vm;  // no Enter: the script ends while the editor waits, so the last picture is the edit's
+    const Edit edit = run_prompt(vm, text.c_str());
+    ASSERT_TRUE(edit.ended_program);
+    // The cursor stands after the text, in the last column of the field; the field shows the tail.
+    EXPECT_EQ(field_text(), text.substr(text.size() - 39) + " ");
+    EXPECT_EQ(vm.last_picture().cursor_row, kRow);
+    EXPECT_EQ(vm.last_picture().cursor_col, kFieldCol + kFieldWidth - 1);
+    EXPECT_EQ(vm.last_picture().cursor, kit::CursorShape::Underline);
+
+    VM home;
+    home.keys({VM::kHome});
+    run_prompt(home, text.c_str());
+    EXPECT_EQ(field_text(), text.substr(0, 40));
+    EXPECT_EQ(home.last_picture().cursor_col, kFieldCol);
+
+    VM back;  // Home then End: back at the tail
+    back.keys({VM::kHome, VM::kEnd, VM::kLeft});
+    run_prompt(back, text.c_str());
+    EXPECT_EQ(field_text(), text.substr(text.size() - 39) + " ");
+    EXPECT_EQ(back.last_picture().cursor_col, kFieldCol + kFieldWidth - 2);
+}
+
+TEST(LineEditorTest, OverwriteModeShowsTheBlockCursor) {
+    VM vm;
+    vm.keys({VM::kIns});
+    run_prompt(vm, "C:\\X");
+    EXPECT_EQ(vm.last_picture().cursor, kit::CursorShape::Block);
+    EXPECT_EQ(vm.last_picture().cursor_col, kFieldCol + 4);
+}
+
+TEST(LineEditorTest, ControlCharactersShowAsLettersInTheirAttribute) {
+    VM vm;
+    vm.keys({key('x'), 0x1E01, key('y'), VM::kEnter});  // x, Ctrl-A, y
+    const Edit edit = run_prompt(vm, "C:\\RUVAVADU.TXT");
+    EXPECT_EQ(edit.text.view(), std::string_view("X\x01Y"));
+    EXPECT_EQ(field_text(), padded("XAY"));
+    EXPECT_EQ(kit::SCREEN_CELL(kRow, kFieldCol).attr, 112);
+    EXPECT_EQ(kit::SCREEN_CELL(kRow, kFieldCol + 1).attr, 7);
+    EXPECT_EQ(kit::SCREEN_CELL(kRow, kFieldCol + 2).attr, 112);
+}
+
+TEST(LineEditorTest, CtrlBreakCancelsAndDoesNotEndTheProgram) {
+    VM vm;
+    vm.keys({key('a')});
+    vm.ctrl_break();
+    const Edit edit = run_prompt(vm, "C:\\RUVAVADU.TXT");
+    EXPECT_FALSE(edit.ended_program);
+    EXPECT_EQ(edit.command, kit::CCQUIT);
+    EXPECT_EQ(edit.text.view(), "C:\\RUVAVADU.TXT");
+    EXPECT_TRUE(kit::CHECKBREAK());
+    EXPECT_NO_THROW(kit::CONSOLE_WRITE("still running"));
+}
+
+TEST(LineEditorTest, RestoresCursorAndBreakSettingOfTheCaller) {
+    VM vm;
+    vm.keys({VM::kIns, key('q'), VM::kEnter});
+    kit::ATTACH_MACHINE(vm);
+    kit::GOTOXY(5, 3);
+    kit::HIDDENCURSOR();
+    kit::PString text = "C:\\X";
+    kit::SIMPLELINEEDITOR editor;
+    editor.INIT(kit::DEFAULTCOLORSET);
+    editor.SEOPTIONSON(0x246);
+    editor.READSTRING(kPrompt, kRow, 1, 60, kFieldWidth, text);
+    EXPECT_EQ(text.view(), "Q");
+    EXPECT_EQ(kit::WHEREX(), 5);
+    EXPECT_EQ(kit::WHEREY(), 3);
+    EXPECT_TRUE(kit::CHECKBREAK());
+    vm.keys({key('z')});
+    EXPECT_EQ(kit::READKEYWORD(), key('z'));  // presents the picture of the restored screen
+    EXPECT_EQ(vm.last_picture().cursor, kit::CursorShape::Hidden);
+    EXPECT_EQ(vm.last_picture().cursor_row, 3);
+    EXPECT_EQ(vm.last_picture().cursor_col, 5);
+}
+
+TEST(LineEditorTest, EmptyPromptPutsTheFieldAtTheColumn) {
+    VM vm;
+    vm.keys({VM::kEnter});
+    kit::ATTACH_MACHINE(vm);
+    kit::PString text = "AB";
+    kit::SIMPLELINEEDITOR editor;
+    editor.INIT(kit::DEFAULTCOLORSET);
+    editor.READSTRING("", 10, 5, 10, 4, text);
+    EXPECT_EQ(kit::SCREEN_CELL(10, 4).attr, 7);
+    EXPECT_EQ(kit::SCREEN_CELL(10, 5).ch, 'A');
+    EXPECT_EQ(kit::SCREEN_CELL(10, 8).attr, 112);
+    EXPECT_EQ(kit::SCREEN_CELL(10, 9).attr, 7);
+    EXPECT_EQ(editor.GETLASTCOMMAND(), kit::CCSELECT);
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+// The file export in whole runs of the program on the virtual machine (drive C: is the machine's
+// own directory): the path prompt, the overwrite question, files that cannot be created, standard
+// output, and write faults in the middle of the sheet.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+
+#include "app/shell.h"
+#include "platform/txcrt.h"
+#include "platform/virtual_machine.h"
+#include "support/output_runs.h"
+#include "support/sheet_oracle.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kit::VirtualMachine;
+using output_runs::AllAttrs;
+using output_runs::CellText;
+using output_runs::RowCleared;
+
+constexpr auto kEnter = VirtualMachine::kEnter;
+constexpr auto kEsc = VirtualMachine::kEsc;
+std::uint16_t Key(char c) { return VirtualMachine::key_of(c); }
+
+class FileExport : public ::testing::Test {
+protected:
+    FileExport() { vm.set_clock({1991, 5, 17, 10, 30, 0, 0}); }
+
+    std::string Golden() const { return sheet_oracle::ReadWholeFile(sheet_oracle::DataPath("RUVAVADU_1991.TXT")); }
+    std::string Read(const std::string& name) const { return sheet_oracle::ReadWholeFile(vm.file_path(name)); }
+    void Put(const std::string& name, const std::string& text) const {
+        std::ofstream(vm.file_path(name), std::ios::binary) << text;
+    }
+    std::set<std::string> Entries() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(vm.files_dir())) names.insert(entry.path().filename().string());
+        return names;
+    }
+    int Run(std::initializer_list<const char*> args = {}) { return vm.run(kestro::KESTRO1, args); }
+
+    VirtualMachine vm;
+};
+
+TEST_F(FileExport, EnterAtOnceWritesTheDefaultFile) {
+    vm.keys({kEnter});
+    EXPECT_EQ(Run({"F"}), 0);
+    ASSERT_EQ(Golden().size(), 2595u);
+    EXPECT_EQ(Read("RUVAVADU.TXT"), Golden());
+    EXPECT_EQ(Entries(), std::set<std::string>{"RUVAVADU.TXT"}) << "no temporary file left";
+    EXPECT_EQ(vm.beeps(), 0);
+}
+
+TEST_F(FileExport, PromptStandsOnTheMessageRow) {
+    vm.keys({Key('f')});
+    EXPECT_EQ(Run(), VirtualMachine::kScriptEnded);  // the editor waits for a key
+    EXPECT_EQ(CellText(24, 1, 23), " Enter Path/File Name: ");
+    EXPECT_TRUE(AllAttrs(24, 1, 23, 7));
+    EXPECT_EQ(CellText(24, 24, 40), "C:\\RUVAVADU.TXT" + std::string(25, ' '));
+    EXPECT_TRUE(AllAttrs(24, 24, 40, 112));
+}
+
+TEST_F(FileExport, FiftyRowScreenUsesRow49) {
+    VirtualMachine tall(kit::DisplayType::VGA);
+    tall.set_starts_in_font8x8(true).keys({Key('f')});
+    EXPECT_EQ(tall.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
+    EXPECT_EQ(CellText(49, 1, 23), " Enter Path/File Name: ");
+}
+
+// ESC and Ctrl-Break both cancel the prompt: nothing written, the row cleared, the program goes
+// on, and the next export offers the path from before the cancelled edit.
+TEST_F(FileExport, CancelledPromptTouchesNothing) {
+    for (bool by_break : {false, true}) {
+        VirtualMachine machine;
+        machine.keys({Key('f')}).type("b.txt");
+        if (by_break) machine.ctrl_break(); else machine.keys({kEsc});
+        EXPECT_EQ(machine.run(kestro::KESTRO1), VirtualMachine::kScriptEnded) << by_break;
+        EXPECT_TRUE(RowCleared(24));
+        EXPECT_TRUE(fs::is_empty(machine.files_dir()));
+
+        machine.keys({Key('f'), kEnter, kEsc});
+        EXPECT_EQ(machine.run(kestro::KESTRO1), 0);
+    }
+    // Within one run: the cancelled "B.TXT" is not offered again.
+    vm.keys({Key('f')}).type("b.txt").keys({kEsc, Key('f'), kEnter, kEsc});
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Entries(), std::set<std::string>{"RUVAVADU.TXT"});
+}
+
+TEST_F(FileExport, ExistingFileGetsTheQuestion) {
+    Put("RUVAVADU.TXT", "old");
+    vm.keys({Key('f'), kEnter});
+    EXPECT_EQ(Run(), VirtualMachine::kScriptEnded);
+    const std::string question = " Overwrite C:\\RUVAVADU.TXT ?  (Y/N) ";
+    EXPECT_EQ(CellText(24, 1, static_cast<int>(question.size())), question);
+    EXPECT_TRUE(AllAttrs(24, 1, static_cast<int>(question.size()), 79));
+    EXPECT_EQ(Read("RUVAVADU.TXT"), "old");
+}
+
+TEST_F(FileExport, OverwriteAnswersInEitherCase) {
+    struct AnswerCase {
+        const char* keys;
+        bool replaced;
+    };
+    const AnswerCase cases[] = {{"n", false}, {"N", false}, {"y", true}, {"Y", true},
+                                {"x1 y", true}, {"qn", false}};
+    for (const auto& c : cases) {
+        VirtualMachine machine;
+        machine.set_clock({1991, 5, 17, 10, 30, 0, 0});
+        std::ofstream(machine.file_path("RUVAVADU.TXT"), std::ios::binary) << "old";
+        machine.keys({Key('f'), kEnter}).type(c.keys).keys({kEsc});
+        EXPECT_EQ(machine.run(kestro::KESTRO1), 0) << c.keys;
+        EXPECT_EQ(sheet_oracle::ReadWholeFile(machine.file_path("RUVAVADU.TXT")), c.replaced ? Golden() : "old")
+            << c.keys;
+    }
+}
+
+TEST_F(FileExport, QuestionGoesWithTheFirstKey) {
+    Put("RUVAVADU.TXT", "old");
+    vm.keys({Key('f'), kEnter, VirtualMachine::kF1, Key('x')});
+    EXPECT_EQ(Run(), VirtualMachine::kScriptEnded);  // still reading answers
+    EXPECT_TRUE(RowCleared(24));
+    EXPECT_EQ(Read("RUVAVADU.TXT"), "old");
+}
+
+TEST_F(FileExport, CtrlBreakAtTheQuestionEndsTheProgram) {
+    Put("RUVAVADU.TXT", "old");
+    vm.keys({kEnter}).ctrl_break();
+    EXPECT_EQ(Run({"F"}), 255);
+    EXPECT_EQ(vm.final_text(), "^C\r\n");
+    EXPECT_EQ(Read("RUVAVADU.TXT"), "old");
+    EXPECT_EQ(Entries(), std::set<std::string>{"RUVAVADU.TXT"});
+}
+
+// Paths that cannot be created: the bell, the message in 78, the key left for the calendar.
+TEST_F(FileExport, UncreatableFilesAreReported) {
+    struct PathCase {
+        const char* typed;
+        const char* shown;
+        bool asks;  // an existing read-only file gets the question first
+    };
+    const PathCase cases[] = {
+        {"c:\\nodir\\x.txt", "C:\\NODIR\\X.TXT", false},
+        {"c:\\sub", "C:\\SUB", false},  // a directory
+        {"c:\\ro.txt", "C:\\RO.TXT", true},
+        {"d:\\x.txt", "D:\\X.TXT", false},  // no such drive
+    };
+    for (const auto& c : cases) {
+        VirtualMachine machine;
+        fs::create_directory(machine.file_path("SUB"));
+        std::ofstream(machine.file_path("RO.TXT"), std::ios::binary) << "old";
+        ::chmod(machine.file_path("RO.TXT").c_str(), 0444);
+        machine.keys({Key('f')}).type(c.typed).keys({kEnter});
+        if (c.asks) machine.type("y");
+        EXPECT_EQ(machine.run(kestro::KESTRO1), VirtualMachine::kScriptEnded) << c.typed;
+        const std::string message = std::string(" Error creating ") + c.shown + " !    <press any key> ";
+        EXPECT_EQ(CellText(24, 1, static_cast<int>(message.size())), message);
+        EXPECT_TRUE(AllAttrs(24, 1, static_cast<int>(message.size()), 78));
+        EXPECT_EQ(machine.beeps(), 1);
+        EXPECT_EQ(sheet_oracle::ReadWholeFile(machine.file_path("RO.TXT")), "old");
+        EXPECT_EQ(machine.keys_left(), 0u);
+
+        // The waiting key is the calendar's next command: F offers the rejected path again.
+        machine.keys({Key('f')}).type(c.typed).keys({kEnter});
+        if (c.asks) machine.type("y");
+        machine.keys({Key('f')});
+        EXPECT_EQ(machine.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
+        EXPECT_EQ(CellText(24, 24, static_cast<int>(std::string(c.shown).size())), c.shown) << c.typed;
+        ::chmod(machine.file_path("RO.TXT").c_str(), 0644);
+    }
+}
+
+TEST_F(FileExport, EscAfterTheErrorLeavesTheCalendar) {
+    vm.keys({Key('f')}).type("c:\\nodir\\x.txt").keys({kEnter, kEsc});
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(vm.keys_left(), 0u);
+}
+
+TEST_F(FileExport, EmptyPathWritesToStandardOutput) {
+    vm.keys({Key('f')}).type("   ").keys({kEnter, kEsc});
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(vm.stdout_bytes(), Golden());
+    EXPECT_TRUE(fs::is_empty(vm.files_dir()));
+}
+
+TEST_F(FileExport, PathIsKeptBetweenExportsAndYears) {
+    vm.keys({Key('f')}).type(" a.txt ").keys({kEnter, VirtualMachine::kUp, Key('f'), kEnter})
+        .type("y").keys({kEsc});
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Entries(), std::set<std::string>{"A.TXT"}) << "upper case, blanks trimmed";
+    EXPECT_EQ(Read("A.TXT"), sheet_oracle::FileSheet(1992));
+}
+
+// A message longer than a row has the middle of its path cut to "...": it ends on column 80,
+// the bottom row keeps what it had, and clearing the message row removes all of it.
+TEST_F(FileExport, LongPathMessageFitsTheRow) {
+    EXPECT_EQ(Run(), VirtualMachine::kScriptEnded);
+    const std::string bottom = output_runs::RowSnapshot(25);
+
+    const std::string typed = "C:\\MISSING\\ARCHIVE\\KESTREL\\CALENDARS\\1991\\YEARLY\\SHEET.TXT";
+    ASSERT_LE(typed.size(), 60u);
+    vm.keys({Key('f')}).type(typed).keys({kEnter});
+    EXPECT_EQ(Run(), VirtualMachine::kScriptEnded);
+    const std::string row = CellText(24);
+    EXPECT_EQ(row.substr(0, 19), " Error creating C:\\");
+    EXPECT_NE(row.find("..."), std::string::npos);
+    EXPECT_EQ(row.substr(80 - 32), "\\SHEET.TXT !    <press any key> ");
+    EXPECT_TRUE(AllAttrs(24, 1, 80, 78));
+    EXPECT_EQ(output_runs::RowSnapshot(25), bottom);
+
+    vm.keys({Key('f')}).type(typed).keys({kEnter, Key('x')});
+    EXPECT_EQ(Run(), VirtualMachine::kScriptEnded);
+    EXPECT_TRUE(RowCleared(24));
+    EXPECT_EQ(output_runs::RowSnapshot(25), bottom);
+}
+
+// A disk that fills up mid-sheet: run-time error 101, the old file as it was, no temporary file.
+TEST_F(FileExport, WriteFaultMidSheetEndsWithTheErrorNumber) {
+    struct FaultCase {
+        int nth;
+        int err;  // 0: a short write
+        bool old_file;
+    };
+    const FaultCase cases[] = {{1, ENOSPC, true}, {3, ENOSPC, true}, {2, 0, true}, {2, ENOSPC, false}};
+    for (const auto& c : cases) {
+        VirtualMachine machine;
+        if (c.old_file) std::ofstream(machine.file_path("RUVAVADU.TXT"), std::ios::binary) << "old";
+        machine.fail_file_write(c.nth, c.err).keys({kEnter});
+        if (c.old_file) machine.type("y");
+        EXPECT_EQ(machine.run(kestro::KESTRO1, {"F"}), 101) << c.nth;
+        EXPECT_EQ(machine.final_text().rfind("Runtime error 101 at ", 0), 0u) << machine.final_text();
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(machine.files_dir())) names.insert(entry.path().filename().string());
+        if (c.old_file) {
+            EXPECT_EQ(names, std::set<std::string>{"RUVAVADU.TXT"});
+            EXPECT_EQ(sheet_oracle::ReadWholeFile(machine.file_path("RUVAVADU.TXT")), "old");
+        } else {
+            EXPECT_TRUE(names.empty());
+        }
+    }
+}
+
+}  // namespace

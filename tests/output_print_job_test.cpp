@@ -1,0 +1,143 @@
+// The print job in whole runs of the program on the virtual machine: the ESC/P stream, the
+// not-ready line on the message row, and printer faults in the middle of the sheet.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/run_state.h"
+#include "app/shell.h"
+#include "output/print_job.h"
+#include "platform/system.h"
+#include "platform/txcrt.h"
+#include "platform/virtual_machine.h"
+#include "printer/printu.h"
+#include "support/output_runs.h"
+#include "support/sheet_oracle.h"
+
+namespace {
+
+using kit::VirtualMachine;
+using output_runs::CellText;
+using output_runs::RowCleared;
+
+constexpr const char* kNotReadyLine =
+    " Error sending C:\\RUVAVADU.TXT to printer LPT1 !  <press any key> ";
+
+class PrintJob : public ::testing::Test {
+protected:
+    PrintJob() { vm.set_clock({1991, 5, 17, 10, 30, 0, 0}); }
+    VirtualMachine vm;
+};
+
+TEST_F(PrintJob, PrintModeSendsTheWholeSheet) {
+    EXPECT_EQ(vm.run(kestro::KESTRO1, {"P"}), 0);
+    EXPECT_EQ(vm.printer_bytes(), sheet_oracle::PrinterStream(1991));
+}
+
+TEST_F(PrintJob, PrintKeyPrintsTheYearOnView) {
+    vm.keys({VirtualMachine::key_of('p'), VirtualMachine::kRight, VirtualMachine::key_of('P'),
+             VirtualMachine::kEsc});
+    EXPECT_EQ(vm.run(kestro::KESTRO1), 0);
+    EXPECT_EQ(vm.printer_bytes(), sheet_oracle::PrinterStream(1991) + sheet_oracle::PrinterStream(1992));
+}
+
+// Busy (10h) and time-out (01h) pass the status test.
+TEST_F(PrintJob, BusyOrTimedOutPrinterStillPrints) {
+    for (std::uint8_t status : {0x10, 0x01}) {
+        VirtualMachine machine;
+        machine.set_clock({1991, 5, 17, 10, 30, 0, 0}).set_printer_status(status);
+        EXPECT_EQ(machine.run(kestro::KESTRO1, {"P"}), 0);
+        EXPECT_EQ(machine.printer_bytes(), sheet_oracle::PrinterStream(1991)) << int(status);
+    }
+}
+
+TEST_F(PrintJob, NotReadyShowsTheErrorLineAndSendsNothing) {
+    for (std::uint8_t status : {0x28, 0x18, 0x30}) {
+        VirtualMachine machine;
+        machine.set_printer_status(status).keys({VirtualMachine::key_of('p')});
+        EXPECT_EQ(machine.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);  // waiting for a key
+        const std::string line = kNotReadyLine;
+        ASSERT_EQ(line.size(), 66u);
+        EXPECT_EQ(CellText(24, 1, 66), line) << int(status);
+        EXPECT_TRUE(output_runs::AllAttrs(24, 1, 66, 78));
+        EXPECT_EQ(machine.beeps(), 1);
+        EXPECT_TRUE(machine.printer_bytes().empty()) << "no reset, no line feed";
+    }
+}
+
+TEST_F(PrintJob, TheKeyThatEndsTheWaitIsTheNextCommand) {
+    vm.set_printer_status(0x28).keys({VirtualMachine::key_of('p'), VirtualMachine::kEsc});
+    EXPECT_EQ(vm.run(kestro::KESTRO1), 0) << "ESC left in the buffer leaves the calendar";
+    EXPECT_EQ(vm.keys_left(), 0u);
+
+    VirtualMachine again;
+    again.set_printer_status(0x28).keys({VirtualMachine::key_of('p'), VirtualMachine::key_of('p')});
+    EXPECT_EQ(again.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
+    EXPECT_EQ(again.beeps(), 2) << "the second P tried again";
+    EXPECT_EQ(CellText(24, 1, 66), kNotReadyLine);
+}
+
+TEST_F(PrintJob, OnlyTheMessageRowIsClearedAfterTheKey) {
+    vm.set_printer_status(0x28).keys({VirtualMachine::key_of('p'), VirtualMachine::key_of('x')});
+    // The x turns the page and the run stops at the next wait with the message row cleared.
+    EXPECT_EQ(vm.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
+    EXPECT_TRUE(RowCleared(24));
+    EXPECT_EQ(CellText(25, 1, 10), " ESC=QUIT ");
+}
+
+TEST_F(PrintJob, FiftyRowScreenUsesRow49) {
+    VirtualMachine tall(kit::DisplayType::VGA);
+    tall.set_starts_in_font8x8(true).set_printer_status(0x20).keys({VirtualMachine::key_of('p')});
+    EXPECT_EQ(tall.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
+    ASSERT_EQ(kit::SCREENHEIGHT(), 50);
+    EXPECT_EQ(CellText(49, 1, 66), kNotReadyLine);
+}
+
+// A path too long for one row: its middle is cut so the line ends on column 80 and the bottom
+// row is never written; clearing the message row then removes all of it.
+TEST_F(PrintJob, LongPathIsShortenedToFitTheRow) {
+    kit::ATTACH_MACHINE(vm);
+    kestro::PRINTU_INIT();
+    vm.set_printer_status(0x28);
+    kestro::RunState state;
+    state.OutputPath = "C:\\CALENDARS\\ARCHIVE\\NINETEEN-NINETY-ONE\\KESTRO1\\YEAR1991.TXT";
+    kit::FASTWRITE(" ESC=QUIT ", 25, 1, 112);
+    const std::string bottom = output_runs::RowSnapshot(25);
+    try {
+        kestro::PrintYear(state);
+        FAIL() << "the job waits for a key";
+    } catch (const kit::ProgramHalt& halt) {
+        EXPECT_EQ(halt.exit_code, VirtualMachine::kScriptEnded);
+    }
+    EXPECT_EQ(CellText(24),
+              " Error sending C:\\CALENDARS\\...\\YEAR1991.TXT to printer LPT1 !  <press any key> ");
+    EXPECT_TRUE(output_runs::AllAttrs(24, 1, 80, 78));
+    EXPECT_EQ(output_runs::RowSnapshot(25), bottom);
+
+    vm.keys({VirtualMachine::kEsc});
+    kestro::PrintYear(state);
+    EXPECT_TRUE(RowCleared(24));
+    EXPECT_EQ(output_runs::RowSnapshot(25), bottom);
+    EXPECT_EQ(vm.keys_left(), 1u) << "the key stays in the buffer";
+}
+
+// A fault while the sheet is sent ends the program with the run-time error of the device; what
+// was sent before stays sent and nothing follows.
+TEST_F(PrintJob, PrinterFaultEndsTheProgramWithItsNumber) {
+    const std::string stream = sheet_oracle::PrinterStream(1991);
+    struct FaultCase {
+        std::size_t after;
+        int code;
+    };
+    const FaultCase cases[] = {{0, 159}, {1000, 160}, {2000, 162}, {stream.size() - 3, 160}};
+    for (const auto& c : cases) {
+        VirtualMachine machine;
+        machine.set_clock({1991, 5, 17, 10, 30, 0, 0}).fail_printer_after(c.after, c.code);
+        EXPECT_EQ(machine.run(kestro::KESTRO1, {"P"}), c.code) << c.after;
+        EXPECT_EQ(machine.final_text().rfind("Runtime error " + std::to_string(c.code) + " at ", 0), 0u)
+            << machine.final_text();
+        EXPECT_EQ(machine.printer_bytes(), stream.substr(0, c.after));
+    }
+}
+
+}  // namespace

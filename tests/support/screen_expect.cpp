@@ -1,0 +1,150 @@
+// Screen expectations over the kit's video memory or a presented picture.
+#include "support/screen_expect.h"
+
+#include <cstdio>
+#include <functional>
+#include <sstream>
+
+#include "platform/cp437.h"
+#include "platform/txcrt.h"
+
+namespace kit::test {
+namespace {
+
+// Where the cells come from: rows 1..rows, columns 1..80.
+struct CellSource {
+    std::function<Cell(int row, int col)> at;
+    int rows;
+};
+
+CellSource VideoMemory() {
+    return {[](int row, int col) { return SCREEN_CELL(row, col); }, SCREENHEIGHT()};
+}
+
+CellSource FromPicture(const Picture& picture) {
+    return {[&picture](int row, int col) {
+                if (picture.cells == nullptr || row < 1 || row > picture.rows || col < 1 || col > kScreenColumns)
+                    return Cell{};
+                return picture.cells[(row - 1) * kScreenColumns + (col - 1)];
+            },
+            picture.rows};
+}
+
+// Splits UTF-8 text into its characters (each kept as its UTF-8 bytes).
+std::vector<std::string> Characters(const std::string& utf8) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        out.push_back(utf8.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
+std::string Glyph(const Cell& cell) {
+    std::string out;
+    AppendCp437Utf8(out, cell.ch);
+    return out;
+}
+
+std::string RowText(const CellSource& src, int row, int first_col, int last_col) {
+    std::string out;
+    for (int col = first_col; col <= last_col; ++col) out += Glyph(src.at(row, col));
+    return out;
+}
+
+char LetterOf(std::uint8_t attr, const Legend& legend) {
+    for (const auto& [letter, value] : legend)
+        if (value == attr) return letter;
+    return '?';
+}
+
+std::string Dump(const CellSource& src) {
+    std::ostringstream out;
+    for (int row = 1; row <= src.rows; ++row) {
+        char label[8];
+        std::snprintf(label, sizeof label, "%2d |", row);
+        out << label << RowText(src, row, 1, kScreenColumns) << "|\n";
+    }
+    return out.str();
+}
+
+::testing::AssertionResult Matches(const CellSource& src, int first_row, int first_col,
+                                   const std::vector<std::string>& text, const std::vector<std::string>& attrs,
+                                   const Legend& legend) {
+    std::ostringstream report;
+    bool ok = true;
+    const std::size_t rows = std::max(text.size(), attrs.size());
+    for (std::size_t i = 0; i < rows; ++i) {
+        const int row = first_row + static_cast<int>(i);
+        char label[16];
+        std::snprintf(label, sizeof label, "row %2d", row);
+        if (i < text.size()) {
+            const std::vector<std::string> want = Characters(text[i]);
+            std::string got;
+            for (std::size_t c = 0; c < want.size(); ++c) got += Glyph(src.at(row, first_col + static_cast<int>(c)));
+            if (got != text[i]) {
+                ok = false;
+                report << label << " text  expected |" << text[i] << "|\n"
+                       << "              actual |" << got << "|\n";
+            }
+        }
+        if (i < attrs.size()) {
+            std::string got;
+            bool row_ok = true;
+            for (std::size_t c = 0; c < attrs[i].size(); ++c) {
+                const std::uint8_t actual = src.at(row, first_col + static_cast<int>(c)).attr;
+                const char letter = attrs[i][c];
+                got += letter == ' ' ? ' ' : LetterOf(actual, legend);
+                if (letter == ' ') continue;
+                const auto found = legend.find(letter);
+                if (found == legend.end()) {
+                    ok = row_ok = false;
+                    report << label << " legend has no letter '" << letter << "'\n";
+                } else if (found->second != actual) {
+                    row_ok = false;
+                    char detail[64];
+                    std::snprintf(detail, sizeof detail, "col %d: expected %u, actual %u\n",
+                                  first_col + static_cast<int>(c), found->second, actual);
+                    report << label << " attr " << detail;
+                }
+            }
+            if (!row_ok) {
+                ok = false;
+                report << label << " attrs expected |" << attrs[i] << "|\n"
+                       << "              actual |" << got << "|\n";
+            }
+        }
+    }
+    if (ok) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "screen differs from row " << first_row << ", column " << first_col
+                                         << ":\n" << report.str() << "whole screen:\n" << Dump(src);
+}
+
+}  // namespace
+
+std::string ScreenRowText(int row, int first_col, int last_col) {
+    return RowText(VideoMemory(), row, first_col, last_col);
+}
+
+std::string ScreenDump() { return Dump(VideoMemory()); }
+
+::testing::AssertionResult ScreenMatches(int first_row, int first_col, const std::vector<std::string>& text,
+                                         const std::vector<std::string>& attrs, const Legend& legend) {
+    return Matches(VideoMemory(), first_row, first_col, text, attrs, legend);
+}
+
+::testing::AssertionResult PictureMatches(const Picture& picture, int first_row, int first_col,
+                                          const std::vector<std::string>& text,
+                                          const std::vector<std::string>& attrs, const Legend& legend) {
+    return Matches(FromPicture(picture), first_row, first_col, text, attrs, legend);
+}
+
+void ExpectScreen(int first_row, int first_col, const std::vector<std::string>& text,
+                  const std::vector<std::string>& attrs, const Legend& legend, std::source_location where) {
+    const ::testing::AssertionResult result = ScreenMatches(first_row, first_col, text, attrs, legend);
+    if (!result) ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << result.message();
+}
+
+}  // namespace kit::test

@@ -204,7 +204,8 @@ void TextFile::open_host_entry(const char* host_path) {
         return;
     }
     if (exists && (st.st_uid != geteuid() || st.st_gid != getegid())) {
-        (void)fchown(fd_, st.st_uid, st.st_gid);  // keep the owner where we may; never a failure
+        // Keep the owner where we may; failing to is no failure of the export.
+        if (fchown(fd_, st.st_uid, st.st_gid) != 0) errno = 0;
     }
     kind_ = Kind::DiskFile;
 }

@@ -1,9 +1,8 @@
 // TXCRT over the kit's own video memory.
 #include "platform/txcrt.h"
 
-#include <cstdio>
-
 #include "platform/kit_state.h"
+#include "platform/txstring.h"
 
 namespace kit {
 namespace {
@@ -207,9 +206,11 @@ void CONSOLE_WRITE(std::string_view text) {
 }
 
 void CONSOLE_WRITE(long value, int width) {
-    char digits[24];
-    const int n = std::snprintf(digits, sizeof digits, "%*ld", width < 0 ? 0 : (width > 22 ? 22 : width), value);
-    CONSOLE_WRITE(std::string_view(digits, static_cast<std::size_t>(n)));
+    const PString digits = LONG2STR(value);
+    PString field;
+    for (int pad = width - static_cast<int>(digits.length()); pad > 0; --pad) field += ' ';
+    field += digits;
+    CONSOLE_WRITE(field.view());
 }
 
 void CONSOLE_WRITELN() { CONSOLE_WRITE("\r\n"); }
@@ -246,7 +247,9 @@ bool KEYPRESSED() {
     KitState& kit = state();
     if (kit.key_count > 0) return true;
     HostKey key;
-    while (kit.machine->read_host_key(key, false)) take_host_key(kit, key);
+    // Take what the host has, but no more than fits: the rest stays with the host, in order.
+    while (kit.key_count < detail::kKeyBufferSize && kit.machine->read_host_key(key, false))
+        take_host_key(kit, key);
     if (kit.key_count > 0) return true;
     detail::present_if_dirty();
     if (kit.machine->read_host_key(key, true)) take_host_key(kit, key);

@@ -210,12 +210,11 @@ TEST(LineEditorTest, RestoresCursorAndBreakSettingOfTheCaller) {
     editor.INIT(kit::DEFAULTCOLORSET);
     editor.SEOPTIONSON(0x246);
     editor.READSTRING(kPrompt, kRow, 1, 60, kFieldWidth, text);
-    EXPECT_EQ(text.view(), "Q");
+    EXPECT_EQ(text.view(), "C:\\XQ");  // Ins came first, so the text was kept
     EXPECT_EQ(kit::WHEREX(), 5);
     EXPECT_EQ(kit::WHEREY(), 3);
     EXPECT_TRUE(kit::CHECKBREAK());
-    vm.keys({key('z')});
-    EXPECT_EQ(kit::READKEYWORD(), key('z'));  // presents the picture of the restored screen
+    EXPECT_THROW(kit::READKEYWORD(), kit::ProgramHalt);  // the wait presents the restored screen
     EXPECT_EQ(vm.last_picture().cursor, kit::CursorShape::Hidden);
     EXPECT_EQ(vm.last_picture().cursor_row, 3);
     EXPECT_EQ(vm.last_picture().cursor_col, 5);

@@ -14,6 +14,7 @@
 #include "platform/txcrt.h"
 #include "platform/virtual_machine.h"
 #include "support/output_runs.h"
+#include "support/screen_expect.h"
 #include "support/sheet_oracle.h"
 
 namespace {
@@ -59,16 +60,16 @@ TEST_F(FileExport, EnterAtOnceWritesTheDefaultFile) {
 TEST_F(FileExport, PromptStandsOnTheMessageRow) {
     vm.keys({Key('f')});
     EXPECT_EQ(Run(), VirtualMachine::kScriptEnded);  // the editor waits for a key
-    EXPECT_EQ(CellText(24, 1, 23), " Enter Path/File Name: ");
-    EXPECT_TRUE(AllAttrs(24, 1, 23, 7));
-    EXPECT_EQ(CellText(24, 24, 40), "C:\\RUVAVADU.TXT" + std::string(25, ' '));
-    EXPECT_TRUE(AllAttrs(24, 24, 40, 112));
+    EXPECT_TRUE(kit::test::PictureMatches(
+        vm.last_picture(), 24, 1, {" Enter Path/File Name: C:\\RUVAVADU.TXT" + std::string(25, ' ')},
+        {std::string(23, 'p') + std::string(40, 'f')}, {{'p', 7}, {'f', 112}}));
 }
 
 TEST_F(FileExport, FiftyRowScreenUsesRow49) {
     VirtualMachine tall(kit::DisplayType::VGA);
-    tall.set_starts_in_font8x8(true).keys({Key('f')});
+    tall.keys({Key('m'), Key('f')});
     EXPECT_EQ(tall.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
+    ASSERT_EQ(kit::SCREENHEIGHT(), 50);
     EXPECT_EQ(CellText(49, 1, 23), " Enter Path/File Name: ");
 }
 
@@ -78,6 +79,8 @@ TEST_F(FileExport, CancelledPromptTouchesNothing) {
     for (bool by_break : {false, true}) {
         VirtualMachine machine;
         machine.keys({Key('f')}).type("b.txt");
+        // The break comes while the editor waits, not typed ahead on the calendar screen.
+        machine.wait_seconds(1);
         if (by_break) machine.ctrl_break(); else machine.keys({kEsc});
         EXPECT_EQ(machine.run(kestro::KESTRO1), VirtualMachine::kScriptEnded) << by_break;
         EXPECT_TRUE(RowCleared(24));
@@ -97,8 +100,8 @@ TEST_F(FileExport, ExistingFileGetsTheQuestion) {
     vm.keys({Key('f'), kEnter});
     EXPECT_EQ(Run(), VirtualMachine::kScriptEnded);
     const std::string question = " Overwrite C:\\RUVAVADU.TXT ?  (Y/N) ";
-    EXPECT_EQ(CellText(24, 1, static_cast<int>(question.size())), question);
-    EXPECT_TRUE(AllAttrs(24, 1, static_cast<int>(question.size()), 79));
+    EXPECT_TRUE(kit::test::PictureMatches(vm.last_picture(), 24, 1, {question},
+                                          {std::string(question.size(), 'q')}, {{'q', 79}}));
     EXPECT_EQ(Read("RUVAVADU.TXT"), "old");
 }
 
@@ -130,7 +133,7 @@ TEST_F(FileExport, QuestionGoesWithTheFirstKey) {
 
 TEST_F(FileExport, CtrlBreakAtTheQuestionEndsTheProgram) {
     Put("RUVAVADU.TXT", "old");
-    vm.keys({kEnter}).ctrl_break();
+    vm.keys({kEnter}).wait_seconds(1).ctrl_break();
     EXPECT_EQ(Run({"F"}), 255);
     EXPECT_EQ(vm.final_text(), "^C\r\n");
     EXPECT_EQ(Read("RUVAVADU.TXT"), "old");
@@ -159,8 +162,9 @@ TEST_F(FileExport, UncreatableFilesAreReported) {
         if (c.asks) machine.type("y");
         EXPECT_EQ(machine.run(kestro::KESTRO1), VirtualMachine::kScriptEnded) << c.typed;
         const std::string message = std::string(" Error creating ") + c.shown + " !    <press any key> ";
-        EXPECT_EQ(CellText(24, 1, static_cast<int>(message.size())), message);
-        EXPECT_TRUE(AllAttrs(24, 1, static_cast<int>(message.size()), 78));
+        EXPECT_TRUE(kit::test::PictureMatches(machine.last_picture(), 24, 1, {message},
+                                              {std::string(message.size(), 'e')}, {{'e', 78}}))
+            << c.typed;
         EXPECT_EQ(machine.beeps(), 1);
         EXPECT_EQ(sheet_oracle::ReadWholeFile(machine.file_path("RO.TXT")), "old");
         EXPECT_EQ(machine.keys_left(), 0u);

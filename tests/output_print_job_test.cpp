@@ -12,6 +12,7 @@
 #include "platform/virtual_machine.h"
 #include "printer/printu.h"
 #include "support/output_runs.h"
+#include "support/screen_expect.h"
 #include "support/sheet_oracle.h"
 
 namespace {
@@ -56,10 +57,10 @@ TEST_F(PrintJob, NotReadyShowsTheErrorLineAndSendsNothing) {
         VirtualMachine machine;
         machine.set_printer_status(status).keys({VirtualMachine::key_of('p')});
         EXPECT_EQ(machine.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);  // waiting for a key
-        const std::string line = kNotReadyLine;
-        ASSERT_EQ(line.size(), 66u);
-        EXPECT_EQ(CellText(24, 1, 66), line) << int(status);
-        EXPECT_TRUE(output_runs::AllAttrs(24, 1, 66, 78));
+        ASSERT_EQ(std::string(kNotReadyLine).size(), 66u);
+        EXPECT_TRUE(kit::test::PictureMatches(machine.last_picture(), 24, 1, {kNotReadyLine},
+                                              {std::string(66, 'e')}, {{'e', 78}}))
+            << "shown while the job waits, status " << int(status);
         EXPECT_EQ(machine.beeps(), 1);
         EXPECT_TRUE(machine.printer_bytes().empty()) << "no reset, no line feed";
     }
@@ -87,7 +88,7 @@ TEST_F(PrintJob, OnlyTheMessageRowIsClearedAfterTheKey) {
 
 TEST_F(PrintJob, FiftyRowScreenUsesRow49) {
     VirtualMachine tall(kit::DisplayType::VGA);
-    tall.set_starts_in_font8x8(true).set_printer_status(0x20).keys({VirtualMachine::key_of('p')});
+    tall.set_printer_status(0x20).keys({VirtualMachine::key_of('m'), VirtualMachine::key_of('p')});
     EXPECT_EQ(tall.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
     ASSERT_EQ(kit::SCREENHEIGHT(), 50);
     EXPECT_EQ(CellText(49, 1, 66), kNotReadyLine);
@@ -118,7 +119,8 @@ TEST_F(PrintJob, LongPathIsShortenedToFitTheRow) {
     kestro::PrintYear(state);
     EXPECT_TRUE(RowCleared(24));
     EXPECT_EQ(output_runs::RowSnapshot(25), bottom);
-    EXPECT_EQ(vm.keys_left(), 1u) << "the key stays in the buffer";
+    ASSERT_TRUE(kit::KEYPRESSED()) << "the key stays in the buffer";
+    EXPECT_EQ(kit::READKEYWORD(), VirtualMachine::kEsc);
 }
 
 // A fault while the sheet is sent ends the program with the run-time error of the device; what

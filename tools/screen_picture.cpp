@@ -18,9 +18,9 @@
 namespace {
 
 constexpr int kCellWidth = 10;
-constexpr int kCellHeight = 20;
+constexpr int kCellHeight = 19;
 constexpr int kFontSize = 16;
-constexpr int kBaseline = 15;  // from the top of a cell
+constexpr int kBaseline = 14;  // from the top of a cell; rows as tall as the box glyphs
 
 // The VGA text-mode palette in the PC's colour order.
 constexpr const char* kPalette[16] = {

@@ -63,7 +63,7 @@ char LetterOf(std::uint8_t attr, const Legend& legend) {
 std::string Dump(const CellSource& src) {
     std::ostringstream out;
     for (int row = 1; row <= src.rows; ++row) {
-        char label[8];
+        char label[16];
         std::snprintf(label, sizeof label, "%2d |", row);
         out << label << RowText(src, row, 1, kScreenColumns) << "|\n";
     }

@@ -1,0 +1,18 @@
+// KESTRO1 on the terminal: the program shell run on the terminal machine.
+#include <clocale>
+#include <cstdio>
+
+#include "app/shell.h"
+#include "platform/system.h"
+#include "platform/terminal/terminal_machine.h"
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    kit::terminal::TerminalMachine machine;
+    char why[256] = {};
+    if (!machine.open(why, sizeof why)) {
+        std::fprintf(stderr, "kestro1: %s\n", why);
+        return 1;
+    }
+    return kit::RUN_PROGRAM(machine, argc, argv, kestro::KESTRO1);
+}

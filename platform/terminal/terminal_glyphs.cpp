@@ -1,0 +1,49 @@
+#include "platform/terminal/terminal_glyphs.h"
+
+#include "platform/cp437.h"
+
+namespace kit::terminal {
+namespace {
+
+// Look-alikes of the glyphs 80h-FFh: accented letters as their letter, box drawing as + - = |,
+// shades and blocks as #, the rest as the nearest sign or '?'.
+constexpr char kHighHalf[129] =
+    "CueaaaaceeeiiiAA"    // 80-8F
+    "EaAooouuyOUcLYPf"    // 90-9F
+    "aiounNao?--//!<>"    // A0-AF
+    "###|++++++|+++++"    // B0-BF
+    "++++-++++++++=++"    // C0-CF
+    "+++++++++++#####"    // D0-DF
+    "aBGpSsutFTOd8fen"    // E0-EF
+    "=+><||/~o..vn2# ";   // F0-FF
+static_assert(sizeof kHighHalf == 129);
+
+}  // namespace
+
+char AsciiLookAlike(std::uint8_t ch) {
+    if (ch == 0x00) return ' ';
+    if (ch >= 0x20 && ch < 0x7F) return static_cast<char>(ch);
+    switch (ch) {
+        case 0x18: return '^';  // arrows up, down, right, left
+        case 0x19: return 'v';
+        case 0x1A: return '>';
+        case 0x1B: return '<';
+        case 0x1E: return '^';  // triangles up, down, right, left
+        case 0x1F: return 'v';
+        case 0x10: return '>';
+        case 0x11: return '<';
+        case 0x07: return '.';  // bullet
+        case 0x09: return 'o';
+        case 0x7F: return '^';  // house
+        default: break;
+    }
+    if (ch < 0x80) return '*';  // the other glyphs of 01h-1Fh: faces, suits, notes ...
+    return kHighHalf[ch - 0x80];
+}
+
+char32_t GlyphOf(std::uint8_t ch, bool unicode) {
+    if (unicode) return Cp437ToUnicode(ch);
+    return static_cast<char32_t>(static_cast<unsigned char>(AsciiLookAlike(ch)));
+}
+
+}  // namespace kit::terminal

@@ -1,0 +1,371 @@
+#include "platform/terminal/terminal_machine.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include "platform/system.h"
+#include "platform/terminal/normal_screen.h"
+#include "platform/terminal/terminal_glyphs.h"
+#include "platform/terminal/wall_clock.h"
+
+#define NCURSES_NOMACROS
+#include <curses.h>
+#include <term.h>
+
+namespace kit::terminal {
+namespace {
+
+constexpr Cell kBlankCell{' ', 7};
+constexpr int kEscDelayMs = 25;
+
+SCREEN* AsScreen(void* p) { return static_cast<SCREEN*>(p); }
+FILE* AsFile(void* p) { return static_cast<FILE*>(p); }
+
+bool HasCap(const char* name) {
+    const char* value = tigetstr(name);
+    return value != nullptr && value != reinterpret_cast<const char*>(-1);
+}
+
+// The ncurses code of an extended key named in terminfo (kLFT5 ...), -1 when there is none.
+int ExtendedKeyCode(const char* cap_name) {
+    const char* sequence = tigetstr(cap_name);
+    if (sequence == nullptr || sequence == reinterpret_cast<const char*>(-1)) return -1;
+    const int code = key_defined(sequence);
+    return code > 0 ? code : -1;
+}
+
+attr_t CursesAttrs(const Look& look) {
+    attr_t attrs = A_NORMAL;
+    if (look.bold) attrs |= A_BOLD;
+    if (look.blink) attrs |= A_BLINK;
+    if (look.reverse) attrs |= A_REVERSE;
+    if (look.underline) attrs |= A_UNDERLINE;
+    return attrs;
+}
+
+bool LocaleIsUtf8() {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr &&
+           (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+}  // namespace
+
+bool TerminalMachine::open(char* why, std::size_t why_size) {
+    if (::getcwd(start_directory_, sizeof start_directory_) == nullptr) {
+        std::snprintf(start_directory_, sizeof start_directory_, ".");
+    }
+
+    tty_fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty_fd_ < 0) {
+        std::snprintf(why, why_size, "no terminal: %s", std::strerror(errno));
+        return false;
+    }
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') {
+        std::snprintf(why, why_size, "no terminal: TERM is not set");
+        ::close(tty_fd_);
+        tty_fd_ = -1;
+        return false;
+    }
+
+    // Look at the terminal's description first, without touching the terminal: a type without
+    // cursor addressing (dumb, hard copy) cannot show the screen.
+    int setup_error = 0;
+    if (setupterm(term, tty_fd_, &setup_error) != OK) {
+        std::snprintf(why, why_size, "no terminal: unknown terminal type \"%s\"", term);
+        ::close(tty_fd_);
+        tty_fd_ = -1;
+        return false;
+    }
+    const bool addressable = HasCap("cup") && HasCap("clear") && tigetflag("hc") != 1 &&
+                             tigetflag("gn") != 1;
+    del_curterm(cur_term);
+    if (!addressable) {
+        std::snprintf(why, why_size,
+                      "no terminal: terminal type \"%s\" cannot address the cursor", term);
+        ::close(tty_fd_);
+        tty_fd_ = -1;
+        return false;
+    }
+
+    have_saved_modes_ = tcgetattr(tty_fd_, &saved_modes_) == 0;
+    // The handlers go in before ncurses starts, so it leaves SIGINT, SIGTERM and SIGHUP to us.
+    signals_.install();
+
+    FILE* tty = fdopen(tty_fd_, "r+");
+    if (tty == nullptr) {
+        std::snprintf(why, why_size, "no terminal: %s", std::strerror(errno));
+        ::close(tty_fd_);
+        tty_fd_ = -1;
+        return false;
+    }
+    in_ = tty;
+    out_ = tty;
+    SCREEN* screen = newterm(term, tty, tty);
+    if (screen == nullptr) {
+        std::snprintf(why, why_size, "no terminal: cannot start terminal type \"%s\"", term);
+        std::fclose(tty);
+        in_ = out_ = nullptr;
+        tty_fd_ = -1;
+        return false;
+    }
+    screen_ = screen;
+    set_term(screen);
+    open_ = true;
+
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    intrflush(stdscr, FALSE);
+    set_escdelay(kEscDelayMs);
+
+    ColorCapabilities caps;
+    caps.has_colors = has_colors();
+    if (caps.has_colors) {
+        start_color();
+        assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+        caps.colors = COLORS;
+        caps.color_pairs = COLOR_PAIRS;
+    }
+    plan_ = PlanColors(caps);
+    for (short pair = 1; pair <= plan_.pairs_used; ++pair) {
+        const PairColors colors = ColorsOfPair(pair, plan_);
+        init_pair(pair, colors.foreground, colors.background);
+    }
+    unicode_ = LocaleIsUtf8();
+
+    if (plan_.monochrome) {
+        display_ = DisplayType::MONOHERC;
+    } else if (LINES >= 50) {
+        display_ = DisplayType::VGA;
+    } else if (LINES >= 43) {
+        display_ = DisplayType::EGA;
+    } else {
+        display_ = DisplayType::CGA;
+    }
+
+    extended_.ctrl_left = ExtendedKeyCode("kLFT5");
+    extended_.ctrl_right = ExtendedKeyCode("kRIT5");
+    extended_.ctrl_home = ExtendedKeyCode("kHOM5");
+    extended_.ctrl_end = ExtendedKeyCode("kEND5");
+    extended_.ctrl_page_up = ExtendedKeyCode("kPRV5");
+    extended_.ctrl_page_down = ExtendedKeyCode("kNXT5");
+
+    // The whole terminal in the look of attribute 7, like the PC screen around the picture.
+    const Look grey = LookOfAttribute(7, plan_);
+    cchar_t background;
+    const wchar_t blank[2] = {L' ', L'\0'};
+    setcchar(&background, blank, CursesAttrs(grey), grey.pair, nullptr);
+    wbkgrnd(stdscr, &background);
+    werase(stdscr);
+    for (auto& row : shown_) {
+        for (auto& cell : row) cell = kBlankCell;
+    }
+    redraw_all_ = true;
+    return true;
+}
+
+TerminalMachine::~TerminalMachine() {
+    if (open_) restore_terminal();
+    if (screen_ != nullptr) delscreen(AsScreen(screen_));
+    if (in_ != nullptr) std::fclose(AsFile(in_));
+}
+
+// --- Screen ----------------------------------------------------------------------------------------
+
+void TerminalMachine::draw_cell(int row, int col, const Cell& cell) {
+    if (row >= LINES || col >= COLS) return;
+    const Look look = LookOfAttribute(cell.attr, plan_);
+    const wchar_t glyph[2] = {
+        look.invisible ? L' ' : static_cast<wchar_t>(GlyphOf(cell.ch, unicode_)), L'\0'};
+    cchar_t cc;
+    setcchar(&cc, glyph, CursesAttrs(look), look.pair, nullptr);
+    mvwadd_wch(stdscr, row, col, &cc);  // ERR in the bottom-right cell, which is drawn all the same
+}
+
+void TerminalMachine::present(const Picture& picture) {
+    if (!open_) return;
+    for (int r = 0; r < kMaxScreenRows; ++r) {
+        for (int c = 0; c < kScreenColumns; ++c) {
+            const Cell want = r < picture.rows ? picture.cells[r * kScreenColumns + c] : kBlankCell;
+            if (!redraw_all_ && want == shown_[r][c]) continue;
+            shown_[r][c] = want;
+            draw_cell(r, c, want);
+        }
+    }
+    redraw_all_ = false;
+    shown_rows_ = picture.rows;
+    cursor_row_ = picture.cursor_row;
+    cursor_col_ = picture.cursor_col;
+    cursor_ = picture.cursor;
+    finish_frame();
+}
+
+void TerminalMachine::repaint() {
+    werase(stdscr);
+    clearok(curscr, TRUE);
+    for (int r = 0; r < kMaxScreenRows; ++r) {
+        for (int c = 0; c < kScreenColumns; ++c) draw_cell(r, c, shown_[r][c]);
+    }
+    finish_frame();
+}
+
+void TerminalMachine::finish_frame() {
+    if (LINES < shown_rows_ || COLS < kScreenColumns) draw_size_notice();
+    place_cursor();
+    wrefresh(stdscr);
+}
+
+void TerminalMachine::draw_size_notice() {
+    char notice[96];
+    std::snprintf(notice, sizeof notice, " kestro1 needs a terminal of %d x %d; this one is %d x %d ",
+                  kScreenColumns, shown_rows_, COLS, LINES);
+    const int row = LINES - 1;
+    if (row < 0) return;
+    wattr_set(stdscr, A_REVERSE, 0, nullptr);
+    mvwaddnstr(stdscr, row, 0, notice, COLS);
+    wattr_set(stdscr, A_NORMAL, 0, nullptr);
+}
+
+void TerminalMachine::place_cursor() {
+    switch (cursor_) {
+        case CursorShape::Hidden: curs_set(0); break;
+        case CursorShape::Underline: curs_set(1); break;
+        case CursorShape::Block: curs_set(2); break;
+    }
+    int row = cursor_row_ - 1;
+    int col = cursor_col_ - 1;
+    if (row >= LINES) row = LINES - 1;
+    if (col >= COLS) col = COLS - 1;
+    wmove(stdscr, row < 0 ? 0 : row, col < 0 ? 0 : col);
+}
+
+void TerminalMachine::beep() {
+    if (open_) ::beep();
+}
+
+// --- Keyboard --------------------------------------------------------------------------------------
+
+void TerminalMachine::push_key(const HostKey& key) {
+    if (key_count_ == kHostKeyBuffer) return;  // full, as the PC's buffer: the key is lost
+    keys_[(key_head_ + key_count_) % kHostKeyBuffer] = key;
+    ++key_count_;
+}
+
+void TerminalMachine::take_signals() {
+    while (const int signal_number = signals_.take()) {
+        if (signal_number == SIGINT) {
+            push_key(HostKey{0, true});
+        } else if (halt_signal_ == 0) {
+            halt_signal_ = signal_number;
+        }
+    }
+    if (halt_signal_ != 0) throw ProgramHalt{128 + halt_signal_};
+}
+
+void TerminalMachine::take_terminal_input() {
+    constexpr std::size_t kBurst = 64;
+    TerminalEvent events[kBurst];
+    std::size_t count = 0;
+    bool resized = false;
+    auto decode = [&] {
+        HostKey decoded[kBurst];
+        const std::size_t n = DecodeBurst(events, count, extended_, decoded, kBurst);
+        for (std::size_t i = 0; i < n; ++i) push_key(decoded[i]);
+        count = 0;
+    };
+    for (;;) {
+        wint_t value = 0;
+        const int status = wget_wch(stdscr, &value);
+        if (status == ERR) break;
+        if (status == KEY_CODE_YES && value == KEY_RESIZE) {
+            resized = true;
+            continue;
+        }
+        events[count++] = TerminalEvent{status == KEY_CODE_YES, static_cast<std::uint32_t>(value)};
+        // A burst longer than the array (a paste) is decoded in parts.
+        if (count == kBurst) decode();
+    }
+    if (count > 0) decode();
+    if (resized) repaint();
+}
+
+bool TerminalMachine::read_host_key(HostKey& key, bool wait) {
+    if (!open_) return false;
+    take_signals();
+    take_terminal_input();
+    if (key_count_ == 0 && wait) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        pollfd fds[2] = {{tty_fd_, POLLIN, 0}, {signals_.read_fd(), POLLIN, 0}};
+        ::poll(fds, signals_.read_fd() >= 0 ? 2 : 1, MillisecondsToNextSecond(now));
+        take_signals();
+        take_terminal_input();
+    }
+    if (key_count_ == 0) return false;
+    key = keys_[key_head_];
+    key_head_ = (key_head_ + 1) % kHostKeyBuffer;
+    --key_count_;
+    return true;
+}
+
+// --- Clock, standard output, files -----------------------------------------------------------------
+
+ClockReading TerminalMachine::now() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return ClockReadingOf(now);
+}
+
+bool TerminalMachine::stdout_is_terminal() const { return ::isatty(STDOUT_FILENO) == 1; }
+
+ssize_t TerminalMachine::stdout_write(const char* bytes, std::size_t n) {
+    return ::write(STDOUT_FILENO, bytes, n);
+}
+
+ssize_t TerminalMachine::file_write(int fd, const void* bytes, std::size_t n) {
+    return ::write(fd, bytes, n);
+}
+
+int TerminalMachine::file_close(int fd) { return ::close(fd); }
+
+// --- Ending ----------------------------------------------------------------------------------------
+
+void TerminalMachine::restore_terminal() {
+    curs_set(1);
+    endwin();
+    // The modes exactly as found, whatever ncurses thought the shell's modes were.
+    if (have_saved_modes_) tcsetattr(tty_fd_, TCSADRAIN, &saved_modes_);
+    open_ = false;
+}
+
+void TerminalMachine::leave(const Picture& last, const Ending& ending) {
+    if (!open_) return;
+    const int rows = LINES;
+    const int cols = COLS;
+    restore_terminal();
+    // ncurses' screen is gone with endwin: the last picture is written again on the normal screen,
+    // so it stays there as DOS left it, and the final text follows at its cursor.
+    WritePictureToNormalScreen(tty_fd_, last, plan_, unicode_, rows, cols);
+    std::size_t done = 0;
+    while (done < ending.final_text.size()) {
+        const ssize_t n = ::write(tty_fd_, ending.final_text.data() + done,
+                                  ending.final_text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace kit::terminal

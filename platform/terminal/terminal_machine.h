@@ -1,0 +1,90 @@
+// The real program's machine: the kit's picture shown with ncursesw on the controlling terminal
+// (/dev/tty, so standard output stays free for the year sheet), keys read from it as BIOS key
+// words, the host's clock, files and printer port.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits.h>
+#include <termios.h>
+
+#include "platform/machine.h"
+#include "platform/terminal/printer_port.h"
+#include "platform/terminal/signal_pipe.h"
+#include "platform/terminal/terminal_colors.h"
+#include "platform/terminal/terminal_keys.h"
+
+namespace kit::terminal {
+
+class TerminalMachine : public Machine {
+public:
+    TerminalMachine() = default;
+    TerminalMachine(const TerminalMachine&) = delete;
+    TerminalMachine& operator=(const TerminalMachine&) = delete;
+    ~TerminalMachine() override;  // restores the terminal if leave was never called
+
+    // Takes over the controlling terminal. On failure returns false, leaves the terminal as it
+    // was and puts a one-line reason into `why` (no terminal, TERM unset or unknown, a terminal
+    // that cannot address the cursor).
+    bool open(char* why, std::size_t why_size);
+
+    // --- Machine --------------------------------------------------------------------------------
+    DisplayType display() const override { return display_; }
+    bool starts_in_font8x8() const override { return false; }
+    void present(const Picture& picture) override;
+    void beep() override;
+    bool read_host_key(HostKey& key, bool wait) override;
+    ClockReading now() override;
+    std::uint8_t printer_status() override { return printer_.status(); }
+    int printer_open() override { return printer_.open(); }
+    int printer_write(const char* bytes, std::size_t n) override { return printer_.write(bytes, n); }
+    bool stdout_is_terminal() const override;
+    ssize_t stdout_write(const char* bytes, std::size_t n) override;
+    const char* start_directory() const override { return start_directory_; }
+    ssize_t file_write(int fd, const void* bytes, std::size_t n) override;
+    int file_close(int fd) override;
+    void leave(const Picture& last, const Ending& ending) override;
+
+private:
+    static constexpr int kHostKeyBuffer = 32;
+
+    void draw_cell(int row, int col, const Cell& cell);
+    void repaint();        // after a resize: everything shown again
+    void finish_frame();   // size notice, cursor, one refresh
+    void draw_size_notice();
+    void place_cursor();
+    void take_terminal_input();
+    void take_signals();
+    void push_key(const HostKey& key);
+    void restore_terminal();
+
+    int tty_fd_ = -1;
+    void* in_ = nullptr;       // FILE* of the terminal for ncurses
+    void* out_ = nullptr;
+    void* screen_ = nullptr;   // SCREEN*
+    bool open_ = false;
+    termios saved_modes_{};
+    bool have_saved_modes_ = false;
+
+    DisplayType display_ = DisplayType::CGA;
+    ColorPlan plan_{};
+    bool unicode_ = true;
+    ExtendedKeyCodes extended_{};
+
+    // The last picture presented, kept so a resize can show it again and only changed cells go out.
+    Cell shown_[kMaxScreenRows][kScreenColumns] = {};
+    int shown_rows_ = 0;
+    int cursor_row_ = 1, cursor_col_ = 1;
+    CursorShape cursor_ = CursorShape::Underline;
+    bool redraw_all_ = true;  // the next present draws every cell
+
+    HostKey keys_[kHostKeyBuffer] = {};
+    int key_head_ = 0, key_count_ = 0;
+    int halt_signal_ = 0;  // SIGTERM or SIGHUP caught: the program ends at its next wait
+
+    SignalPipe signals_;
+    PrinterPort printer_;
+    char start_directory_[PATH_MAX] = ".";
+};
+
+}  // namespace kit::terminal

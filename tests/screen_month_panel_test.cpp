@@ -1,0 +1,157 @@
+// Month panels drawn on a screen pre-filled with a marker, checked cell by cell: the frame, the
+// title, the weekday header, the coloured week rows, the leap-year label, and the cells the panel
+// must leave alone (column x0 + 23 of the week rows and the two window rows under the frame).
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/run_state.h"
+#include "calendar/year_grid.h"
+#include "platform/system.h"
+#include "platform/txcrt.h"
+#include "platform/virtual_machine.h"
+#include "screen/month_panel.h"
+#include "support/screen_expect.h"
+
+namespace {
+
+using kit::test::ExpectScreen;
+
+constexpr std::uint8_t kMarkerAttr = 0x5D;
+
+const kit::test::Legend kLegend = {{'f', 30}, {'h', 31}, {'t', 112}, {'w', 7},   {'y', 14},
+                                   {'r', 12}, {'g', 10}, {'b', 140}, {'m', kMarkerAttr}};
+
+class MonthPanel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::ATTACH_MACHINE(vm_);
+        for (int row = 1; row <= kit::SCREENHEIGHT(); ++row) kit::FASTFILL(80, '#', row, 1, kMarkerAttr);
+        kit::TEXTCOLOR(7);  // as the driver's pass leaves it
+        kit::TEXTBACKGROUND(0);
+        state_->TodayYear = 1991;
+        state_->TodayMonth = 12;
+        state_->TodayDay = 31;
+    }
+
+    void Draw(int year, int month, int slot, int top) {
+        state_->ViewYear = static_cast<std::int16_t>(year);
+        state_->FirstWeekday = kestro::FirstWeekdayOfYear(state_->ViewYear);
+        kestro::BuildYearGrid(*state_);
+        state_->CurrentMonth = static_cast<std::int16_t>(month);
+        kestro::DrawMonthPanel(*state_, month, slot, top);
+    }
+
+    kit::VirtualMachine vm_;
+    std::unique_ptr<kestro::RunState> state_ = std::make_unique<kestro::RunState>();
+};
+
+TEST_F(MonthPanel, February2000InTheMiddleSlotWithTheLeapYearLabel) {
+    Draw(2000, 2, 1, 3);
+    ExpectScreen(3, 25,
+                 {
+                     "#╒══════ February ══════╕#",
+                     "#│  S  M  T  W  T  F  S │#",
+                     "#│        1  2  3  4  5#│#",
+                     "#│  6  7  8  9 10 11 12#│#",
+                     "#│ 13 14 15 16 17 18 19#│#",
+                     "#│ 20 21 22 23 24 25 26#│#",
+                     "#│ 27 28 29            #│#",
+                     "#│       Leap Year     #│#",
+                     "#╘══════════════════════╛#",
+                     "##########################",
+                     "##########################",
+                     "##########################",
+                 },
+                 {
+                     "mfffffffttttttttttfffffffm",
+                     "mfhhhhhhhhhhhhhhhhhhhhhhfm",
+                     "mfwwwwwwyyyyyyyyyyyywwwmfm",
+                     "mfwwwyyyyyyyyyyyyyyywwwmfm",
+                     "mfwwwyyyyyyyyyyyyyyywwwmfm",
+                     "mfwwwyyyyyyyyyyyyyyywwwmfm",
+                     "mfwwwyyyyyyyyyyyyyyyyyymfm",
+                     "mfyyyyyyfffffffffffyyyymfm",
+                     "mffffffffffffffffffffffffm",
+                     "mmmmmmmmmmmmmmmmmmmmmmmmmm",
+                     "mmmmmmmmmmmmmmmmmmmmmmmmmm",
+                     "mmmmmmmmmmmmmmmmmmmmmmmmmm",
+                 },
+                 kLegend);
+    ExpectScreen(2, 25, {"##########################"}, {"mmmmmmmmmmmmmmmmmmmmmmmmmm"}, kLegend);
+}
+
+TEST_F(MonthPanel, March1991InTheRightSlotOfTheLowerBand) {
+    Draw(1991, 3, 2, 13);
+    ExpectScreen(13, 51,
+                 {
+                     "╒═══════ March ════════╕",
+                     "│  S  M  T  W  T  F  S │",
+                     "│                 1  2#│",
+                     "│  3  4  5  6  7  8  9#│",
+                     "│ 10 11 12 13 14 15 16#│",
+                     "│ 17 18 19 20 21 22 23#│",
+                     "│ 24 25 26 27 28 29 30#│",
+                     "│ 31                  #│",
+                     "╘══════════════════════╛",
+                     "########################",
+                     "########################",
+                 },
+                 {
+                     "fffffffftttttttfffffffff",
+                     "fhhhhhhhhhhhhhhhhhhhhhhf",
+                     "fwwwwwwwwwwwwwwwyyywwwmf",
+                     "fwwwyyyyyyyyyyyyyyywwwmf",
+                     "fwwwyyyyyyyyyyyyyyywwwmf",
+                     "fgggyyyyyyyyyyyyyyywwwmf",  // 17 March, a Sunday, in the marker colour
+                     "fwwwyyyyyyyyyyyyyyywwwmf",
+                     "fwwwwwwwwwwwwwwwwwwwwwmf",
+                     "ffffffffffffffffffffffff",
+                     "mmmmmmmmmmmmmmmmmmmmmmmm",
+                     "mmmmmmmmmmmmmmmmmmmmmmmm",
+                 },
+                 kLegend);
+    // The corners, named by their cells.
+    EXPECT_EQ(kit::SCREEN_CELL(13, 51).ch, 0xD5);
+    EXPECT_EQ(kit::SCREEN_CELL(13, 74).ch, 0xB8);
+    EXPECT_EQ(kit::SCREEN_CELL(21, 51).ch, 0xD4);
+    EXPECT_EQ(kit::SCREEN_CELL(21, 74).ch, 0xBE);
+}
+
+TEST_F(MonthPanel, TitlesStandOverTheMiddleOfTheTopLine) {
+    Draw(1991, 9, 0, 3);
+    Draw(1991, 5, 1, 3);
+    Draw(1991, 1, 2, 3);
+    ExpectScreen(3, 1, {"╒═════ September ══════╕#╒════════ May ═════════╕#╒══════ January ═══════╕"},
+                 {"fffffftttttttttttfffffffmffffffffftttttffffffffffmffffffftttttttttffffffff"}, kLegend);
+}
+
+TEST_F(MonthPanel, TodayBlinksAndTheLastColourStaysInForce) {
+    Draw(1991, 12, 0, 3);
+    // 31 December 1991, a Tuesday, is today: blinking, and the rest of the row keeps its colour.
+    ExpectScreen(9, 1, {"│ 29 30 31            #│"}, {"fwwwyyybbbbbbbbbbbbbbbmf"}, kLegend);
+    EXPECT_EQ(kit::TEXTATTR(), 140);
+    // The window is still the panel's, the cursor on its last row.
+    EXPECT_EQ(kit::WHEREY(), 11);
+    EXPECT_EQ(kit::WHEREX(), 1);
+}
+
+TEST_F(MonthPanel, AnotherFebruaryInTheSameSlotLeavesNoTraceOfTheLabel) {
+    Draw(2000, 2, 0, 13);
+    Draw(2001, 2, 0, 13);
+    ExpectScreen(13, 1,
+                 {
+                     "╒══════ February ══════╕",
+                     "│  S  M  T  W  T  F  S │",
+                     "│              1  2  3#│",
+                     "│  4  5  6  7  8  9 10#│",
+                     "│ 11 12 13 14 15 16 17#│",
+                     "│ 18 19 20 21 22 23 24#│",
+                     "│ 25 26 27 28         #│",
+                     "│                     #│",
+                     "╘══════════════════════╛",
+                 },
+                 {"", "", "", "", "", "", "", "fyyyyyyyyyyyyyyyyyyyyymf", ""}, kLegend);
+}
+
+}  // namespace

@@ -98,7 +98,7 @@ class PtyProgram:
         return count
 
     def send(self, data):
-        """Writes bytes, or a cursor key ("A".."D") as xterm sends it in the program's cursor mode."""
+        """Writes bytes, or a cursor key ("A".."D") as xterm sends it in the cursor mode in force."""
         if isinstance(data, str):
             # After ESC [ ? 1 h (application cursor keys, set by ncurses' keypad mode) xterm sends
             # ESC O A for Up, otherwise ESC [ A.
@@ -372,7 +372,8 @@ def fmt_time(seconds):
 
 
 def row(figure, target, ours, theirs, fmt, met, other_name):
-    ratio = "n/a" if theirs in (None, 0) or theirs != theirs or ours != ours else f"{ours / theirs:.2f}"
+    known = theirs not in (None, 0) and theirs == theirs and ours == ours  # NaN != NaN
+    ratio = f"{ours / theirs:.2f}" if known else "n/a"
     return (figure, target, fmt(ours) + ("" if met is None else (" ✓" if met else " ✗ missed")),
             "n/a" if theirs is None else f"{fmt(theirs)} ({other_name})", ratio)
 
@@ -390,7 +391,7 @@ def print_table(k, kf, c, cc, sheets):
     s, u = k["space"], k["up"]
     cs, cu = cc["space"], cc["up"]
     sheet_file = sheets.get("BM_SheetToFile", float("nan"))
-    sheet_layout = sheets.get("BM_SheetToNullDevice", float("nan"))
+    sheet_layout = sheets.get("BM_SheetToStandardOutput", float("nan"))
     rows = [
         row("idle: CPU time per minute", "< 0.1 s", k["cpu_per_min"], cc["cpu_per_min"], cpu,
             k["cpu_per_min"] < 0.1, "calcurse"),
@@ -412,7 +413,7 @@ def print_table(k, kf, c, cc, sheets):
             "calcurse"),
         row("year sheet to a file, per sheet (in-process)", "< 20 µs", sheet_file, None, fmt_time,
             sheet_file < 20e-6, ""),
-        row("year sheet layout only, per sheet (in-process)", "", sheet_layout, None, fmt_time,
+        row("year sheet, prompt and layout only (in-process)", "", sheet_layout, None, fmt_time,
             None, ""),
         row("year sheet as a whole process (exec to file)", "", kf, c["sheet"], fmt_time, None,
             "cal -y"),

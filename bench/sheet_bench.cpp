@@ -4,10 +4,13 @@
 // time per sheet.
 //
 //   BM_SheetToFile:           each year to its own file C:\<year>.TXT (temporary file, rename)
-//   BM_SheetToNullDevice:     each year to the DOS device NUL: the layout and the writes only
+//   BM_SheetToNullDevice:     each year to the DOS device NUL, written through like the printer
+//   BM_SheetToStandardOutput: each year to the empty path, standard output captured in memory:
+//                             the prompt and the layout without any system call
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/run_state.h"
@@ -38,34 +41,54 @@ void export_year(kit::VirtualMachine& machine, kestro::RunState& state, std::int
     kestro::SaveYearToFile(state);
 }
 
-void run_all_years(benchmark::State& bench, bool to_files) {
-    kit::VirtualMachine machine;
-    kit::ATTACH_MACHINE(machine);
+enum class Target { Files, NullDevice, StandardOutput };
+
+void run_all_years(benchmark::State& bench, Target target) {
+    static kit::PString paths[kYears];
+    for (int i = 0; i < kYears; ++i) {
+        switch (target) {
+            case Target::Files:
+                paths[i].assign("C:\\" + std::to_string(kFirstYear + i) + ".TXT");
+                break;
+            case Target::NullDevice: paths[i] = "NUL"; break;
+            case Target::StandardOutput: paths[i] = ""; break;
+        }
+    }
+
     kestro::RunState state;
     state.Mode = "S";
     state.ThisYear = state.TodayYear = 1991;
     state.TodayMonth = state.TodayDay = 1;
-
-    static kit::PString paths[kYears];
-    for (int i = 0; i < kYears; ++i) {
-        paths[i].assign(to_files ? "C:\\" + std::to_string(kFirstYear + i) + ".TXT" : "NUL");
-    }
+    std::size_t keys_left = 0;
 
     for (auto _ : bench) {
+        // A fresh machine per round: standard output is captured in memory and would only grow.
+        bench.PauseTiming();
+        auto machine = std::make_unique<kit::VirtualMachine>();
+        kit::ATTACH_MACHINE(*machine);
+        bench.ResumeTiming();
         for (int i = 0; i < kYears; ++i) {
-            export_year(machine, state, static_cast<std::int16_t>(kFirstYear + i), paths[i]);
+            export_year(*machine, state, static_cast<std::int16_t>(kFirstYear + i), paths[i]);
         }
+        bench.PauseTiming();
+        keys_left += machine->keys_left();
+        machine.reset();
+        bench.ResumeTiming();
     }
-    if (machine.keys_left() != 0) bench.SkipWithError("the export left keys unread");
+    if (keys_left != 0) bench.SkipWithError("the export left keys unread");
     bench.counters["sheets"] = kYears;
     bench.SetItemsProcessed(bench.iterations() * kYears);
 }
 
-void BM_SheetToFile(benchmark::State& bench) { run_all_years(bench, true); }
-void BM_SheetToNullDevice(benchmark::State& bench) { run_all_years(bench, false); }
+void BM_SheetToFile(benchmark::State& bench) { run_all_years(bench, Target::Files); }
+void BM_SheetToNullDevice(benchmark::State& bench) { run_all_years(bench, Target::NullDevice); }
+void BM_SheetToStandardOutput(benchmark::State& bench) {
+    run_all_years(bench, Target::StandardOutput);
+}
 
 BENCHMARK(BM_SheetToFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SheetToNullDevice)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SheetToStandardOutput)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -34,7 +34,7 @@ void PrintYear(RunState& state) {
     INITPRINTER();
     // The closing sequences are not checked one by one; a fault they met is reported here, so a
     // sheet whose end never reached the printer does not pass for printed.
-    // removed
+    kit::IOCHECK();
 }
 
 }  // namespace kestro

@@ -22,8 +22,10 @@ struct ProgramHalt {
 };
 
 // Runs one whole program on `machine`: binds the kit to it (fresh video memory, window, key
-// buffer, break flag, I/O result), runs `body`, and ends through `Machine::leave` whichever way the
-// body ends. Returns the exit code. Also used by tests, once per run.
+// buffer, break flag, I/O result), runs `body`, and ends through `Machine::leave` (exactly once)
+// whichever way the body ends. Returns the exit code: 0 when the body returns, the code of a
+// `ProgramHalt`, and 217 with the report "Runtime error 217 at 0000:0000." when any other
+// exception escapes the body. Also used by tests, once per run.
 int RUN_PROGRAM(Machine& machine, int argc, const char* const argv[], void (*body)());
 
 // Binds the kit to `machine` and resets its state, as RUN_PROGRAM does first: for tests that call
@@ -42,8 +44,10 @@ void GETDATE(std::int16_t& year, std::int16_t& month, std::int16_t& day, std::in
 
 // --- Ending ----------------------------------------------------------------------------------
 [[noreturn]] void HALT(int exit_code);
-// Ends with "Runtime error NNN at SSSS:OOOO." where SSSS names the source file and OOOO its line,
-// so the report identifies the failing write.
+// Ends the program with exit code `error_code` and the final text "Runtime error NNN at SSSS:OOOO."
+// and CR LF: NNN the code in three decimal digits; SSSS the source file of `where` as four upper-case
+// hex digits (FNV-1a of its base name folded to 16 bits); OOOO its line in upper-case hex. So the
+// report identifies the failing write, as the old code address did.
 [[noreturn]] void RUNERROR(int error_code, std::source_location where = std::source_location::current());
 
 // --- I/O result --------------------------------------------------------------------------------

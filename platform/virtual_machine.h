@@ -37,6 +37,8 @@ public:
 
     explicit VirtualMachine(DisplayType display = DisplayType::VGA);
     ~VirtualMachine() override;  // removes its files directory
+    VirtualMachine(const VirtualMachine&) = delete;  // one owner of the files directory
+    VirtualMachine& operator=(const VirtualMachine&) = delete;
 
     // --- Setting up a run -----------------------------------------------------------------------
     VirtualMachine& set_clock(const ClockReading& now);
@@ -53,8 +55,10 @@ public:
     VirtualMachine& fail_printer_after(std::size_t after_bytes, int code);
 
     // Runs the program `body` (the real program passes its shell) with these arguments through
-    // RUN_PROGRAM; returns its exit code, or kScriptEnded. The kit's video memory stays as the run
-    // left it until the next run, for the test to read.
+    // RUN_PROGRAM (program name "KESTRO1.EXE"); returns its exit code, or kScriptEnded. The kit's
+    // video memory stays as the run left it until the next run, for the test to read. Each run
+    // starts with empty captures (printer, standard output, final text, counts); the script, the
+    // clock and the faults carry over.
     int run(void (*body)(), std::initializer_list<const char*> args = {});
 
     // --- What the run left ------------------------------------------------------------------------

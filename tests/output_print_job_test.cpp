@@ -33,6 +33,7 @@ protected:
 TEST_F(PrintJob, PrintModeSendsTheWholeSheet) {
     EXPECT_EQ(vm.run(kestro::KESTRO1, {"P"}), 0);
     EXPECT_EQ(vm.printer_bytes(), sheet_oracle::PrinterStream(1991));
+    EXPECT_EQ(vm.printer_bytes(), sheet_oracle::ReadWholeFile(sheet_oracle::DataPath("LPT1_1991.PRN")));
 }
 
 TEST_F(PrintJob, PrintKeyPrintsTheYearOnView) {

@@ -4,7 +4,7 @@
 //     screen_picture [OUTPUT.svg]        (default docs/screen.svg)
 //
 // The clock is fixed on a day of the first half-year, so the page shows today's blinking cell and
-// the marked days of January to June; the run ends at the first key wait, with the clock line drawn.
+// the marked days of January to June; the run ends at the first key wait, the clock line drawn.
 // Colours are the 16 of the PC text screen, glyphs those of code page 437, blink an SVG animation.
 #include <cstdint>
 #include <fstream>

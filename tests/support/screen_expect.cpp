@@ -78,42 +78,41 @@ std::string Dump(const CellSource& src) {
     const std::size_t rows = std::max(text.size(), attrs.size());
     for (std::size_t i = 0; i < rows; ++i) {
         const int row = first_row + static_cast<int>(i);
-        char label[16];
-        std::snprintf(label, sizeof label, "row %2d", row);
+        char label[24];
+        std::snprintf(label, sizeof label, "row %2d ", row);
         if (i < text.size()) {
             const std::vector<std::string> want = Characters(text[i]);
             std::string got;
             for (std::size_t c = 0; c < want.size(); ++c) got += Glyph(src.at(row, first_col + static_cast<int>(c)));
             if (got != text[i]) {
                 ok = false;
-                report << label << " text  expected |" << text[i] << "|\n"
+                report << label << "text  expected |" << text[i] << "|\n"
                        << "              actual |" << got << "|\n";
             }
         }
         if (i < attrs.size()) {
-            std::string got;
-            bool row_ok = true;
+            std::string got, details;
             for (std::size_t c = 0; c < attrs[i].size(); ++c) {
-                const std::uint8_t actual = src.at(row, first_col + static_cast<int>(c)).attr;
+                const int col = first_col + static_cast<int>(c);
+                const std::uint8_t actual = src.at(row, col).attr;
                 const char letter = attrs[i][c];
                 got += letter == ' ' ? ' ' : LetterOf(actual, legend);
                 if (letter == ' ') continue;
                 const auto found = legend.find(letter);
+                char detail[64];
                 if (found == legend.end()) {
-                    ok = row_ok = false;
-                    report << label << " legend has no letter '" << letter << "'\n";
+                    std::snprintf(detail, sizeof detail, " col %d: '%c' is not in the legend;", col, letter);
+                    details += detail;
                 } else if (found->second != actual) {
-                    row_ok = false;
-                    char detail[64];
-                    std::snprintf(detail, sizeof detail, "col %d: expected %u, actual %u\n",
-                                  first_col + static_cast<int>(c), found->second, actual);
-                    report << label << " attr " << detail;
+                    std::snprintf(detail, sizeof detail, " col %d: %u not %u;", col, actual, found->second);
+                    details += detail;
                 }
             }
-            if (!row_ok) {
+            if (!details.empty()) {
                 ok = false;
-                report << label << " attrs expected |" << attrs[i] << "|\n"
-                       << "              actual |" << got << "|\n";
+                report << label << "attrs expected |" << attrs[i] << "|\n"
+                       << "              actual |" << got << "|  ('?' = not in the legend)\n"
+                       << "             " << details << "\n";
             }
         }
     }

@@ -1,0 +1,173 @@
+# Shared helpers of the end-to-end tests: the real kestro1 under a private tmux server.
+#
+#   source "$(dirname "$0")/lib.sh"
+#   e2e_init "$1" screen_25              # the binary, a name for messages; sets up cleanup
+#   e2e_start -r 25 -- S                 # start it (options below), arguments after --
+#   e2e_wait_text "ESC=QUIT"             # bounded poll for text on the screen
+#   e2e_keys Space                       # tmux key names
+#   e2e_capture > screen.txt             # the screen with its SGR attributes (capture-pane -e)
+#   e2e_check_screen expected.txt        # compare cells (screen_cells.py), diff on failure
+#   e2e_wait_exit                        # the program's exit code on stdout
+#   e2e_pass                             # or e2e_fail "why"
+#
+# Each script gets a tmux server of its own (-L, no configuration file), a fresh temporary
+# directory as the program's start directory (drive C:), and cleans both up on exit.
+
+set -u
+
+E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+E2E_BIN=""
+E2E_NAME=""
+E2E_SOCKET=""
+E2E_DIR=""
+E2E_TARGET="main"
+E2E_FAKETIME_DEFAULT="1991-12-31 23:05:09"
+
+e2e_tmux() { tmux -L "$E2E_SOCKET" "$@"; }
+
+e2e_cleanup() {
+    [ -n "$E2E_SOCKET" ] && tmux -L "$E2E_SOCKET" kill-server >/dev/null 2>&1
+    [ -n "$E2E_DIR" ] && rm -rf "$E2E_DIR"
+    return 0
+}
+
+e2e_fail() {
+    echo "FAIL $E2E_NAME: $*"
+    if [ -n "$E2E_SOCKET" ] && e2e_tmux has-session -t "$E2E_TARGET" 2>/dev/null; then
+        echo "--- screen at failure ---"
+        e2e_tmux capture-pane -p -t "$E2E_TARGET" 2>/dev/null
+        echo "-------------------------"
+    fi
+    exit 1
+}
+
+e2e_pass() {
+    echo "PASS $E2E_NAME"
+    exit 0
+}
+
+# e2e_init BINARY NAME
+e2e_init() {
+    E2E_BIN=${1:-}
+    E2E_NAME=${2:-$(basename "$0" .sh)}
+    [ -x "$E2E_BIN" ] || { echo "FAIL $E2E_NAME: no kestro1 binary given ($E2E_BIN)"; exit 1; }
+    case "$E2E_BIN" in /*) ;; *) E2E_BIN="$PWD/$E2E_BIN" ;; esac
+    for tool in tmux faketime python3; do
+        command -v "$tool" >/dev/null 2>&1 || { echo "FAIL $E2E_NAME: $tool is not installed"; exit 1; }
+    done
+    E2E_SOCKET="kestro1-e2e-$E2E_NAME-$$"
+    E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/kestro1-e2e.XXXXXX")
+    trap e2e_cleanup EXIT
+    trap 'exit 1' INT TERM HUP
+}
+
+# e2e_start [-r ROWS] [-c COLS] [-t TERM] [-T FAKETIME | -R] [-e NAME=VALUE]... [-- ARGS...]
+#   -r/-c  terminal size (default 80 x 25)
+#   -t     TERM inside the pane (default tmux-256color)
+#   -T     the time the clock starts from, running on (default 1991-12-31 23:05:09); -R real time
+#   -e     more environment for the program (LANG=C, KESTRO1_LPT1=...)
+# The program runs in $E2E_DIR; its exit code lands in $E2E_DIR/.exit_code and the pane then
+# stays as the program left it (nothing more is written to it).
+e2e_start() {
+    local rows=25 cols=80 term=tmux-256color faketime_at=$E2E_FAKETIME_DEFAULT use_faketime=1
+    local -a env=()
+    while [ $# -gt 0 ]; do
+        case "$1" in
+            -r) rows=$2; shift 2 ;;
+            -c) cols=$2; shift 2 ;;
+            -t) term=$2; shift 2 ;;
+            -T) faketime_at=$2; shift 2 ;;
+            -R) use_faketime=0; shift ;;
+            -e) env+=("$2"); shift 2 ;;
+            --) shift; break ;;
+            *) e2e_fail "e2e_start: unknown option $1" ;;
+        esac
+    done
+    rm -f "$E2E_DIR/.exit_code"
+    # A sanitizer build must accept libfaketime loaded ahead of it.
+    local cmd="cd $(printf %q "$E2E_DIR") && exec env TERM=$(printf %q "$term")"
+    cmd+=" ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"
+    local item
+    for item in "${env[@]+"${env[@]}"}"; do cmd+=" $(printf %q "$item")"; done
+    local run=""
+    if [ "$use_faketime" = 1 ]; then run="faketime $(printf %q "$faketime_at") "; fi
+    run+="$(printf %q "$E2E_BIN")"
+    for item in "$@"; do run+=" $(printf %q "$item")"; done
+    local wrapper="$run; echo \$? > .exit_code; exec sleep 3600"
+    cmd+=" sh -c $(printf %q "$wrapper")"
+    e2e_tmux -f /dev/null new-session -d -s "$E2E_TARGET" -x "$cols" -y "$rows" "$cmd" ||
+        e2e_fail "tmux could not start"
+}
+
+# The screen as text (no attributes).
+e2e_text() { e2e_tmux capture-pane -p -t "$E2E_TARGET"; }
+
+# The screen with its attributes as SGR sequences, trailing blanks kept.
+e2e_capture() { e2e_tmux capture-pane -p -e -N -t "$E2E_TARGET"; }
+
+# e2e_wait_text TEXT [SECONDS]: waits until TEXT stands on the screen (default up to 5 s).
+e2e_wait_text() {
+    local text=$1 limit=${2:-5} tries
+    tries=$(( limit * 20 ))
+    while [ "$tries" -gt 0 ]; do
+        e2e_text | grep -qF -- "$text" && return 0
+        sleep 0.05
+        tries=$(( tries - 1 ))
+    done
+    e2e_fail "\"$text\" did not appear within ${limit}s"
+}
+
+# e2e_wait_row ROW TEXT [SECONDS]: waits until screen row ROW (1-based) contains TEXT.
+e2e_wait_row() {
+    local row=$1 text=$2 limit=${3:-5} tries
+    tries=$(( limit * 20 ))
+    while [ "$tries" -gt 0 ]; do
+        e2e_text | sed -n "${row}p" | grep -qF -- "$text" && return 0
+        sleep 0.05
+        tries=$(( tries - 1 ))
+    done
+    e2e_fail "row $row did not show \"$text\" within ${limit}s; it shows \"$(e2e_text | sed -n "${row}p")\""
+}
+
+# e2e_keys KEY...: tmux key names (Space, Escape, Up, Home, M, NPage, F1 ...).
+e2e_keys() { e2e_tmux send-keys -t "$E2E_TARGET" "$@"; }
+
+# e2e_wait_exit [SECONDS]: waits for the program to end and prints its exit code.
+e2e_wait_exit() {
+    local limit=${1:-5} tries
+    tries=$(( limit * 20 ))
+    while [ "$tries" -gt 0 ]; do
+        if [ -s "$E2E_DIR/.exit_code" ]; then
+            cat "$E2E_DIR/.exit_code"
+            return 0
+        fi
+        sleep 0.05
+        tries=$(( tries - 1 ))
+    done
+    e2e_fail "the program did not end within ${limit}s"
+}
+
+# The terminal cursor as "column,row", 1-based.
+e2e_cursor() {
+    local xy
+    xy=$(e2e_tmux display-message -p -t "$E2E_TARGET" '#{cursor_x},#{cursor_y}')
+    echo "$(( ${xy%,*} + 1 )),$(( ${xy#*,} + 1 ))"
+}
+
+# e2e_check_screen EXPECTED [OPTIONS...]: compares the screen with an expectation file of
+# screen_cells.py (rows of text and an attribute legend); prints the differences and fails.
+e2e_check_screen() {
+    local expected=$1
+    shift
+    local actual="$E2E_DIR/.screen"
+    e2e_capture > "$actual"
+    python3 "$E2E_LIB_DIR/screen_cells.py" compare "$actual" "$expected" "$@" ||
+        e2e_fail "the screen differs from $(basename "$expected")"
+}
+
+# The program's process (for CPU figures): the pane's shell runs it as its child.
+e2e_program_pid() {
+    local shell_pid
+    shell_pid=$(e2e_tmux display-message -p -t "$E2E_TARGET" '#{pane_pid}')
+    pgrep -P "$shell_pid" | head -n 1
+}

@@ -15,6 +15,7 @@ import json
 import math
 import os
 import platform
+import re
 import select
 import shutil
 import statistics
@@ -217,22 +218,37 @@ def key_responses(prog, keys, count, phases):
     return samples, missing
 
 
+def drawn_cells(output):
+    """The number of characters drawn in terminal output, its control sequences left out."""
+    text = re.sub(rb"\x1b\[[0-?]*[ -/]*[@-~]|\x1b[()][0-9A-Za-z]|\x1b[=>78DEHMNOZc]|[\x00-\x1f]",
+                  b"", bytes(output))
+    return len(text.decode("utf-8", "replace"))
+
+
 def idle_figures(prog, seconds):
-    """CPU seconds and wake-ups per minute, and bytes per second, while the program waits."""
+    """CPU seconds and wake-ups per minute, bytes and drawn cells per second, while the program
+    waits. The pty is read only every quarter second, so the harness's reads do not contend
+    with the program's writes and add wake-ups of their own."""
     prog.read_until_quiet()
+    mark = len(prog.output)
     cpu0, wake0 = cpu_seconds(prog.pid), wakeups(prog.pid)
-    start, count = time.perf_counter(), 0
+    start = time.perf_counter()
     deadline = start + seconds
     while time.perf_counter() < deadline:
-        count += len(prog.read_some(deadline - time.perf_counter()))
+        time.sleep(min(0.25, max(0.0, deadline - time.perf_counter())))
+        while prog.read_some(0):
+            pass
     elapsed = time.perf_counter() - start
     cpu, wake = cpu_seconds(prog.pid) - cpu0, wakeups(prog.pid) - wake0
+    idle_output = prog.output[mark:]
     # One tick as it reaches the terminal, to show what the idle bytes are.
     mark = len(prog.output)
     if prog.read_some(2.0):
         prog.read_until_quiet()
     return {"cpu_per_min": cpu * 60 / elapsed, "wakeups_per_min": wake * 60 / elapsed,
-            "bytes_per_s": count / elapsed, "tick": bytes(prog.output[mark:])}
+            "bytes_per_s": len(idle_output) / elapsed,
+            "cells_per_s": drawn_cells(idle_output) / elapsed,
+            "tick": bytes(prog.output[mark:])}
 
 
 def percentile(samples, p):
@@ -397,8 +413,11 @@ def print_table(k, kf, c, cc, sheets):
             k["cpu_per_min"] < 0.1, "calcurse"),
         row("idle: wake-ups per minute", "≤ ~60", k["wakeups_per_min"], cc["wakeups_per_min"],
             num(""), k["wakeups_per_min"] <= 66, "calcurse"),
-        row("idle: bytes to the terminal per second", "clock digits only (≤ 40 B)",
-            k["bytes_per_s"], cc["bytes_per_s"], num("B"), k["bytes_per_s"] <= 40, "calcurse"),
+        row("idle: bytes to the terminal per second", "", k["bytes_per_s"], cc["bytes_per_s"],
+            num("B"), None, "calcurse"),
+        row("idle: cells drawn per second", "changed clock digits only (≤ 1.2)",
+            k["cells_per_s"], cc["cells_per_s"], lambda v: f"{v:.2f}", k["cells_per_s"] <= 1.2,
+            "calcurse"),
         row("response to Space, median", "< 2 ms", statistics.median(s), statistics.median(cs),
             fmt_time, statistics.median(s) < 2e-3, "calcurse →/←"),
         row("response to Space, p99", "< 10 ms", percentile(s, 99), percentile(cs, 99), fmt_time,

@@ -445,6 +445,33 @@ TEST(DriverKeys, CtrlBreakTurnsThePageAndEndsAtItsFirstConsoleOutput) {
     EXPECT_EQ(ScreenRowText(25, 17, 64).find("Thanks"), std::string::npos);
 }
 
+TEST(DriverKeys, TheKeyThatDismissesAPrinterErrorIsTheNextCommand) {
+    VirtualMachine vm;
+    At1991(vm).set_printer_status(0x28).keys({VirtualMachine::key_of('p'), VirtualMachine::kEsc});
+    g_start_year = 1991;
+    EXPECT_EQ(vm.run(DriverFromStartYear), 0);  // ESC, read after the second half was drawn
+    EXPECT_EQ(vm.keys_left(), 0u);
+    EXPECT_EQ(vm.beeps(), 1);
+    EXPECT_EQ(ScreenRowText(3, 1, 24), "╒════════ July ════════╕");
+    EXPECT_TRUE(vm.printer_bytes().empty());
+}
+
+// An I/O error left pending (the printer unit's unchecked writes leave theirs so) is reported by
+// the next checked write: the first console output of the page.
+void DriverWithAPendingIoError() {
+    kestro::PRINTU_INIT();
+    kit::INOUTRES() = 160;
+    kestro::SENDCAL("S", 1991, "C:\\RUVAVADU.TXT");
+}
+
+TEST(DriverKeys, APendingIoErrorEndsTheProgramAtTheFirstConsoleOutput) {
+    VirtualMachine vm;
+    At1991(vm).keys({VirtualMachine::kEsc});
+    EXPECT_EQ(vm.run(DriverWithAPendingIoError), 160);
+    EXPECT_EQ(vm.final_text().rfind("Runtime error 160 at ", 0), 0u) << vm.final_text();
+    EXPECT_EQ(vm.keys_left(), 1u);
+}
+
 void DriverInUnknownMode() { kestro::SENDCAL("X", 1991, "C:\\RUVAVADU.TXT"); }
 void DriverInPrintMode() {
     kestro::PRINTU_INIT();

@@ -1,0 +1,268 @@
+#!/usr/bin/env python3
+"""Screen cells of a tmux pane, read from `tmux capture-pane -p -e`, and checked against an
+expectation of rows of text and an attribute legend.
+
+  screen_cells.py compare CAPTURE EXPECTED   exit 0 when the screen matches, else a diff and 1
+  screen_cells.py dump CAPTURE [LEGEND]      rows of text and of attribute letters (or hex)
+
+Each cell is a character, a PC attribute byte (foreground 0-15 in bits 0-3, background 0-7 in
+bits 4-6, blink in bit 7) and the monochrome modes (bold, reverse, underline). Terminal colours
+are mapped back to the PC's order; a bright foreground is colour 90-97 (or 8-15 of 38;5;n), or
+bold on colours 30-37 on a terminal of 8 colours. The terminal's default colours count as light
+grey on black (attribute 7).
+
+Expectation file:
+
+  # comment
+  @legend f=30 h=31 t=112 w=14 e=7 m=12 g=10 T=140 q=112
+  @wild ~            text character that matches any character (none by default)
+  @text              rows of text: "NN|text|", compared from column 1 over the text's length
+   1| Tuesday 12-31-91  11:05:~~ pm     1991 |
+  @attrs             rows of legend letters, "NN|letters|"; a space checks nothing
+   3|ffffffffttttttttffffff|
+  @cells             single cells, "ROW COL LETTER": for scattered samples
+  17 65 T
+
+A row's column can be moved with "NN,CC|...|" (starting at column CC).
+"""
+
+import re
+import sys
+
+# Terminal colour numbers (black, red, green, yellow, blue, magenta, cyan, white) -> PC colours.
+TERMINAL_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
+COLUMNS = 80
+SGR = re.compile(r"\x1b\[([0-9;:]*)m")
+OTHER_ESCAPE = re.compile(r"\x1b(\[[0-9;?]*[A-Za-z]|\][^\x07]*\x07|[()][0-9A-Za-z])")
+
+
+class Cell:
+    __slots__ = ("ch", "fg", "bg", "bold", "blink", "reverse", "underline")
+
+    def __init__(self, ch=" ", fg=None, bg=None, bold=False, blink=False, reverse=False, underline=False):
+        self.ch, self.fg, self.bg = ch, fg, bg
+        self.bold, self.blink, self.reverse, self.underline = bold, blink, reverse, underline
+
+    def attr(self):
+        """The PC attribute byte this cell shows."""
+        fg = 7 if self.fg is None else self.fg
+        bg = 0 if self.bg is None else self.bg
+        if self.bold and fg < 8:
+            fg += 8
+        if self.reverse:
+            fg, bg = bg, fg
+        return (fg & 15) | ((bg & 7) << 4) | (0x80 if self.blink else 0)
+
+
+class Pen:
+    def __init__(self):
+        self.reset()
+
+    def reset(self):
+        self.fg = self.bg = None
+        self.bold = self.blink = self.reverse = self.underline = False
+
+    def apply(self, params):
+        codes = [int(p) if p else 0 for p in re.split(r"[;:]", params)] if params else [0]
+        i = 0
+        while i < len(codes):
+            c = codes[i]
+            if c == 0:
+                self.reset()
+            elif c == 1:
+                self.bold = True
+            elif c == 22:
+                self.bold = False
+            elif c == 4:
+                self.underline = True
+            elif c == 24:
+                self.underline = False
+            elif c in (5, 6):
+                self.blink = True
+            elif c == 25:
+                self.blink = False
+            elif c == 7:
+                self.reverse = True
+            elif c == 27:
+                self.reverse = False
+            elif 30 <= c <= 37:
+                self.fg = TERMINAL_TO_PC[c - 30]
+            elif 90 <= c <= 97:
+                self.fg = TERMINAL_TO_PC[c - 90] + 8
+            elif c == 39:
+                self.fg = None
+            elif 40 <= c <= 47:
+                self.bg = TERMINAL_TO_PC[c - 40]
+            elif 100 <= c <= 107:
+                self.bg = TERMINAL_TO_PC[c - 100] + 8
+            elif c == 49:
+                self.bg = None
+            elif c in (38, 48) and i + 1 < len(codes):
+                if codes[i + 1] == 5 and i + 2 < len(codes):
+                    n = codes[i + 2]
+                    value = (TERMINAL_TO_PC[n] if n < 8 else TERMINAL_TO_PC[n - 8] + 8) if n < 16 else -1
+                    i += 2
+                elif codes[i + 1] == 2:
+                    value = -1  # a true colour has no PC equivalent
+                    i += 4
+                else:
+                    value = -1
+                    i += 1
+                if c == 38:
+                    self.fg = value
+                else:
+                    self.bg = value
+            i += 1
+
+    def cell(self, ch):
+        return Cell(ch, self.fg, self.bg, self.bold, self.blink, self.reverse, self.underline)
+
+
+def parse_capture(text):
+    """Rows of cells from `capture-pane -p -e` output; the pen carries over line ends, as tmux
+    writes only the changes from one cell to the next."""
+    pen = Pen()
+    rows = []
+    for line in text.split("\n"):
+        cells = []
+        pos = 0
+        while pos < len(line):
+            if line[pos] == "\x1b":
+                m = SGR.match(line, pos)
+                if m:
+                    pen.apply(m.group(1))
+                    pos = m.end()
+                    continue
+                m = OTHER_ESCAPE.match(line, pos)
+                pos = m.end() if m else pos + 1
+                continue
+            cells.append(pen.cell(line[pos]))
+            pos += 1
+        while len(cells) < COLUMNS:
+            cells.append(Cell())
+        rows.append(cells)
+    if rows and all(c.ch == " " for c in rows[-1]) and text.endswith("\n"):
+        rows.pop()  # the newline after the last row
+    return rows
+
+
+def parse_expectation(text):
+    exp = {"legend": {}, "wild": None, "text": [], "attrs": [], "cells": []}
+    section = None
+    row_line = re.compile(r"^\s*(\d+)(?:,(\d+))?\|(.*)\|\s*$")
+    for number, raw in enumerate(text.split("\n"), 1):
+        line = raw.rstrip("\r")
+        if section not in ("text", "attrs") and (not line.strip() or line.lstrip().startswith("#")):
+            continue
+        if line.startswith("@"):
+            words = line[1:].split()
+            section = words[0]
+            if section == "legend":
+                for item in words[1:]:
+                    letter, value = item.split("=")
+                    exp["legend"][letter] = int(value, 0)
+            elif section == "wild":
+                exp["wild"] = words[1]
+            elif section not in ("text", "attrs", "cells"):
+                raise SystemExit(f"expectation line {number}: unknown section @{section}")
+            continue
+        if section in ("text", "attrs"):
+            if not line.strip() or line.lstrip().startswith("#"):
+                continue
+            m = row_line.match(line)
+            if not m:
+                raise SystemExit(f"expectation line {number}: not a row \"NN|...|\": {line!r}")
+            exp[section].append((int(m.group(1)), int(m.group(2) or 1), m.group(3)))
+        elif section == "cells":
+            row, col, letter = line.split()
+            exp["cells"].append((int(row), int(col), letter))
+        else:
+            raise SystemExit(f"expectation line {number}: outside any section: {line!r}")
+    return exp
+
+
+def cell_at(rows, row, col):
+    if 1 <= row <= len(rows) and 1 <= col <= len(rows[row - 1]):
+        return rows[row - 1][col - 1]
+    return Cell()
+
+
+def letter_of(attr, legend):
+    for letter, value in legend.items():
+        if value == attr:
+            return letter
+    return "?"
+
+
+def row_text(rows, row):
+    return "".join(c.ch for c in rows[row - 1]) if 1 <= row <= len(rows) else ""
+
+
+def compare(rows, exp):
+    problems = []
+    wild = exp["wild"]
+    legend = exp["legend"]
+    for row, col, want in exp["text"]:
+        got = "".join(cell_at(rows, row, col + i).ch for i in range(len(want)))
+        if any(w != g and w != wild for w, g in zip(want, got)):
+            marks = "".join(" " if (w == g or w == wild) else "^" for w, g in zip(want, got))
+            problems.append(f"row {row} text from column {col}:\n"
+                            f"  expected |{want}|\n  actual   |{got}|\n             {marks}")
+    for row, col, want in exp["attrs"]:
+        got_attrs = [cell_at(rows, row, col + i).attr() for i in range(len(want))]
+        bad = [(i, w, a) for i, (w, a) in enumerate(zip(want, got_attrs))
+               if w != " " and legend.get(w) != a]
+        if bad:
+            got = "".join(letter_of(a, legend) for a in got_attrs)
+            marks = "".join("^" if any(i == b[0] for b in bad) else " " for i in range(len(want)))
+            detail = ", ".join(f"col {col + i}: {w}={legend.get(w, '?')} but {a}" for i, w, a in bad[:6])
+            problems.append(f"row {row} attributes from column {col}:\n"
+                            f"  expected |{want}|\n  actual   |{got}|\n             {marks}\n"
+                            f"  text     |{''.join(cell_at(rows, row, col + i).ch for i in range(len(want)))}|\n"
+                            f"  {detail}")
+    for row, col, letter in exp["cells"]:
+        cell = cell_at(rows, row, col)
+        if legend.get(letter) != cell.attr():
+            problems.append(f"cell {row},{col} {cell.ch!r}: expected {letter}={legend.get(letter)}, "
+                            f"actual {cell.attr()} ({letter_of(cell.attr(), legend)})")
+    return problems
+
+
+def dump(rows, legend=None):
+    out = []
+    for n, cells in enumerate(rows, 1):
+        out.append(f"{n:2}|{''.join(c.ch for c in cells)}|")
+        if legend:
+            out.append(f"  |{''.join(letter_of(c.attr(), legend) for c in cells)}|")
+        else:
+            out.append(f"  |{' '.join(f'{c.attr():02x}' for c in cells)}|")
+    return "\n".join(out)
+
+
+def main(argv):
+    if len(argv) >= 3 and argv[1] == "compare":
+        with open(argv[2], encoding="utf-8", errors="replace") as f:
+            rows = parse_capture(f.read())
+        with open(argv[3], encoding="utf-8") as f:
+            exp = parse_expectation(f.read())
+        problems = compare(rows, exp)
+        if problems:
+            print("\n".join(problems))
+            print("--- screen (text, then attributes by legend letter) ---")
+            print(dump(rows, exp["legend"]))
+            return 1
+        return 0
+    if len(argv) >= 3 and argv[1] == "dump":
+        with open(argv[2], encoding="utf-8", errors="replace") as f:
+            rows = parse_capture(f.read())
+        legend = None
+        if len(argv) > 3:
+            legend = {item.split("=")[0]: int(item.split("=")[1], 0) for item in argv[3].split()}
+        print(dump(rows, legend))
+        return 0
+    print(__doc__)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

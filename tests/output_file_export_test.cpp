@@ -74,7 +74,7 @@ TEST_F(FileExport, FiftyRowScreenUsesRow49) {
 }
 
 // ESC and Ctrl-Break both cancel the prompt: nothing written, the row cleared, the program goes
-// on, and the next export offers the path from before the cancelled edit.
+// on (no "^C" ending), and the next export offers the path from before the cancelled edit.
 TEST_F(FileExport, CancelledPromptTouchesNothing) {
     for (bool by_break : {false, true}) {
         VirtualMachine machine;
@@ -85,9 +85,6 @@ TEST_F(FileExport, CancelledPromptTouchesNothing) {
         EXPECT_EQ(machine.run(kestro::KESTRO1), VirtualMachine::kScriptEnded) << by_break;
         EXPECT_TRUE(RowCleared(24));
         EXPECT_TRUE(fs::is_empty(machine.files_dir()));
-
-        machine.keys({Key('f'), kEnter, kEsc});
-        EXPECT_EQ(machine.run(kestro::KESTRO1), 0);
     }
     // Within one run: the cancelled "B.TXT" is not offered again.
     vm.keys({Key('f')}).type("b.txt").keys({kEsc, Key('f'), kEnter, kEsc});

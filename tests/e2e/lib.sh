@@ -83,7 +83,7 @@ e2e_start() {
             *) e2e_fail "e2e_start: unknown option $1" ;;
         esac
     done
-    rm -f "$E2E_DIR/.exit_code"
+    rm -f "$E2E_DIR/.exit_code" "$E2E_DIR/.stty_before" "$E2E_DIR/.stty_after"
     # A sanitizer build must accept libfaketime loaded ahead of it.
     local cmd="cd $(printf %q "$E2E_DIR") && exec env TERM=$(printf %q "$term")"
     cmd+=" ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"
@@ -93,7 +93,8 @@ e2e_start() {
     if [ "$use_faketime" = 1 ]; then run="faketime $(printf %q "$faketime_at") "; fi
     run+="$(printf %q "$E2E_BIN")"
     for item in "$@"; do run+=" $(printf %q "$item")"; done
-    local wrapper="$run; echo \$? > .exit_code; exec sleep 3600"
+    # The terminal's modes are noted before and after, so tests can see them restored.
+    local wrapper="stty -g > .stty_before 2>/dev/null; $run; rc=\$?; stty -g > .stty_after 2>/dev/null; echo \$rc > .exit_code; exec sleep 3600"
     cmd+=" sh -c $(printf %q "$wrapper")"
     e2e_tmux -f /dev/null new-session -d -s "$E2E_TARGET" -x "$cols" -y "$rows" "$cmd" ||
         e2e_fail "tmux could not start"
@@ -147,6 +148,14 @@ e2e_wait_exit() {
     e2e_fail "the program did not end within ${limit}s"
 }
 
+# True when the terminal's modes after the program are those it found (stty -g).
+e2e_modes_restored() {
+    [ -s "$E2E_DIR/.stty_before" ] && cmp -s "$E2E_DIR/.stty_before" "$E2E_DIR/.stty_after"
+}
+
+# e2e_resize COLS ROWS: the terminal changes size.
+e2e_resize() { e2e_tmux resize-window -t "$E2E_TARGET" -x "$1" -y "$2"; }
+
 # The terminal cursor as "column,row", 1-based.
 e2e_cursor() {
     local xy
@@ -165,9 +174,15 @@ e2e_check_screen() {
         e2e_fail "the screen differs from $(basename "$expected")"
 }
 
-# The program's process (for CPU figures): the pane's shell runs it as its child.
+# The program's process (for CPU figures and signals): the pane's shell runs it as its child
+# (under faketime, the program may be faketime's child in turn).
 e2e_program_pid() {
-    local shell_pid
-    shell_pid=$(e2e_tmux display-message -p -t "$E2E_TARGET" '#{pane_pid}')
-    pgrep -P "$shell_pid" | head -n 1
+    local pid child
+    pid=$(e2e_tmux display-message -p -t "$E2E_TARGET" '#{pane_pid}')
+    pid=$(pgrep -P "$pid" | head -n 1)
+    while [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" != "kestro1" ]; do
+        child=$(pgrep -P "$pid" | head -n 1)
+        pid=$child
+    done
+    echo "$pid"
 }

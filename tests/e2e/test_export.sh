@@ -8,6 +8,7 @@ e2e_init "$1" export
 sheet="$E2E_DIR/RUVAVADU.TXT"
 e2e_start -T '1991-05-17 10:00:00'
 e2e_wait_text "ESC=QUIT"
+before=$(ls -A "$E2E_DIR")  # the harness's own files
 e2e_keys f
 e2e_wait_row 24 " Enter Path/File Name: C:\\RUVAVADU.TXT"
 e2e_keys Enter
@@ -39,7 +40,7 @@ until [ "$(sed -n 8p "$sheet" | tr -d '\r')" = "                                
     sleep 0.05
 done
 [ "$(wc -c < "$sheet")" -eq 2595 ] || e2e_fail "the 1992 sheet has $(wc -c < "$sheet") bytes"
-ls -A "$E2E_DIR" | grep -v -e '^RUVAVADU.TXT$' -e '^\.exit_code$' -e '^\.screen$' | grep -q . &&
+[ "$(ls -A "$E2E_DIR" | grep -vx RUVAVADU.TXT)" = "$before" ] ||
     e2e_fail "files left beside the sheet: $(ls -A "$E2E_DIR")"
 
 e2e_keys Escape

@@ -194,8 +194,10 @@ def tick_phases(prog, seconds):
 
 
 def wait_clear_of_ticks(phases, budget):
-    """Sleeps until the next `budget` seconds hold none of the program's own ticks."""
-    while phases:
+    """Sleeps until the next `budget` seconds hold none of the program's own ticks (at most 1.5 s,
+    for a program that writes all through the second)."""
+    give_up = time.perf_counter() + 1.5
+    while phases and time.perf_counter() < give_up:
         now = time.time() % 1.0
         if all((p - now) % 1.0 > budget and (now - p) % 1.0 > 0.05 for p in phases):
             return
@@ -303,8 +305,7 @@ def measure_kestro1_file_mode(binary, work, years_dir):
         if not prog.read_until(b"Enter Path/File Name:", 5.0):
             prog.close()
             return float("nan")
-        prog.read_until_quiet(quiet=0.002)
-        prog.send(ENTER)
+        prog.send(ENTER)  # typed ahead if the editor is not reading yet, as on a real terminal
         prog.wait_exit()
         times.append(time.perf_counter() - prog.started)
         prog.close()

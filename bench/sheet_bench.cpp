@@ -1,5 +1,5 @@
 // The year sheet in-process: every year from 1901 to 2099 exported the way the F key does it (the
-// path prompt answered with Enter, an existing file overwritten with Y), on the virtual machine.
+// path prompt answered with Enter, and Y should the file exist), on the virtual machine.
 // One benchmark iteration writes all 199 sheets; the "sheets" counter lets the harness report the
 // time per sheet.
 //
@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -43,6 +45,32 @@ void export_year(kit::VirtualMachine& machine, kestro::RunState& state, std::int
 
 enum class Target { Files, NullDevice, StandardOutput };
 
+std::size_t line_ends(const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos;
+         at = text.find("\r\n", at + 2)) {
+        ++count;
+    }
+    return count;
+}
+
+// A check outside the timing that the round really wrote its sheets of 54 lines.
+bool wrote_every_sheet(const kit::VirtualMachine& machine, Target target) {
+    constexpr std::size_t kSheetLines = 54;
+    switch (target) {
+        case Target::Files: {
+            std::ifstream last(machine.file_path("2099.TXT"), std::ios::binary);
+            const std::string text{std::istreambuf_iterator<char>(last), {}};
+            return line_ends(text) == kSheetLines;
+        }
+        case Target::StandardOutput:
+            return line_ends(machine.stdout_bytes()) == kSheetLines * kYears;
+        case Target::NullDevice:
+            return true;
+    }
+    return false;
+}
+
 void run_all_years(benchmark::State& bench, Target target) {
     static kit::PString paths[kYears];
     for (int i = 0; i < kYears; ++i) {
@@ -72,6 +100,10 @@ void run_all_years(benchmark::State& bench, Target target) {
         }
         bench.PauseTiming();
         keys_left += machine->keys_left();
+        if (!wrote_every_sheet(*machine, target)) {
+            bench.SkipWithError("the sheets were not written");
+            break;
+        }
         machine.reset();
         bench.ResumeTiming();
     }

@@ -129,9 +129,8 @@ void GETDATE(std::int16_t& year, std::int16_t& month, std::int16_t& day, std::in
 
 void HALT(int exit_code) { throw ProgramHalt{exit_code}; }
 
-void RUNERROR(int error_code, std::source_location where) {
-    set_runtime_error_text(error_code, source_file_id(where.file_name()),
-                           static_cast<std::uint16_t>(where.line()));
+void RUNERROR(int error_code, CodeAddress where) {
+    set_runtime_error_text(error_code, source_file_id(where.file), static_cast<std::uint16_t>(where.line));
     throw ProgramHalt{error_code};
 }
 
@@ -143,7 +142,7 @@ int IORESULT() {
     return result;
 }
 
-void IOCHECK(std::source_location where) {
+void IOCHECK(CodeAddress where) {
     const int result = IORESULT();
     if (result != 0) RUNERROR(result, where);
 }

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 
 #include "platform/dos_path.h"
@@ -19,6 +18,17 @@ namespace kit {
 
 struct ProgramHalt {
     int exit_code;
+};
+
+// Where in the program's source a run-time error was raised: the file and line of the caller,
+// filled in by the default argument `CodeAddress::here()` (a builtin that gcc and clang both know,
+// unlike std::source_location, which clang 14 with libstdc++ lacks).
+struct CodeAddress {
+    const char* file;
+    int line;
+    static constexpr CodeAddress here(const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+        return CodeAddress{file, line};
+    }
 };
 
 // Runs one whole program on `machine`: binds the kit to it (fresh video memory, window, key
@@ -48,7 +58,7 @@ void GETDATE(std::int16_t& year, std::int16_t& month, std::int16_t& day, std::in
 // and CR LF: NNN the code in three decimal digits; SSSS the source file of `where` as four upper-case
 // hex digits (FNV-1a of its base name folded to 16 bits); OOOO its line in upper-case hex. So the
 // report identifies the failing write, as the old code address did.
-[[noreturn]] void RUNERROR(int error_code, std::source_location where = std::source_location::current());
+[[noreturn]] void RUNERROR(int error_code, CodeAddress where = CodeAddress::here());
 
 // --- I/O result --------------------------------------------------------------------------------
 // The pending I/O error of the last file operation, 0 when none. While it is not 0, file
@@ -57,7 +67,7 @@ int& INOUTRES();
 // Returns the pending result and clears it (the program tests a create this way).
 int IORESULT();
 // The I/O check after a write: a pending error ends the program with the run-time error report.
-void IOCHECK(std::source_location where = std::source_location::current());
+void IOCHECK(CodeAddress where = CodeAddress::here());
 
 // --- Text files --------------------------------------------------------------------------------
 // A text file opened for output. Bound to a DOS path, to "LPT1", or to "" (standard output).

@@ -71,6 +71,11 @@ VirtualMachine& VirtualMachine::fail_printer_after(std::size_t after_bytes, int 
     return *this;
 }
 
+VirtualMachine& VirtualMachine::on_wait(std::function<void(VirtualMachine&)> hook) {
+    on_wait_ = std::move(hook);
+    return *this;
+}
+
 int VirtualMachine::run(void (*body)(), std::initializer_list<const char*> args) {
     printer_.clear();
     stdout_.clear();
@@ -94,6 +99,7 @@ void VirtualMachine::present(const Picture& picture) {
 }
 
 bool VirtualMachine::read_host_key(HostKey& key, bool wait) {
+    if (wait && on_wait_) on_wait_(*this);
     if (script_.empty()) {
         if (wait) throw ProgramHalt{kScriptEnded};
         return false;

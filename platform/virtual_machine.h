@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ public:
     // (0 for a short write of half the bytes); printer writes after `after_bytes` fail with `code`.
     VirtualMachine& fail_file_write(int nth_call, int err);
     VirtualMachine& fail_printer_after(std::size_t after_bytes, int code);
+    // Called each time the program waits for a key (read_host_key with `wait`), before the script
+    // is consulted: a test can look at the screen between two keys and add the next steps.
+    VirtualMachine& on_wait(std::function<void(VirtualMachine&)> hook);
 
     // Runs the program `body` (the real program passes its shell) with these arguments through
     // RUN_PROGRAM (program name "KESTRO1.EXE"); returns its exit code, or kScriptEnded. The kit's
@@ -107,6 +111,7 @@ private:
     int fail_write_nth_ = 0, fail_write_err_ = 0;
     std::size_t printer_fail_after_ = SIZE_MAX;
     int printer_fail_code_ = 0;
+    std::function<void(VirtualMachine&)> on_wait_;
     bool left_ = false;
 };
 

@@ -31,8 +31,8 @@ ColorPlan PlanColors(const ColorCapabilities& caps);
 // light grey).
 int CursesColorOfPc(int pc_color);
 
-// The look of one attribute. `attrs` uses the ncurses attribute bits named below, kept apart from
-// <curses.h> so that tests need no terminal: the machine turns them into A_BOLD ....
+// The look of one attribute: a colour pair and the video modes, which the machine turns into
+// A_BOLD, A_BLINK ... (kept apart from <curses.h> so that tests need no terminal).
 struct Look {
     short pair = 0;
     bool bold = false, blink = false, reverse = false, underline = false;

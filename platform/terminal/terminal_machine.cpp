@@ -108,13 +108,12 @@ bool TerminalMachine::open(char* why, std::size_t why_size) {
         tty_fd_ = -1;
         return false;
     }
-    in_ = tty;
-    out_ = tty;
+    tty_file_ = tty;
     SCREEN* screen = newterm(term, tty, tty);
     if (screen == nullptr) {
         std::snprintf(why, why_size, "no terminal: cannot start terminal type \"%s\"", term);
         std::fclose(tty);
-        in_ = out_ = nullptr;
+        tty_file_ = nullptr;
         tty_fd_ = -1;
         return false;
     }
@@ -179,7 +178,7 @@ bool TerminalMachine::open(char* why, std::size_t why_size) {
 TerminalMachine::~TerminalMachine() {
     if (open_) restore_terminal();
     if (screen_ != nullptr) delscreen(AsScreen(screen_));
-    if (in_ != nullptr) std::fclose(AsFile(in_));
+    if (tty_file_ != nullptr) std::fclose(AsFile(tty_file_));
 }
 
 // --- Screen ----------------------------------------------------------------------------------------

@@ -1,6 +1,21 @@
 // The real program's machine: the kit's picture shown with ncursesw on the controlling terminal
 // (/dev/tty, so standard output stays free for the year sheet), keys read from it as BIOS key
 // words, the host's clock, files and printer port.
+//
+// - Terminals refused at start, with the terminal left untouched: none at all (no /dev/tty), TERM
+//   unset or of a type terminfo does not know (no guessing of a type that could garble the
+//   screen), and types that cannot address the cursor (dumb, hard copy).
+// - Display type: a terminal without colours is a monochrome adapter (MONOHERC); with colours it
+//   is a CGA below 43 rows, an EGA from 43 rows and a VGA from 50, so M gives the tall layout only
+//   where it fits. The program always starts on 25 rows.
+// - The picture stands at the top-left, the rest of the terminal in attribute 7; a terminal smaller
+//   than the picture shows what fits and the size needed on its last row. After a resize
+//   (KEY_RESIZE) the last picture is shown again; a resize is no key.
+// - Glyphs go out as Unicode in a UTF-8 locale, as ASCII look-alikes otherwise (terminal_glyphs.h).
+// - The key wait sleeps in poll() on the terminal and the signal pipe until input comes or the
+//   wall clock's second changes: about one wake-up a second while the calendar waits.
+// - SIGINT (and Ctrl-C, byte 03h in raw mode) is Ctrl-Break; SIGTERM and SIGHUP end the program
+//   at its next key wait through the one ending path, exit code 128 + the signal.
 #pragma once
 
 #include <cstddef>
@@ -59,9 +74,8 @@ private:
     void restore_terminal();
 
     int tty_fd_ = -1;
-    void* in_ = nullptr;       // FILE* of the terminal for ncurses
-    void* out_ = nullptr;
-    void* screen_ = nullptr;   // SCREEN*
+    void* tty_file_ = nullptr;  // FILE* of the terminal, ncurses' input and output (owns tty_fd_)
+    void* screen_ = nullptr;    // SCREEN*
     bool open_ = false;
     termios saved_modes_{};
     bool have_saved_modes_ = false;

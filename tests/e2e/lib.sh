@@ -14,6 +14,7 @@
 # directory as the program's start directory (drive C:), and cleans both up on exit.
 
 set -u
+unset TMUX  # the private server is no nested session
 
 E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 E2E_BIN=""
@@ -86,7 +87,7 @@ e2e_start() {
     rm -f "$E2E_DIR/.exit_code" "$E2E_DIR/.stty_before" "$E2E_DIR/.stty_after"
     # A sanitizer build must accept libfaketime loaded ahead of it.
     local cmd="cd $(printf %q "$E2E_DIR") && exec env TERM=$(printf %q "$term")"
-    cmd+=" ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"
+    cmd+=" ASAN_OPTIONS=verify_asan_link_order=0"
     local item
     for item in "${env[@]+"${env[@]}"}"; do cmd+=" $(printf %q "$item")"; done
     local run=""
@@ -100,8 +101,8 @@ e2e_start() {
         e2e_fail "tmux could not start"
 }
 
-# The screen as text (no attributes).
-e2e_text() { e2e_tmux capture-pane -p -t "$E2E_TARGET"; }
+# The screen as text (no attributes), trailing blanks kept.
+e2e_text() { e2e_tmux capture-pane -p -N -t "$E2E_TARGET"; }
 
 # The screen with its attributes as SGR sequences, trailing blanks kept.
 e2e_capture() { e2e_tmux capture-pane -p -e -N -t "$E2E_TARGET"; }

@@ -14,7 +14,9 @@ grey on black (attribute 7).
 Expectation file:
 
   # comment
-  @legend f=30 h=31 t=112 w=14 e=7 m=12 g=10 T=140 q=112
+  @legend f=30 h=31 t=112 w=14 e=7 m=12 g=10 T=140 k=bg:0
+                     a letter names an attribute, or with "bg:N" any attribute of background
+                     N (a blank shows only its background)
   @wild ~            text character that matches any character (none by default)
   @text              rows of text: "NN|text|", compared from column 1 over the text's length
    1| Tuesday 12-31-91  11:05:~~ pm     1991 |
@@ -160,7 +162,7 @@ def parse_expectation(text):
             if section == "legend":
                 for item in words[1:]:
                     letter, value = item.split("=")
-                    exp["legend"][letter] = int(value, 0)
+                    exp["legend"][letter] = value if value.startswith("bg:") else int(value, 0)
             elif section == "wild":
                 exp["wild"] = words[1]
             elif section not in ("text", "attrs", "cells"):
@@ -187,9 +189,19 @@ def cell_at(rows, row, col):
     return Cell()
 
 
+def matches(value, attr):
+    """Whether a legend value (an attribute, or "bg:N") matches the attribute byte."""
+    if isinstance(value, str):
+        return ((attr >> 4) & 7) == int(value[3:], 0)
+    return value == attr
+
+
 def letter_of(attr, legend):
     for letter, value in legend.items():
-        if value == attr:
+        if not isinstance(value, str) and value == attr:
+            return letter
+    for letter, value in legend.items():
+        if matches(value, attr):
             return letter
     return "?"
 
@@ -211,7 +223,7 @@ def compare(rows, exp):
     for row, col, want in exp["attrs"]:
         got_attrs = [cell_at(rows, row, col + i).attr() for i in range(len(want))]
         bad = [(i, w, a) for i, (w, a) in enumerate(zip(want, got_attrs))
-               if w != " " and legend.get(w) != a]
+               if w != " " and (w not in legend or not matches(legend[w], a))]
         if bad:
             got = "".join(letter_of(a, legend) for a in got_attrs)
             marks = "".join("^" if any(i == b[0] for b in bad) else " " for i in range(len(want)))
@@ -222,7 +234,7 @@ def compare(rows, exp):
                             f"  {detail}")
     for row, col, letter in exp["cells"]:
         cell = cell_at(rows, row, col)
-        if legend.get(letter) != cell.attr():
+        if letter not in legend or not matches(legend[letter], cell.attr()):
             problems.append(f"cell {row},{col} {cell.ch!r}: expected {letter}={legend.get(letter)}, "
                             f"actual {cell.attr()} ({letter_of(cell.attr(), legend)})")
     return problems
@@ -257,7 +269,10 @@ def main(argv):
             rows = parse_capture(f.read())
         legend = None
         if len(argv) > 3:
-            legend = {item.split("=")[0]: int(item.split("=")[1], 0) for item in argv[3].split()}
+            legend = {}
+            for item in argv[3].split():
+                letter, value = item.split("=")
+                legend[letter] = value if value.startswith("bg:") else int(value, 0)
         print(dump(rows, legend))
         return 0
     print(__doc__)

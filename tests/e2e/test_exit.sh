@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The ways out, as the terminal is left: ESC shows the closing screen, which stays on the normal
+# screen with its colours, the cursor on row 1, column 1, exit code 0 and the terminal's modes as
+# they were; Ctrl-C ends with "^C" and exit code 255; SIGTERM and SIGHUP restore the terminal and end
+# with 128 + the signal; SIGINT is Ctrl-Break; started in print mode the program ends with the same closing screen.
+source "$(dirname "$0")/lib.sh"
+e2e_init "${1:-}" exit
+SCREENS="$E2E_LIB_DIR/screens"
+
+# --- ESC -------------------------------------------------------------------------------------------
+e2e_start -r 25
+e2e_wait_row 25 "ESC=QUIT"
+e2e_keys Space
+e2e_wait_row 3 "July"
+e2e_keys Escape
+code=$(e2e_wait_exit)
+[ "$code" = 0 ] || e2e_fail "ESC ended with exit code $code, not 0"
+e2e_check_screen "$SCREENS/closing_25.txt"
+[ "$(e2e_cursor)" = "1,1" ] || e2e_fail "the cursor stands at $(e2e_cursor) (column,row), not 1,1"
+e2e_modes_restored || e2e_fail "the terminal's modes differ from those found (stty -g)"
+
+# The same after the tall layout on a 50-row terminal: the closing screen has 25 rows.
+e2e_tmux kill-server
+e2e_start -r 50
+e2e_wait_row 25 "ESC=QUIT"
+e2e_keys M
+e2e_wait_row 50 "ESC=QUIT"
+e2e_keys Escape
+code=$(e2e_wait_exit)
+[ "$code" = 0 ] || e2e_fail "ESC in the tall layout ended with exit code $code"
+e2e_check_screen "$SCREENS/closing_25.txt"
+if e2e_text | sed -n '26,50p' | grep -q '[^ ]'; then
+    e2e_fail "rows below the closing screen still show the calendar"
+fi
+
+# --- Ctrl-C: Ctrl-Break ------------------------------------------------------------------------------
+e2e_tmux kill-server
+e2e_start -r 25
+e2e_wait_row 25 "ESC=QUIT"
+e2e_keys C-c
+code=$(e2e_wait_exit)
+[ "$code" = 255 ] || e2e_fail "Ctrl-C ended with exit code $code, not 255"
+e2e_text | grep -qF "^C" || e2e_fail "no ^C on the screen after Ctrl-C"
+e2e_text | grep -qF "Thanks for using" && e2e_fail "Ctrl-C showed the closing screen"
+e2e_modes_restored || e2e_fail "the terminal's modes differ after Ctrl-C"
+
+# SIGINT from outside is Ctrl-Break too.
+e2e_tmux kill-server
+e2e_start -r 25
+e2e_wait_row 25 "ESC=QUIT"
+kill -s INT "$(e2e_program_pid)"
+code=$(e2e_wait_exit)
+[ "$code" = 255 ] || e2e_fail "SIGINT ended with exit code $code, not 255"
+e2e_text | grep -qF "^C" || e2e_fail "no ^C on the screen after SIGINT"
+
+# --- SIGTERM and SIGHUP from outside ---------------------------------------------------------------
+for signal in TERM HUP; do
+    e2e_tmux kill-server
+    e2e_start -r 25
+    e2e_wait_row 25 "ESC=QUIT"
+    pid=$(e2e_program_pid)
+    [ -n "$pid" ] || e2e_fail "no kestro1 process found"
+    kill -s "$signal" "$pid"
+    code=$(e2e_wait_exit)
+    expected=$(( 128 + $(kill -l "$signal") ))
+    [ "$code" = "$expected" ] || e2e_fail "SIG$signal ended with exit code $code, not $expected"
+    e2e_modes_restored || e2e_fail "the terminal's modes differ after SIG$signal"
+done
+
+# --- Print mode: the year goes to LPT1, then the closing screen -----------------------------------
+e2e_tmux kill-server
+: > "$E2E_DIR/lpt1.out"  # LPT1 is a file here, ready
+e2e_start -r 25 -e KESTRO1_LPT1="$E2E_DIR/lpt1.out" -- P
+code=$(e2e_wait_exit)
+[ "$code" = 0 ] || e2e_fail "print mode ended with exit code $code"
+e2e_check_screen "$SCREENS/closing_25.txt"
+[ -s "$E2E_DIR/lpt1.out" ] || e2e_fail "print mode sent nothing to LPT1"
+
+e2e_pass

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Terminals of every kind: one without cursor addressing (dumb), an unknown type and no terminal at
+# all are refused with one line and exit code 1, leaving the terminal as it was; a monochrome
+# vt100 shows the attributes as bold and reverse; a terminal of 8 colours shows the same cells as
+# one of 256; a locale without UTF-8 gets ASCII look-alikes; a
+# terminal too small shows what fits and the size needed, and a resize shows everything again.
+source "$(dirname "$0")/lib.sh"
+e2e_init "${1:-}" terminals
+SCREENS="$E2E_LIB_DIR/screens"
+
+# refused TERM MESSAGE: the program ends at once with exit code 1 and MESSAGE on the terminal.
+refused() {
+    e2e_tmux kill-server 2>/dev/null
+    e2e_start -t "$1"
+    local code
+    code=$(e2e_wait_exit)
+    [ "$code" = 1 ] || e2e_fail "TERM=$1 ended with exit code $code, not 1"
+    e2e_wait_text "$2"
+    e2e_modes_restored || e2e_fail "TERM=$1 changed the terminal's modes"
+}
+refused dumb 'kestro1: no terminal: terminal type "dumb" cannot address the cursor'
+refused no-such-terminal 'kestro1: no terminal: unknown terminal type "no-such-terminal"'
+
+# No controlling terminal at all.
+err="$E2E_DIR/no_tty.err"
+setsid -w "$E2E_BIN" < /dev/null > /dev/null 2> "$err"
+code=$?
+[ "$code" = 1 ] || e2e_fail "without a terminal the exit code is $code, not 1"
+grep -q '^kestro1: no terminal: ' "$err" || e2e_fail "without a terminal stderr says: $(cat "$err")"
+[ "$(wc -l < "$err")" = 1 ] || e2e_fail "the message without a terminal is not one line"
+
+# screen: 8 colours and 64 pairs, so bright foregrounds are bold and light grey on black is the
+# default pair; the page reads back the same, cell by cell.
+e2e_tmux kill-server
+e2e_start -t screen
+e2e_wait_row 25 "ESC=QUIT"
+e2e_wait_row 1 "Tuesday 12-31-91  11:05:"
+e2e_check_screen "$SCREENS/first_half_1991_25.txt"
+
+# vt100: no colours, so a monochrome display: the title and ESC=QUIT in reverse video (read back
+# as black on light grey), frames and weekdays bright, today blinking.
+e2e_tmux kill-server
+e2e_start -t vt100
+e2e_wait_row 25 "ESC=QUIT"
+cat > "$E2E_DIR/vt100.txt" <<'SCREEN'
+@legend r=112 b=15 n=7 B=143
+@text
+ 3|╒══════ January ═══════╕|
+@attrs
+ 1|                                  rrrrrr|
+ 3|bbbbbbbrrrrrrrrrbbbbbbbb|
+ 5|b                     nb|
+25|rrrrrrrrrr|
+SCREEN
+e2e_check_screen "$E2E_DIR/vt100.txt"
+e2e_keys Space
+e2e_wait_row 3 "July"
+cat > "$E2E_DIR/vt100_today.txt" <<'SCREEN'
+@legend B=143 b=15
+@cells
+19 60 B
+19 57 b
+SCREEN
+e2e_check_screen "$E2E_DIR/vt100_today.txt"
+
+# A locale without UTF-8: frames, arrows and blanks as ASCII.
+e2e_tmux kill-server
+e2e_start -e LANG=C -e LC_ALL=C
+e2e_wait_row 25 "ESC=QUIT"
+e2e_wait_row 3 "+====== January =======+ +====== February ======+ +======= March ========+"
+e2e_wait_row 4 "|  S  M  T  W  T  F  S | |  S  M  T  W  T  F  S |"
+e2e_wait_row 23 " ^ > =INC YEAR  v < =DEC YEAR  HOME=THIS YEAR"
+
+# Too small: what fits, and the size needed on the last row; keys still act; a resize shows all.
+e2e_tmux kill-server
+e2e_start -r 20
+e2e_wait_row 20 "kestro1 needs a terminal of 80 x 25; this one is 80 x 20"
+e2e_wait_row 3 "January"
+e2e_keys Space
+e2e_wait_row 3 "July"
+e2e_resize 80 25
+e2e_wait_row 25 "ESC=QUIT"
+e2e_check_screen "$SCREENS/second_half_1991_25.txt"
+e2e_resize 60 25
+e2e_wait_row 25 "kestro1 needs a terminal of 80 x 25; this one is 60 x 25"
+e2e_resize 80 25
+e2e_wait_row 25 " ESC=QUIT    "
+e2e_check_screen "$SCREENS/second_half_1991_25.txt"
+e2e_keys Escape
+code=$(e2e_wait_exit)
+[ "$code" = 0 ] || e2e_fail "ESC after the resizes ended with exit code $code"
+
+e2e_pass

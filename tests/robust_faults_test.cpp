@@ -1,0 +1,2 @@
+// Placeholder while the file is written.
+#include <gtest/gtest.h>

@@ -232,10 +232,20 @@ void TextFile::WRITE(std::string_view text) {
 
 void TextFile::WRITE(long value, int width) {
     if (INOUTRES() != 0) return;
-    char digits[24];
-    const int len = std::snprintf(digits, sizeof digits, "%ld", value);
-    for (int pad = width - len; pad > 0 && INOUTRES() == 0; --pad) put(" ");
-    put(std::string_view(digits, static_cast<std::size_t>(len)));
+    // Digits from the right into a field padded with blanks: one put per number, since the sheet
+    // writes a few hundred of them.
+    char field[64];
+    char* at = field + sizeof field;
+    unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+        *--at = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *--at = '-';
+    const int max_width = static_cast<int>(sizeof field);
+    for (int extra = width - max_width; extra > 0; --extra) put(" ");  // fields wider than the buffer
+    while (field + sizeof field - at < std::min(width, max_width)) *--at = ' ';
+    put(std::string_view(at, static_cast<std::size_t>(field + sizeof field - at)));
     end_of_write();
 }
 
@@ -310,8 +320,11 @@ void TextFile::put(std::string_view bytes) {
 }
 
 // A device gets every write at its end; a disk file only when the buffer is full or at CLOSE.
+// Devices (the printer, the console, a FIFO) get every write at its end, as DOS hands writes to a
+// character device. A disk file and redirected standard output, which nobody watches byte by byte,
+// are written a full buffer at a time and at CLOSE.
 void TextFile::end_of_write() {
-    if (INOUTRES() == 0 && kind_ != Kind::DiskFile) flush();
+    if (INOUTRES() == 0 && kind_ != Kind::DiskFile && kind_ != Kind::StreamOutput) flush();
 }
 
 bool TextFile::flush() {

@@ -1,5 +1,6 @@
 // kit::TextFile: exact bytes, the temporary file renamed into place, failures that leave the old
 // file as it was, create errors as DOS codes, devices, FIFOs, standard output and the printer.
+#include <climits>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -272,7 +273,7 @@ TEST_F(TextFileTest, RedirectedStandardOutputGetsTheBytes) {
         file.WRITE("A");
         file.WRITE(42L, 5);
         file.WRITE(-7L, 1);
-        EXPECT_EQ(machine.stdout_bytes(), "A   42-7") << "written through at the end of each write";
+        EXPECT_EQ(machine.stdout_bytes(), "") << "held in the buffer until it is full or closed";
         file.WRITELN("B");
         file.CLOSE();
         EXPECT_EQ(kit::INOUTRES(), 0);
@@ -375,3 +376,26 @@ TEST_F(TextFileTest, IoCheckAfterAFailedWriteEndsWithTheErrorNumber) {
 }
 
 }  // namespace
+
+TEST_F(TextFileTest, NumbersAreRightAlignedInTheirField) {
+    struct Case {
+        long value;
+        int width;
+        std::string text;
+    };
+    const Case cases[] = {
+        {0, 0, "0"},          {7, 3, "  7"},         {31, 3, " 31"},
+        {1991, 2, "1991"},    {-12, 5, "  -12"},     {LONG_MIN, 0, std::to_string(LONG_MIN)},
+        {5, 70, std::string(69, ' ') + "5"},
+    };
+    for (const Case& c : cases) {
+        kit::VirtualMachine machine;
+        kit::ATTACH_MACHINE(machine);
+        kit::TextFile file;
+        file.ASSIGN("");
+        file.REWRITE();
+        file.WRITE(c.value, c.width);
+        file.CLOSE();
+        EXPECT_EQ(machine.stdout_bytes(), c.text) << c.value << " in " << c.width;
+    }
+}

@@ -237,12 +237,21 @@ void TerminalMachine::draw_size_notice() {
     wattr_set(stdscr, A_NORMAL, 0, nullptr);
 }
 
+// A hidden cursor is left wherever the update ends (leaveok), so a clock tick sends only its digits;
+// the visibility goes out only when it changes.
 void TerminalMachine::place_cursor() {
+    int visibility = 1;
     switch (cursor_) {
-        case CursorShape::Hidden: curs_set(0); break;
-        case CursorShape::Underline: curs_set(1); break;
-        case CursorShape::Block: curs_set(2); break;
+        case CursorShape::Hidden: visibility = 0; break;
+        case CursorShape::Underline: visibility = 1; break;
+        case CursorShape::Block: visibility = 2; break;
     }
+    if (visibility != cursor_set_) {
+        curs_set(visibility);
+        cursor_set_ = visibility;
+    }
+    leaveok(stdscr, visibility == 0 ? TRUE : FALSE);
+    if (visibility == 0) return;
     int row = cursor_row_ - 1;
     int col = cursor_col_ - 1;
     if (row >= LINES) row = LINES - 1;

@@ -90,6 +90,7 @@ private:
     int shown_rows_ = 0;
     int cursor_row_ = 1, cursor_col_ = 1;
     CursorShape cursor_ = CursorShape::Underline;
+    int cursor_set_ = -1;  // the visibility last given to curs_set, -1 before the first frame
     bool redraw_all_ = true;  // the next present draws every cell
 
     HostKey keys_[kHostKeyBuffer] = {};

@@ -15,6 +15,7 @@
 // in the optimised build; builds with AddressSanitizer drive a tenth of that, to stay in time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdint>
@@ -26,7 +27,7 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
+#include <string_view>
 #include <vector>
 
 #include "app/sendcal.h"
@@ -34,6 +35,7 @@
 #include "platform/system.h"
 #include "platform/txcrt.h"
 #include "platform/virtual_machine.h"
+#include "printer/printu.h"
 #include "support/prompt_guard.h"
 #include "support/screen_expect.h"
 #include "support/sheet_oracle.h"
@@ -68,6 +70,7 @@ std::uint64_t StormSeed() {
 // The calendar with a default path that has no separator: a storm may then edit the offered path
 // freely, and whatever it accepts still names an entry in drive C: (see prompt_guard.h).
 void CalendarWithAPlainDefaultPath() {
+    kestro::PRINTU_INIT();  // LST on LPT1, as the shell's start-up does
     std::int16_t year = 0, month = 0, day = 0, weekday = 0;
     kit::GETDATE(year, month, day, weekday);
     kestro::SENDCAL("S", year, "C:RUVAVADU.TXT");
@@ -117,17 +120,16 @@ int FirstWeekdayColumn(int year, int month) {
 // Where the storm stands between two keys.
 enum class MessageRow : std::uint8_t { Other, PathPrompt, OverwriteQuestion };
 
-// Every file of a directory with its size.
-std::map<std::string, long long> ListFiles(const std::string& dir) {
-    std::map<std::string, long long> files;
+// Every entry of a directory with its inode: a file created, or replaced by another (the export
+// renames its temporary file over the old one), shows as a change.
+std::map<std::string, unsigned long long> ListFiles(const std::string& dir) {
+    std::map<std::string, unsigned long long> files;
     DIR* stream = opendir(dir.c_str());
     if (stream == nullptr) return files;
     while (const dirent* entry = readdir(stream)) {
-        const std::string name = entry->d_name;
+        const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
-        struct stat st {};
-        const std::string path = dir + "/" + name;
-        files[name] = ::lstat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+        files.emplace(name, static_cast<unsigned long long>(entry->d_ino));
     }
     closedir(stream);
     return files;
@@ -201,7 +203,7 @@ private:
         run_budget_ = std::min<long>(Uniform(1, 4000), total_keys - keys_driven_);
         run_keys_ = 0;
         prompt_keys_ = 0;
-        last_row_ = MessageRow::Other;
+        question_open_ = export_may_write_ = false;
         printer_checked_ = stdout_checked_ = 0;
         files_ = ListFiles(vm.files_dir());
         recent_.clear();
@@ -243,7 +245,8 @@ private:
         CheckOutputs(vm);
         if (!failure_.empty()) return;
         if (row != MessageRow::PathPrompt) prompt_keys_ = 0;
-        last_row_ = row;
+        if (row == MessageRow::OverwriteQuestion) question_open_ = true;
+        export_may_write_ = false;
         if (run_keys_ >= run_budget_) return;  // the script ends: the run returns
 
         if (Chance(0.01)) {
@@ -251,10 +254,13 @@ private:
             return;
         }
         const HostStep step = NextStep(row);
+        // Only the key that answers the path prompt or the overwrite question may write a file.
+        export_may_write_ = row == MessageRow::PathPrompt || question_open_;
         if (step.ctrl_break) {
             vm.ctrl_break();
         } else {
             vm.keys({step.word});
+            if (question_open_ && AnswersTheQuestion(step.word)) question_open_ = false;
         }
         Remember(step);
         ++run_keys_;
@@ -266,6 +272,14 @@ private:
         std::uint16_t word = 0;
         bool ctrl_break = false;
     };
+
+    // The question reads characters until Y or N; its row is cleared after the first key, so the
+    // storm follows it by the keys. A key without a character gives its scan code as the next one.
+    static bool AnswersTheQuestion(std::uint16_t word) {
+        int c = word & 0xFF;
+        if (c == 0) c = word >> 8;
+        return c == 'Y' || c == 'y' || c == 'N' || c == 'n';
+    }
 
     HostStep NextStep(MessageRow row) {
         HostStep step = RandomStep();
@@ -371,12 +385,12 @@ private:
     void CheckOutputs(VirtualMachine& vm) {
         const auto files = ListFiles(vm.files_dir());
         if (files != files_) {
-            if (last_row_ != MessageRow::PathPrompt && last_row_ != MessageRow::OverwriteQuestion)
+            if (!export_may_write_)
                 return Fail(vm, "a file changed although no export was accepted");
-            for (const auto& [name, size] : files) {
+            for (const auto& [name, inode] : files) {
                 if (name.find(".kestro1-") != std::string::npos) return Fail(vm, "a temporary file was left: " + name);
                 const auto old = files_.find(name);
-                if (old != files_.end() && old->second == size) continue;
+                if (old != files_.end() && old->second == inode) continue;
                 const std::string bytes = sheet_oracle::ReadWholeFile(vm.file_path(name));
                 std::size_t pos = 0;
                 const int year = YearOfSheetAt(bytes, 0);
@@ -429,8 +443,9 @@ private:
     int esc_weight_ = 20;
     bool plain_default_ = false;
     int prompt_keys_ = 0;  // keys given to the path prompt on screen
-    MessageRow last_row_ = MessageRow::Other;
-    std::map<std::string, long long> files_;
+    bool question_open_ = false;     // the overwrite question reads keys (its row may be clear)
+    bool export_may_write_ = false;  // the last key answered the prompt or the question
+    std::map<std::string, unsigned long long> files_;
     std::size_t printer_checked_ = 0, stdout_checked_ = 0;
     std::deque<std::string> recent_;
     std::string failure_;

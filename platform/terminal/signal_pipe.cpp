@@ -54,6 +54,7 @@ bool SignalPipe::install() {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, &previous_pipe_);
+    sigaction(SIGXFSZ, &ignore, &previous_file_size_);
     installed_ = true;
     return true;
 }
@@ -68,6 +69,7 @@ SignalPipe::~SignalPipe() {
     if (installed_) {
         for (int i = 0; i < 3; ++i) sigaction(kCaught[i], &previous_[i], nullptr);
         sigaction(SIGPIPE, &previous_pipe_, nullptr);
+        sigaction(SIGXFSZ, &previous_file_size_, nullptr);
         g_signal_write_fd = -1;
     }
     if (read_fd_ >= 0) ::close(read_fd_);

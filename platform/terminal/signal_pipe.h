@@ -1,7 +1,8 @@
 // Signals as input: SIGINT, SIGTERM and SIGHUP are caught by a handler that writes the signal's
 // number into a pipe, so the key wait sees them next to the terminal's input and acts on them in
 // the program's own flow (Ctrl-Break, or ending the program). SIGPIPE is ignored, so a write to a
-// printer FIFO or a pipe whose reader has gone fails with EPIPE instead of killing the program.
+// printer FIFO or a pipe whose reader has gone fails with EPIPE instead of killing the program;
+// SIGXFSZ likewise, so a write past the file size limit fails with EFBIG (disk full) instead.
 // SIGWINCH is left to ncurses (KEY_RESIZE).
 #pragma once
 
@@ -30,6 +31,7 @@ private:
     bool installed_ = false;
     struct sigaction previous_[3] = {};  // SIGINT, SIGTERM, SIGHUP as found
     struct sigaction previous_pipe_ = {};
+    struct sigaction previous_file_size_ = {};
 };
 
 }  // namespace kit::terminal

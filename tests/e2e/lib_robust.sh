@@ -1,0 +1,36 @@
+# Helpers of the hostile-terminal and fault end-to-end tests, on top of lib.sh.
+
+E2E_DATA_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/../data" && pwd)
+
+# robust_restart: a fresh pane for the next case (the previous program has ended or is killed).
+robust_restart() { e2e_tmux kill-server >/dev/null 2>&1; return 0; }
+
+# robust_way_out WHAT EXPECTED_CODE: the program has been sent its way out; checks the exit code
+# and that the terminal's modes (stty -g) read as they did before it started.
+robust_way_out() {
+    local what=$1 expected=$2 code
+    code=$(e2e_wait_exit 10)
+    [ "$code" = "$expected" ] || e2e_fail "$what: exit code $code, not $expected"
+    e2e_modes_restored || e2e_fail "$what: the terminal's modes differ from those found (stty -g)"
+    e2e_text | grep -qF "Thanks for using" && [ "$expected" != 0 ] &&
+        e2e_fail "$what: the closing screen was shown"
+    return 0
+}
+
+# robust_no_temporary_files: no temporary file of a sheet is left in the start directory.
+robust_no_temporary_files() {
+    local left
+    left=$(find "$E2E_DIR" -maxdepth 1 -name '*.kestro1-*' | head -n 1)
+    [ -z "$left" ] || e2e_fail "a temporary file was left: $(basename "$left")"
+}
+
+# robust_wait_gone PID [SECONDS]: waits until process PID has ended.
+robust_wait_gone() {
+    local pid=$1 limit=${2:-5} tries
+    tries=$(( limit * 20 ))
+    while kill -0 "$pid" 2>/dev/null; do
+        [ "$tries" -gt 0 ] || e2e_fail "process $pid is still running ${limit}s later"
+        sleep 0.05
+        tries=$(( tries - 1 ))
+    done
+}

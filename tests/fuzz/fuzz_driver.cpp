@@ -1,0 +1,123 @@
+// libFuzzer target: whole runs of the program (the shell, the calendar driver, the print job and
+// the file export) on the virtual machine, with key scripts from the fuzzer's bytes.
+//
+// Input: byte 0 the display (six adapters) and whether the screen starts on 43/50 rows, byte 1
+// the command-line argument, byte 2 the printer status, bytes 3-4 the date (year 1901-2099 and
+// month), then the keys as 16-bit little-endian words: FFFFh is Ctrl-Break, FFFEh a second of
+// the clock. The keys are given one per wait, so at the path prompt prompt_guard keeps every
+// accepted path inside the machine's own directory.
+//
+// Checked: the run ends with exit code 0, 255 or at the end of its keys; the screen has 25, 43 or
+// 50 rows as the display allows; the printer and standard output hold whole year sheets only; no
+// temporary file is left and every file written is one whole sheet.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <dirent.h>
+#include <string>
+
+#include "app/shell.h"
+#include "platform/txcrt.h"
+#include "platform/virtual_machine.h"
+#include "support/prompt_guard.h"
+#include "support/sheet_oracle.h"
+
+namespace {
+
+using kit::VirtualMachine;
+
+void Require(bool condition) {
+    if (!condition) std::abort();
+}
+
+constexpr std::uint16_t kCtrlBreakWord = 0xFFFF;
+constexpr std::uint16_t kSecondWord = 0xFFFE;
+
+// The keys of one input, handed out one per wait.
+struct KeyFeed {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0, at = 0;
+    int prompt_keys = 0;
+
+    void Next(VirtualMachine& vm) {
+        if (vm.keys_left() > 0 || at + 1 >= size) return;
+        auto word = static_cast<std::uint16_t>(data[at] | (data[at + 1] << 8));
+        at += 2;
+        const bool at_prompt = prompt_guard::PathPromptShown(vm.last_picture());
+        if (!at_prompt) prompt_keys = 0;
+        if (word == kCtrlBreakWord) {
+            vm.ctrl_break();
+        } else if (word == kSecondWord) {
+            vm.wait_seconds(1);
+            return;
+        } else {
+            if (at_prompt) word = prompt_guard::GuardedKey(word, prompt_keys == 0, true);
+            vm.keys({word});
+        }
+        if (at_prompt) ++prompt_keys;
+    }
+};
+
+// The sheets of `bytes` in order, each a whole printer or file variant of some year.
+bool WholeSheets(const std::string& bytes, bool printer_variant_allowed) {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const std::size_t line = bytes.find(std::string(33, ' '), pos);
+        if (line == std::string::npos || line + 37 > bytes.size()) return false;
+        const int year = std::atoi(bytes.substr(line + 33, 4).c_str());
+        if (year < 1901 || year > 2099) return false;
+        const std::string file_sheet = sheet_oracle::FileSheet(year);
+        if (bytes.compare(pos, file_sheet.size(), file_sheet) == 0) {
+            pos += file_sheet.size();
+            continue;
+        }
+        if (!printer_variant_allowed) return false;
+        const std::string stream = sheet_oracle::PrinterStream(year);
+        if (bytes.compare(pos, stream.size(), stream) != 0) return false;
+        pos += stream.size();
+    }
+    return true;
+}
+
+void CheckFiles(const VirtualMachine& vm) {
+    DIR* dir = opendir(vm.files_dir().c_str());
+    Require(dir != nullptr);
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        Require(name.find(".kestro1-") == std::string::npos);
+        const std::string bytes = sheet_oracle::ReadWholeFile(vm.file_path(name));
+        Require(WholeSheets(bytes, false) && !bytes.empty());
+    }
+    closedir(dir);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 5) return 0;
+    static const kit::DisplayType kDisplays[] = {kit::DisplayType::MONOHERC, kit::DisplayType::CGA,
+                                                 kit::DisplayType::MCGA,     kit::DisplayType::EGA,
+                                                 kit::DisplayType::VGA,      kit::DisplayType::PGC};
+    static const char* const kArgs[] = {"S", "P", "F", "s", "x", "/P"};
+    const kit::DisplayType display = kDisplays[(data[0] & 0x7F) % 6];
+    VirtualMachine vm(display);
+    vm.set_starts_in_font8x8((data[0] & 0x80) != 0);
+    vm.set_stdout_is_terminal((data[1] & 0x80) != 0);
+    vm.set_printer_status(data[2]);
+    vm.set_clock({1901 + (data[3] | ((data[4] & 0x0F) << 8)) % 199, 1 + (data[4] >> 4) % 12, 28, 23, 59, 30, 0});
+
+    KeyFeed feed{data, size, 5, 0};
+    vm.on_wait([&feed](VirtualMachine& machine) { feed.Next(machine); });
+    const int arg = data[1] & 0x7F;
+    const int code = arg < 6 ? vm.run(kestro::KESTRO1, {kArgs[arg]}) : vm.run(kestro::KESTRO1);
+
+    Require(code == 0 || code == 255 || code == VirtualMachine::kScriptEnded);
+    Require(vm.left());
+    const int rows = vm.last_picture().rows;
+    Require(rows == 25 || (display >= kit::DisplayType::EGA && (rows == 43 || rows == 50)));
+    Require(WholeSheets(vm.printer_bytes(), true));
+    Require(WholeSheets(vm.stdout_bytes(), false));
+    CheckFiles(vm);
+    return 0;
+}

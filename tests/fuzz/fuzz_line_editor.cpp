@@ -1,0 +1,101 @@
+// libFuzzer target: the line editor (SIMPLELINEEDITOR.READSTRING) run on the virtual machine with
+// key scripts from the fuzzer's bytes.
+//
+// Input: byte 0 the row, 1 the column, 2 the maximum length, 3 the field width, 4-5 the options
+// added to the default ones, 6 the length of the offered text, then that text, then the keys as
+// 16-bit little-endian words (FFFFh stands for Ctrl-Break). An ESC after the last key ends every
+// edit.
+//
+// Checked after each edit: it ended with Enter or ESC/Ctrl-Break; a cancelled edit left the text
+// as offered; an accepted one is no longer than the maximum (254 at most) and, with blanks
+// trimmed, has none at either end; the cursor shape and the Ctrl-Break setting are as before; no
+// row above the prompt changed.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/pstring.h"
+#include "platform/system.h"
+#include "platform/txcrt.h"
+#include "platform/txedit.h"
+#include "platform/virtual_machine.h"
+
+namespace {
+
+struct EditCase {
+    int row = 1, col = 1, max_length = 0, width = 1;
+    std::uint32_t options = 0;
+    kit::PString offered;
+    kit::PString result;
+    std::uint8_t command = 0;
+    bool returned = false;
+    bool break_setting_kept = false;
+};
+
+EditCase g_case;  // the body of a run takes no arguments
+
+void Require(bool condition) {
+    if (!condition) std::abort();
+}
+
+void EditBody() {
+    kit::NORMALCURSOR();
+    kit::SIMPLELINEEDITOR editor;
+    editor.INIT(kit::DEFAULTCOLORSET);
+    editor.SEOPTIONSON(g_case.options);
+    kit::PString text = g_case.offered;
+    editor.READSTRING(" Path: ", g_case.row, g_case.col, g_case.max_length, g_case.width, text);
+    g_case.result = text;
+    g_case.command = editor.GETLASTCOMMAND();
+    editor.DONE();
+    g_case.break_setting_kept = kit::CHECKBREAK();
+    g_case.returned = true;
+}
+
+bool IsBlank(char c) { return c == ' '; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 7) return 0;
+    g_case = EditCase{};
+    g_case.row = 1 + data[0] % 25;
+    g_case.col = 1 + data[1] % 80;
+    g_case.max_length = data[2];
+    g_case.width = data[3];
+    g_case.options = static_cast<std::uint32_t>(data[4] | (data[5] << 8)) & 0x03FF;
+    std::size_t at = 7;
+    const std::size_t offered = data[6] < size - at ? data[6] : size - at;
+    g_case.offered = kit::PString(std::string_view(reinterpret_cast<const char*>(data + at), offered));
+    at += offered;
+
+    kit::VirtualMachine vm;
+    for (; at + 1 < size; at += 2) {
+        const auto word = static_cast<std::uint16_t>(data[at] | (data[at + 1] << 8));
+        if (word == 0xFFFF) {
+            vm.ctrl_break();
+        } else {
+            vm.keys({word});
+        }
+    }
+    vm.keys({kit::VirtualMachine::kEsc});
+
+    const int code = vm.run(EditBody);
+    Require(code == 0 && g_case.returned && vm.left());
+    Require(g_case.command == kit::CCSELECT || g_case.command == kit::CCQUIT);
+    Require(g_case.break_setting_kept);
+    Require(vm.last_picture().cursor == kit::CursorShape::Underline);
+    if (g_case.command == kit::CCQUIT) {
+        Require(g_case.result.view() == g_case.offered.view());
+    } else {
+        const int limit = g_case.max_length < 254 ? g_case.max_length : 254;
+        Require(static_cast<int>(g_case.result.length()) <= limit);
+        if ((g_case.options | kit::DEFSIMPEDITOPTIONS) & kit::SETRIMBLANKS) {
+            const std::string_view text = g_case.result.view();
+            Require(text.empty() || (!IsBlank(text.front()) && !IsBlank(text.back())));
+        }
+    }
+    for (int r = 1; r < g_case.row; ++r)
+        for (int c = 1; c <= kit::kScreenColumns; ++c) Require(kit::SCREEN_CELL(r, c) == kit::Cell{});
+    return 0;
+}

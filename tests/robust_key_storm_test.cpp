@@ -457,6 +457,8 @@ struct StormCase {
     std::vector<DisplayType> displays;
 };
 
+void PrintTo(const StormCase& storm, std::ostream* out) { *out << storm.name; }
+
 class KeyStorm : public ::testing::TestWithParam<StormCase> {};
 
 TEST_P(KeyStorm, NothingBreaksBetweenTwoKeys) {

@@ -95,10 +95,11 @@ robust_way_out "ESC on a vt100" 0
 e2e_text | grep -qF "Thanks for using" || e2e_fail "ESC on a vt100 did not show the closing screen"
 
 # --- The terminal goes away: on the calendar, and in the path editor ----------------------------
+# (Real time here: the faketime wrapper would die with the terminal and leave its semaphore.)
 for where in calendar editor; do
     robust_restart
     old_file
-    e2e_start
+    e2e_start -R
     e2e_wait_row 25 "ESC=QUIT"
     if [ "$where" = editor ]; then
         e2e_keys f

@@ -5,10 +5,12 @@ GENERATOR   := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 
 BENCH_BUILD ?= build-bench-release
+FUZZ_BUILD  ?= build-fuzz
+FUZZ_SECONDS ?= 120
 PREFIX      ?= /usr/local
 PICTURE     ?= docs/screen.svg
 
-.PHONY: all build debug run test clean bench install package picture
+.PHONY: all build debug run test clean bench fuzz install package picture
 
 all: build
 
@@ -23,14 +25,27 @@ debug:
 run: build
 	./$(BUILD)/kestro1 $(ARGS)
 
-# Unit and in-process tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the whole
-# suite (in-process and end-to-end) on the optimised binary that `make run` starts.
+# The in-process tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the whole suite
+# on the optimised binary that `make run` starts: in-process tests, then the end-to-end tests two at
+# a time, so that busy in-process tests never starve a terminal waiting for its screen.
 test: build debug
 	ctest --test-dir $(DEBUG_BUILD) -L unit --output-on-failure -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) -L unit --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) -L e2e --output-on-failure -j 2
 
 clean:
-	rm -rf $(BUILD) $(DEBUG_BUILD)
+	rm -rf $(BUILD) $(DEBUG_BUILD) $(FUZZ_BUILD)
+
+# The libFuzzer targets (clang, with both sanitizers), each fuzzed for FUZZ_SECONDS from its seeds.
+fuzz:
+	@test -f $(FUZZ_BUILD)/CMakeCache.txt || CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRO1_SANITIZE=ON -DKESTRO1_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_line_editor fuzz_driver
+	for t in fuzz_line_editor fuzz_driver; do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/artifacts && \
+	  $(FUZZ_BUILD)/tests/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -max_len=1024 -len_control=0 \
+	    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$t- \
+	    $(FUZZ_BUILD)/corpus/$$t tests/fuzz/seeds/$$t || exit 1; \
+	done
 
 # Benchmarks (not part of `make test`): an optimised build of its own with Google Benchmark, then
 # the in-process sheet figures and the whole-process figures beside cal and calcurse, as one table.

@@ -56,6 +56,10 @@ e2e_init() {
     for tool in tmux faketime python3; do
         command -v "$tool" >/dev/null 2>&1 || { echo "FAIL $E2E_NAME: $tool is not installed"; exit 1; }
     done
+    # libfaketime is preloaded directly rather than through the faketime wrapper: the wrapper keeps
+    # shared memory and a semaphore per process id, which it leaves behind when it is killed, and a
+    # later test whose wrapper gets the same pid then fails.
+    E2E_LIBFAKETIME=$(ls /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1 2>/dev/null | head -n 1)
     E2E_SOCKET="kestro1-e2e-$E2E_NAME-$$"
     E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/kestro1-e2e.XXXXXX")
     trap e2e_cleanup EXIT
@@ -91,7 +95,11 @@ e2e_start() {
     local item
     for item in "${env[@]+"${env[@]}"}"; do cmd+=" $(printf %q "$item")"; done
     local run=""
-    if [ "$use_faketime" = 1 ]; then run="faketime $(printf %q "$faketime_at") "; fi
+    if [ "$use_faketime" = 1 ] && [ -n "$E2E_LIBFAKETIME" ]; then
+        run="env LD_PRELOAD=$(printf %q "$E2E_LIBFAKETIME") FAKETIME=$(printf %q "@$faketime_at") "
+    elif [ "$use_faketime" = 1 ]; then
+        run="faketime $(printf %q "$faketime_at") "
+    fi
     run+="$(printf %q "$E2E_BIN")"
     for item in "$@"; do run+=" $(printf %q "$item")"; done
     # The terminal's modes are noted before and after, so tests can see them restored.

@@ -122,26 +122,23 @@ AfterKey ActOnKey(RunState& state) {
     }
 }
 
+// Waits for the next key and acts on it.
+AfterKey TakeKey(RunState& state) {
+    WaitForKey(state);
+    return ActOnKey(state);
+}
+
 // The half-year pages of one pass, until a key asks for a new pass or for leaving. Turning the
-// page keeps the grid; in the tall layout the first half has no wait of its own.
+// page keeps the grid; in the tall layout the first half has no wait of its own. Only a new pass
+// changes the layout, so it holds for the whole loop.
 AfterKey ShowPages(RunState& state) {
-    bool first_half = true;
     for (;;) {
-        if (first_half) {
-            DrawFirstHalfPage(state);
-            if (!state.TallScreen) {
-                WaitForKey(state);
-                const AfterKey after = ActOnKey(state);
-                if (after != AfterKey::OtherHalf) return after;
-                first_half = false;
-                continue;
-            }
+        DrawFirstHalfPage(state);
+        if (!state.TallScreen) {
+            if (const AfterKey after = TakeKey(state); after != AfterKey::OtherHalf) return after;
         }
         DrawSecondHalfPage(state);
-        WaitForKey(state);
-        const AfterKey after = ActOnKey(state);
-        if (after != AfterKey::OtherHalf) return after;
-        first_half = true;
+        if (const AfterKey after = TakeKey(state); after != AfterKey::OtherHalf) return after;
     }
 }
 

@@ -35,9 +35,7 @@ bool ConfirmOverwrite(const kit::PString& path) {
 }
 
 void ReportCannotCreate(const kit::PString& path) {
-    ShowFailure(FitMessage(" Error creating ", path, " !    <press any key> ", kit::SCREENWIDTH()));
-    WaitForKeyPressed();
-    ClearMessageRow();
+    ReportFailure(FitMessage(" Error creating ", path, " !    <press any key> ", kit::SCREENWIDTH()));
 }
 
 }  // namespace

@@ -53,4 +53,10 @@ void ClearMessageRow() {
     kit::FASTFILL(kit::SCREENWIDTH(), '\0', MessageRow(), kMessageColumn, kClearedAttr);
 }
 
+void ReportFailure(std::string_view text) {
+    ShowFailure(text);
+    WaitForKeyPressed();
+    ClearMessageRow();
+}
+
 }  // namespace kestro

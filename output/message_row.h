@@ -28,5 +28,7 @@ void ShowQuestion(std::string_view text);
 void WaitForKeyPressed();
 // SCREENWIDTH empty cells in attribute 7 on the message row.
 void ClearMessageRow();
+// A failure the user must see: ShowFailure, then WaitForKeyPressed, then ClearMessageRow.
+void ReportFailure(std::string_view text);
 
 }  // namespace kestro

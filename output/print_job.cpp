@@ -13,10 +13,8 @@ namespace {
 constexpr std::uint8_t kLpt1 = 0;
 
 void ReportPrinterNotReady(const RunState& state) {
-    ShowFailure(FitMessage(" Error sending ", state.OutputPath,
-                           " to printer LPT1 ! " " <press any key> ", kit::SCREENWIDTH()));
-    WaitForKeyPressed();
-    ClearMessageRow();
+    ReportFailure(FitMessage(" Error sending ", state.OutputPath,
+                             " to printer LPT1 ! " " <press any key> ", kit::SCREENWIDTH()));
 }
 
 }  // namespace

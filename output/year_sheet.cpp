@@ -16,14 +16,22 @@ constexpr std::string_view kBlockGap = "    ";  // after the seven day cells of 
 constexpr std::string_view kEmptyDayCell = "   ";
 constexpr int kDayCellWidth = 3;
 
-void Write(kit::TextFile& file, std::string_view text) {
+// Each write is checked at once; the report names the line of the caller, so it tells which
+// piece of the sheet failed.
+void Write(kit::TextFile& file, std::string_view text, kit::CodeAddress where = kit::CodeAddress::here()) {
     file.WRITE(text);
-    kit::IOCHECK();
+    kit::IOCHECK(where);
 }
 
-void EndLine(kit::TextFile& file) {
+void WriteNumber(kit::TextFile& file, long value, int width = 0,
+                 kit::CodeAddress where = kit::CodeAddress::here()) {
+    file.WRITE(value, width);
+    kit::IOCHECK(where);
+}
+
+void EndLine(kit::TextFile& file, kit::CodeAddress where = kit::CodeAddress::here()) {
     file.WRITELN();
-    kit::IOCHECK();
+    kit::IOCHECK(where);
 }
 
 void WriteBandHeading(kit::TextFile& file, std::int16_t month) {
@@ -37,8 +45,7 @@ void WriteWeekBlock(const RunState& state, kit::TextFile& file, std::int16_t mon
     for (int column = 1; column <= 7; ++column) {
         const std::int16_t day = state.YearGrid[month][7 * row + column];
         if (day != 0) {
-            file.WRITE(day, kDayCellWidth);
-            kit::IOCHECK();
+            WriteNumber(file, day, kDayCellWidth);
         } else {
             Write(file, kEmptyDayCell);
         }
@@ -62,8 +69,7 @@ void WriteBanner(kit::TextFile& file, int gap) {
 
 void WriteYearLine(const RunState& state, kit::TextFile& file) {
     Write(file, Spaces(kYearLineIndent));
-    file.WRITE(state.ViewYear);
-    kit::IOCHECK();
+    WriteNumber(file, state.ViewYear);
     EndLine(file);
 }
 

@@ -1,6 +1,7 @@
 // Code page 437, the PC's character set, as Unicode: how a cell's byte is shown on a terminal.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,9 @@ char32_t Cp437ToUnicode(std::uint8_t ch);
 
 // Appends the UTF-8 form of the glyph of `ch` to `out`.
 void AppendCp437Utf8(std::string& out, std::uint8_t ch);
+
+// The UTF-8 form of the Unicode character `cp` in `out` (1 to 4 bytes); returns the byte count.
+std::size_t EncodeUtf8(char32_t cp, char (&out)[4]);
 
 // Appends the UTF-8 form of the Unicode character `cp` to `out`.
 void AppendUtf8(std::string& out, char32_t cp);

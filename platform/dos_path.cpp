@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "platform/dos_errors.h"
+#include "platform/txstring.h"
 
 namespace kit {
 namespace {
@@ -14,12 +15,10 @@ constexpr std::string_view kRefusedInNames = "\"*?<>|";
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
+        if (UPCASE(a[i]) != UPCASE(b[i])) return false;
     }
     return true;
 }
@@ -138,8 +137,8 @@ HostPath MAP_DOS_PATH(std::string_view dos_path, const char* start_directory) {
 
     std::string_view rest = dos_path;
     bool from_root = false;
-    if (rest.size() >= 2 && rest[1] == ':' && ascii_upper(rest[0]) >= 'A' && ascii_upper(rest[0]) <= 'Z') {
-        if (ascii_upper(rest[0]) != 'C') {
+    if (rest.size() >= 2 && rest[1] == ':' && UPCASE(rest[0]) >= 'A' && UPCASE(rest[0]) <= 'Z') {
+        if (UPCASE(rest[0]) != 'C') {
             out.dos_error = kDosPathNotFound;  // no such drive
             return out;
         }

@@ -45,6 +45,11 @@ struct KitState {
 
 KitState& state();
 
+// The rows on screen: 25 with the normal character set, with the 8x8 set 43 on EGA and 50 on VGA.
+inline int screen_rows(DisplayType display, bool font8x8) {
+    return !font8x8 ? 25 : (display == DisplayType::EGA ? 43 : 50);
+}
+
 // Resets every field for a fresh run on `machine`.
 void reset_state(Machine& machine, int argc, const char* const argv[]);
 

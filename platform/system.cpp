@@ -25,7 +25,7 @@ void reset_state(Machine& machine, int argc, const char* const argv[]) {
     kit.argv = argv;
     kit.display = machine.display();
     kit.font8x8 = machine.starts_in_font8x8() && kit.display >= DisplayType::EGA;
-    kit.screen_height = !kit.font8x8 ? 25 : (kit.display == DisplayType::EGA ? 43 : 50);
+    kit.screen_height = screen_rows(kit.display, kit.font8x8);
     kit.window_y2 = kit.screen_height;
 }
 

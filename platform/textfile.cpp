@@ -319,7 +319,6 @@ void TextFile::put(std::string_view bytes) {
     }
 }
 
-// A device gets every write at its end; a disk file only when the buffer is full or at CLOSE.
 // Devices (the printer, the console, a FIFO) get every write at its end, as DOS hands writes to a
 // character device. A disk file and redirected standard output, which nobody watches byte by byte,
 // are written a full buffer at a time and at CLOSE.

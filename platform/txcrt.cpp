@@ -184,7 +184,7 @@ bool FONT8X8SELECTED() { return state().font8x8; }
 void SELECTFONT8X8(bool on) {
     KitState& kit = state();
     if (kit.display < DisplayType::EGA) return;
-    const int rows = !on ? 25 : (kit.display == DisplayType::EGA ? 43 : 50);
+    const int rows = detail::screen_rows(kit.display, on);
     // Rows that come into view show blanks, as a freshly loaded character set leaves them.
     if (rows > kit.screen_height) clear_rows(kit, kit.screen_height + 1, rows, 1, kScreenColumns, kBlank7);
     kit.screen_height = rows;

@@ -1,10 +1,9 @@
 // TXDATE: day numbers, the date and time pictures, the name tables.
 #include "platform/txdate.h"
 
-#include <cstdio>
-
 #include "platform/kit_state.h"
 #include "platform/system.h"
+#include "platform/txstring.h"
 
 namespace kit {
 
@@ -49,9 +48,7 @@ bool fill_first_run(PString& text, char letter, std::string_view value) {
 }
 
 bool fill_number(PString& text, char letter, long value) {
-    char digits[24];
-    const int n = std::snprintf(digits, sizeof digits, "%ld", value);
-    return fill_first_run(text, letter, std::string_view(digits, static_cast<std::size_t>(n)));
+    return fill_first_run(text, letter, LONG2STR(value));
 }
 
 bool has_letter(std::string_view picture, char letter) {

@@ -25,6 +25,7 @@
 #include "platform/machine.h"
 #include "platform/system.h"
 #include "platform/txcrt.h"
+#include "platform/txstring.h"
 
 namespace kit {
 namespace {
@@ -247,7 +248,7 @@ void SIMPLELINEEDITOR::READSTRING(std::string_view prompt, int row, int col, int
                 line.scroll = 0;
             }
             char c = static_cast<char>(ch);
-            if (option(SEFORCEUPPER) && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            if (option(SEFORCEUPPER)) c = UPCASE(c);
             if (option(SEFORCELOWER) && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
             done = line.type(c);
         } else {

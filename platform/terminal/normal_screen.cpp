@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "platform/cp437.h"
 #include "platform/terminal/terminal_glyphs.h"
 
 #define NCURSES_NOMACROS
@@ -35,21 +36,9 @@ public:
         put(stripped);
     }
     void utf8(char32_t cp) {
-        if (cp < 0x80) {
-            put(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            put(static_cast<char>(0xC0 | (cp >> 6)));
-            put(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            put(static_cast<char>(0xE0 | (cp >> 12)));
-            put(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            put(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            put(static_cast<char>(0xF0 | (cp >> 18)));
-            put(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            put(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            put(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
+        char bytes[4];
+        const std::size_t n = EncodeUtf8(cp, bytes);
+        for (std::size_t i = 0; i < n; ++i) put(bytes[i]);
     }
     void flush() {
         std::size_t done = 0;

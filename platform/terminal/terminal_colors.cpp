@@ -12,6 +12,10 @@ int SlotOf(int fg, int bg, const ColorPlan& plan) { return bg * ForegroundsPerRo
 
 constexpr int kGreyOnBlackSlot = 7;  // foreground 7 on background 0
 
+// With grey on black as pair 0, slots 0 and 7 trade places: grey on black is pair 0 and black on
+// black pair 7. The trade is its own inverse, so it maps slots to pairs and pairs to slots.
+int TradeGreyAndBlack(int n) { return n == kGreyOnBlackSlot ? 0 : (n == 0 ? kGreyOnBlackSlot : n); }
+
 }  // namespace
 
 ColorPlan PlanColors(const ColorCapabilities& caps) {
@@ -62,24 +66,13 @@ Look LookOfAttribute(std::uint8_t attr, const ColorPlan& plan) {
     const int shown_fg = plan.bright_by_index ? fg : (fg & 7);
     look.bold = !plan.bright_by_index && (fg & 8) != 0;
     const int slot = SlotOf(shown_fg, bg, plan);
-    int pair;
-    if (plan.grey_on_black_is_pair0) {
-        // Slots 0 and 7 trade places, so grey on black is pair 0 and black on black pair 7.
-        pair = slot == kGreyOnBlackSlot ? 0 : (slot == 0 ? kGreyOnBlackSlot : slot);
-    } else {
-        pair = slot + 1;
-    }
+    const int pair = plan.grey_on_black_is_pair0 ? TradeGreyAndBlack(slot) : slot + 1;
     look.pair = static_cast<short>(pair <= plan.pairs_used ? pair : 0);
     return look;
 }
 
 PairColors ColorsOfPair(short pair, const ColorPlan& plan) {
-    int slot;
-    if (plan.grey_on_black_is_pair0) {
-        slot = pair == kGreyOnBlackSlot ? 0 : (pair == 0 ? kGreyOnBlackSlot : pair);
-    } else {
-        slot = pair - 1;
-    }
+    const int slot = plan.grey_on_black_is_pair0 ? TradeGreyAndBlack(pair) : pair - 1;
     const int per_row = ForegroundsPerRow(plan);
     const int fg = slot % per_row;
     const int bg = slot / per_row;

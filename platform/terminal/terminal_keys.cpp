@@ -12,12 +12,6 @@ constexpr std::uint32_t kEsc = 0x1B;
 constexpr std::uint16_t kBackspaceWord = 0x0E08;
 constexpr std::uint16_t kEnterWord = 0x1C0D;
 
-// Scan codes of the letter keys A to Z on a US keyboard (Alt-letter gives scan code, char 0).
-constexpr std::uint8_t kLetterScan[26] = {
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,
-};
-
 std::uint16_t Extended(std::uint8_t scan) { return static_cast<std::uint16_t>(scan << 8); }
 
 // A final byte of a control sequence (Esc [ parameters ... final).
@@ -71,8 +65,10 @@ std::optional<HostKey> HostKeyOfCharacter(char32_t ch) {
 }
 
 std::uint16_t AltKeyWordOf(char32_t ch) {
-    if (ch >= 'a' && ch <= 'z') return Extended(kLetterScan[ch - 'a']);
-    if (ch >= 'A' && ch <= 'Z') return Extended(kLetterScan[ch - 'A']);
+    // Alt with a letter gives the letter key's scan code and character 0.
+    if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) {
+        return Extended(static_cast<std::uint8_t>(KeyWordOfChar(static_cast<unsigned char>(ch)) >> 8));
+    }
     if (ch >= '1' && ch <= '9') return Extended(static_cast<std::uint8_t>(0x78 + (ch - '1')));
     if (ch == '0') return Extended(0x81);
     if (ch == '-') return Extended(0x82);

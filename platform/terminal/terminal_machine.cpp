@@ -29,15 +29,18 @@ constexpr int kEscDelayMs = 25;
 SCREEN* AsScreen(void* p) { return static_cast<SCREEN*>(p); }
 FILE* AsFile(void* p) { return static_cast<FILE*>(p); }
 
-bool HasCap(const char* name) {
+// The terminfo string capability `name`, nullptr when the terminal lacks it.
+const char* CapString(const char* name) {
     const char* value = tigetstr(name);
-    return value != nullptr && value != reinterpret_cast<const char*>(-1);
+    return value != reinterpret_cast<const char*>(-1) ? value : nullptr;
 }
+
+bool HasCap(const char* name) { return CapString(name) != nullptr; }
 
 // The ncurses code of an extended key named in terminfo (kLFT5 ...), -1 when there is none.
 int ExtendedKeyCode(const char* cap_name) {
-    const char* sequence = tigetstr(cap_name);
-    if (sequence == nullptr || sequence == reinterpret_cast<const char*>(-1)) return -1;
+    const char* sequence = CapString(cap_name);
+    if (sequence == nullptr) return -1;
     const int code = key_defined(sequence);
     return code > 0 ? code : -1;
 }
@@ -49,6 +52,13 @@ attr_t CursesAttrs(const Look& look) {
     if (look.reverse) attrs |= A_REVERSE;
     if (look.underline) attrs |= A_UNDERLINE;
     return attrs;
+}
+
+// A refusal at start: the terminal is given back untouched. Returns false for open's result.
+bool GiveBackTerminal(int& tty_fd) {
+    ::close(tty_fd);
+    tty_fd = -1;
+    return false;
 }
 
 bool LocaleIsUtf8() {
@@ -72,9 +82,7 @@ bool TerminalMachine::open(char* why, std::size_t why_size) {
     const char* term = std::getenv("TERM");
     if (term == nullptr || *term == '\0') {
         std::snprintf(why, why_size, "no terminal: TERM is not set");
-        ::close(tty_fd_);
-        tty_fd_ = -1;
-        return false;
+        return GiveBackTerminal(tty_fd_);
     }
 
     // Look at the terminal's description first, without touching the terminal: a type without
@@ -82,9 +90,7 @@ bool TerminalMachine::open(char* why, std::size_t why_size) {
     int setup_error = 0;
     if (setupterm(term, tty_fd_, &setup_error) != OK) {
         std::snprintf(why, why_size, "no terminal: unknown terminal type \"%s\"", term);
-        ::close(tty_fd_);
-        tty_fd_ = -1;
-        return false;
+        return GiveBackTerminal(tty_fd_);
     }
     const bool addressable = HasCap("cup") && HasCap("clear") && tigetflag("hc") != 1 &&
                              tigetflag("gn") != 1;
@@ -92,9 +98,7 @@ bool TerminalMachine::open(char* why, std::size_t why_size) {
     if (!addressable) {
         std::snprintf(why, why_size,
                       "no terminal: terminal type \"%s\" cannot address the cursor", term);
-        ::close(tty_fd_);
-        tty_fd_ = -1;
-        return false;
+        return GiveBackTerminal(tty_fd_);
     }
 
     have_saved_modes_ = tcgetattr(tty_fd_, &saved_modes_) == 0;
@@ -104,9 +108,7 @@ bool TerminalMachine::open(char* why, std::size_t why_size) {
     FILE* tty = fdopen(tty_fd_, "r+");
     if (tty == nullptr) {
         std::snprintf(why, why_size, "no terminal: %s", std::strerror(errno));
-        ::close(tty_fd_);
-        tty_fd_ = -1;
-        return false;
+        return GiveBackTerminal(tty_fd_);
     }
     tty_file_ = tty;
     SCREEN* screen = newterm(term, tty, tty);

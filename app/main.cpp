@@ -8,11 +8,11 @@
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
-    kit::terminal::TerminalMachine machine;
+    platform::terminal::TerminalMachine machine;
     char why[256] = {};
     if (!machine.open(why, sizeof why)) {
         std::fprintf(stderr, "kestro1: %s\n", why);
         return 1;
     }
-    return kit::RUN_PROGRAM(machine, argc, argv, kestro::KESTRO1);
+    return platform::RunProgram(machine, argc, argv, kestro::KESTRO1);
 }

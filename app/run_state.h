@@ -10,8 +10,8 @@
 namespace kestro {
 
 struct RunState {
-    kit::PString Mode;        // "S", "P" or "F"
-    kit::PString OutputPath;  // the export path; starts as the default file name
+    platform::PString Mode;        // "S", "P" or "F"
+    platform::PString OutputPath;  // the export path; starts as the default file name
     std::int16_t Year = 0;    // the requested year, changed by the year keys
     std::int16_t ViewYear = 0;  // the year on view, within 1901..2099 once a pass tested it
 
@@ -29,7 +29,7 @@ struct RunState {
     bool TallScreen = false;  // the 43/50-row layout is in use
     std::uint16_t Key = 0;    // the key word last read at a wait
 
-    kit::TextFile SheetFile;  // the export's output file
+    platform::TextFile SheetFile;  // the export's output file
 };
 
 }  // namespace kestro

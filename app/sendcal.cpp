@@ -47,11 +47,11 @@ constexpr std::uint8_t kEscChar = 27;
 
 enum class AfterKey { NewPass, OtherHalf, Leave };
 
-bool IsKnownMode(const kit::PString& mode) { return mode == "P" || mode == "S" || mode == "F"; }
+bool IsKnownMode(const platform::PString& mode) { return mode == "P" || mode == "S" || mode == "F"; }
 
 void SoundBell() {
-    kit::CONSOLE_WRITE("\a");
-    kit::IOCHECK();
+    platform::CONSOLE_WRITE("\a");
+    platform::IOCHECK();
 }
 
 // Three panels side by side from `first_month`, the band's top row at `top`.
@@ -63,11 +63,11 @@ void DrawBand(RunState& state, int first_month, int top) {
 }
 
 void DrawFirstHalfPage(RunState& state) {
-    const int height = kit::SCREENHEIGHT();
-    if (!state.TallScreen) kit::FASTWRITE(kOtherHalfHint, height - 3, 18, kLegendAttr);
-    kit::FASTWRITE(kLegend, height - 2, 1, kLegendAttr);
-    kit::FASTWRITE(kQuitHint, height, 1, kInverseAttr);
-    kit::FASTWRITE(kit::CENTER(kit::LONG2STR(state.ViewYear), 6), 1, kTitleColumn, kInverseAttr);
+    const int height = platform::SCREENHEIGHT();
+    if (!state.TallScreen) platform::FASTWRITE(kOtherHalfHint, height - 3, 18, kLegendAttr);
+    platform::FASTWRITE(kLegend, height - 2, 1, kLegendAttr);
+    platform::FASTWRITE(kQuitHint, height, 1, kInverseAttr);
+    platform::FASTWRITE(platform::CENTER(platform::LONG2STR(state.ViewYear), 6), 1, kTitleColumn, kInverseAttr);
     DrawBand(state, 1, kUpperBandRow);
     DrawBand(state, 4, kLowerBandRow);
 }
@@ -81,8 +81,8 @@ void DrawSecondHalfPage(RunState& state) {
 void WaitForKey(RunState& state) {
     do {
         RefreshClockLine();
-    } while (!kit::KEYPRESSED());
-    state.Key = kit::READKEYWORD();
+    } while (!platform::KEYPRESSED());
+    state.Key = platform::READKEYWORD();
 }
 
 AfterKey ActOnKey(RunState& state) {
@@ -144,14 +144,14 @@ AfterKey ShowPages(RunState& state) {
 
 void RunPasses(RunState& state) {
     for (;;) {
-        kit::TEXTCOLOR(7);
-        kit::TEXTBACKGROUND(0);
+        platform::TEXTCOLOR(7);
+        platform::TEXTBACKGROUND(0);
         if (!IsKnownMode(state.Mode)) return;
         if (state.Year < kFirstYear || state.Year > kLastYear) {
             SoundBell();
             state.Year = state.ThisYear;
         }
-        kit::HIDDENCURSOR();
+        platform::HIDDENCURSOR();
         state.ViewYear = state.Year;
         state.FirstWeekday = FirstWeekdayOfYear(state.ViewYear);
         BuildYearGrid(state);
@@ -176,16 +176,16 @@ void SENDCAL(std::string_view mode, std::int16_t year, std::string_view default_
     state.OutputPath = default_file;
     state.Year = year;
     std::int16_t weekday = 0;
-    kit::GETDATE(state.TodayYear, state.TodayMonth, state.TodayDay, weekday);
+    platform::GETDATE(state.TodayYear, state.TodayMonth, state.TodayDay, weekday);
     state.ThisYear = state.TodayYear;
     state.TallScreen = false;
     RunPasses(state);
 }
 
 void ToggleScreenLines(RunState& state) {
-    kit::CLEARPAGE(0);
-    if (kit::CURRENTDISPLAY() >= kit::DisplayType::EGA) {
-        kit::SELECTFONT8X8(!kit::FONT8X8SELECTED());
+    platform::CLEARPAGE(0);
+    if (platform::CURRENTDISPLAY() >= platform::DisplayType::EGA) {
+        platform::SELECTFONT8X8(!platform::FONT8X8SELECTED());
         state.TallScreen = !state.TallScreen;
     }
 }

@@ -22,27 +22,27 @@ constexpr std::uint8_t kCreditAttr = 15;  // white on black
 constexpr std::uint8_t kThanksAttr = 30;  // yellow on blue
 
 // The mode letter: the first character of the first argument, upper-cased; "S" without one.
-kit::PString ModeLetter() {
-    kit::PString letter = "S";
-    if (kit::PARAMCOUNT() > 0) {
-        letter = kit::PARAMSTR(1);
+platform::PString ModeLetter() {
+    platform::PString letter = "S";
+    if (platform::PARAMCOUNT() > 0) {
+        letter = platform::PARAMSTR(1);
         letter.truncate(1);  // the mode is held in a one-character string
     }
-    return kit::STUPCASE(letter);
+    return platform::STUPCASE(letter);
 }
 
 void ShowClosingScreen() {
-    if (kit::FONT8X8SELECTED()) kit::SELECTFONT8X8(false);
-    kit::NORMALCURSOR();
-    kit::WINDOW(1, 1, 80, 25);
-    kit::CLRSCR();  // the driver left a black background; the cursor goes to 1,1 and stays there
-    const int height = kit::SCREENHEIGHT();
-    kit::FASTCENTER(kCreditTradeName, height - 7, kCreditAttr);
-    kit::FASTCENTER(kCreditAuthor, height - 5, kCreditAttr);
-    kit::FASTCENTER(kCreditStreet, height - 4, kCreditAttr);
-    kit::FASTCENTER(kCreditTown, height - 3, kCreditAttr);
-    kit::FASTCENTER(kCreditCountry, height - 2, kCreditAttr);
-    kit::FASTCENTER(kThanksLine, height, kThanksAttr);
+    if (platform::FONT8X8SELECTED()) platform::SELECTFONT8X8(false);
+    platform::NORMALCURSOR();
+    platform::WINDOW(1, 1, 80, 25);
+    platform::CLRSCR();  // the driver left a black background; the cursor goes to 1,1 and stays there
+    const int height = platform::SCREENHEIGHT();
+    platform::FASTCENTER(kCreditTradeName, height - 7, kCreditAttr);
+    platform::FASTCENTER(kCreditAuthor, height - 5, kCreditAttr);
+    platform::FASTCENTER(kCreditStreet, height - 4, kCreditAttr);
+    platform::FASTCENTER(kCreditTown, height - 3, kCreditAttr);
+    platform::FASTCENTER(kCreditCountry, height - 2, kCreditAttr);
+    platform::FASTCENTER(kThanksLine, height, kThanksAttr);
 }
 
 }  // namespace
@@ -50,13 +50,13 @@ void ShowClosingScreen() {
 void KESTRO1() {
     PRINTU_INIT();  // the printer unit's start-up: LST on LPT1
 
-    kit::CLRSCR();
-    if (kit::FONT8X8SELECTED()) kit::SELECTFONT8X8(false);  // always start on 25 rows
+    platform::CLRSCR();
+    if (platform::FONT8X8SELECTED()) platform::SELECTFONT8X8(false);  // always start on 25 rows
     std::int16_t year = 0, month = 0, day = 0, weekday = 0;
-    kit::GETDATE(year, month, day, weekday);
+    platform::GETDATE(year, month, day, weekday);
 
-    const kit::PString mode = ModeLetter();
-    if (!(mode == "P" || mode == "F" || mode == "S")) kit::HALT(0);  // no message, no closing screen
+    const platform::PString mode = ModeLetter();
+    if (!(mode == "P" || mode == "F" || mode == "S")) platform::HALT(0);  // no message, no closing screen
 
     SENDCAL(mode, year, kDefaultFile);
     ShowClosingScreen();

@@ -3,7 +3,7 @@
 
 namespace kestro {
 
-// The whole program, run on the kit's machine (RUN_PROGRAM calls it).
+// The whole program, run on the kit's machine (RunProgram calls it).
 void KESTRO1();
 
 }  // namespace kestro

@@ -29,16 +29,16 @@ constexpr std::int16_t kLastYear = 2099;
 constexpr int kYears = kLastYear - kFirstYear + 1;
 
 // Exports the year on view to `path` as SaveYearToFile does on the F key.
-void export_year(kit::VirtualMachine& machine, kestro::RunState& state, std::int16_t year,
-                 const kit::PString& path) {
+void export_year(platform::VirtualMachine& machine, kestro::RunState& state, std::int16_t year,
+                 const platform::PString& path) {
     state.Year = state.ViewYear = year;
     state.FirstWeekday = kestro::FirstWeekdayOfYear(year);
     kestro::BuildYearGrid(state);
     state.OutputPath = path;
-    if (kit::EXISTFILE(state.OutputPath)) {
-        machine.keys({kit::VirtualMachine::kEnter, kit::VirtualMachine::key_of('Y')});
+    if (platform::EXISTFILE(state.OutputPath)) {
+        machine.keys({platform::VirtualMachine::kEnter, platform::VirtualMachine::key_of('Y')});
     } else {
-        machine.keys({kit::VirtualMachine::kEnter});
+        machine.keys({platform::VirtualMachine::kEnter});
     }
     kestro::SaveYearToFile(state);
 }
@@ -55,7 +55,7 @@ std::size_t line_ends(const std::string& text) {
 }
 
 // A check outside the timing that the round really wrote its sheets of 54 lines.
-bool wrote_every_sheet(const kit::VirtualMachine& machine, Target target) {
+bool wrote_every_sheet(const platform::VirtualMachine& machine, Target target) {
     constexpr std::size_t kSheetLines = 54;
     switch (target) {
         case Target::Files: {
@@ -72,7 +72,7 @@ bool wrote_every_sheet(const kit::VirtualMachine& machine, Target target) {
 }
 
 void run_all_years(benchmark::State& bench, Target target) {
-    static kit::PString paths[kYears];
+    static platform::PString paths[kYears];
     for (int i = 0; i < kYears; ++i) {
         switch (target) {
             case Target::Files:
@@ -92,8 +92,8 @@ void run_all_years(benchmark::State& bench, Target target) {
     for (auto _ : bench) {
         // A fresh machine per round: standard output is captured in memory and would only grow.
         bench.PauseTiming();
-        auto machine = std::make_unique<kit::VirtualMachine>();
-        kit::ATTACH_MACHINE(*machine);
+        auto machine = std::make_unique<platform::VirtualMachine>();
+        platform::AttachMachine(*machine);
         bench.ResumeTiming();
         for (int i = 0; i < kYears; ++i) {
             export_year(*machine, state, static_cast<std::int16_t>(kFirstYear + i), paths[i]);

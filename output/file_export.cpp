@@ -20,36 +20,36 @@ constexpr std::uint8_t kMaxPathLength = 60;
 constexpr std::uint8_t kPathFieldWidth = 40;
 // On top of the editor's defaults: insert mode, upper case, trimmed blanks, cursor at the end.
 constexpr std::uint32_t kPathEditOptions =
-    kit::SEINSERTBYDEFAULT | kit::SEFORCEUPPER | kit::SETRIMBLANKS | kit::SECURSORTOEND;
+    platform::SEINSERTBYDEFAULT | platform::SEFORCEUPPER | platform::SETRIMBLANKS | platform::SECURSORTOEND;
 
 // Asks " Overwrite <path> ?  (Y/N) " and reads keys until Y or N; the question goes with the
 // first key. True for Y.
-bool ConfirmOverwrite(const kit::PString& path) {
-    ShowQuestion(FitMessage(" Overwrite ", path, " ?  (Y/N) ", kit::SCREENWIDTH()));
+bool ConfirmOverwrite(const platform::PString& path) {
+    ShowQuestion(FitMessage(" Overwrite ", path, " ?  (Y/N) ", platform::SCREENWIDTH()));
     char answer = 0;
     do {
-        answer = kit::UPCASE(kit::READKEY());
+        answer = platform::UPCASE(platform::READKEY());
         ClearMessageRow();
     } while (answer != 'Y' && answer != 'N');
     return answer == 'Y';
 }
 
-void ReportCannotCreate(const kit::PString& path) {
-    ReportFailure(FitMessage(" Error creating ", path, " !    <press any key> ", kit::SCREENWIDTH()));
+void ReportCannotCreate(const platform::PString& path) {
+    ReportFailure(FitMessage(" Error creating ", path, " !    <press any key> ", platform::SCREENWIDTH()));
 }
 
 }  // namespace
 
-void PromptForPath(std::string_view prompt, kit::PString& path, std::uint8_t prompt_row,
+void PromptForPath(std::string_view prompt, platform::PString& path, std::uint8_t prompt_row,
                    std::uint8_t prompt_column, std::uint8_t max_length, std::uint8_t field_width,
                    bool& accepted) {
-    kit::SIMPLELINEEDITOR editor;
-    editor.INIT(kit::DEFAULTCOLORSET);
+    platform::SIMPLELINEEDITOR editor;
+    editor.INIT(platform::DEFAULTCOLORSET);
     editor.SEOPTIONSON(kPathEditOptions);
     editor.READSTRING(prompt, prompt_row, prompt_column, max_length, field_width, path);
-    accepted = editor.GETLASTCOMMAND() != kit::CCQUIT;
+    accepted = editor.GETLASTCOMMAND() != platform::CCQUIT;
     editor.DONE();
-    kit::FASTFILL(kit::SCREENWIDTH(), '\0', prompt_row, prompt_column, kClearedAttr);
+    platform::FASTFILL(platform::SCREENWIDTH(), '\0', prompt_row, prompt_column, kClearedAttr);
 }
 
 void SaveYearToFile(RunState& state) {
@@ -57,11 +57,11 @@ void SaveYearToFile(RunState& state) {
                   kMaxPathLength, kPathFieldWidth, DOFILE);
     if (!DOFILE) return;
 
-    if (kit::EXISTFILE(state.OutputPath) && !ConfirmOverwrite(state.OutputPath)) return;
+    if (platform::EXISTFILE(state.OutputPath) && !ConfirmOverwrite(state.OutputPath)) return;
 
     state.SheetFile.ASSIGN(state.OutputPath);
     state.SheetFile.REWRITE();
-    if (kit::IORESULT() != 0) {
+    if (platform::IORESULT() != 0) {
         ReportCannotCreate(state.OutputPath);
         return;
     }
@@ -69,7 +69,7 @@ void SaveYearToFile(RunState& state) {
     WriteFileHeader(state);
     WriteBands(state, FileBandRow, state.SheetFile);
     state.SheetFile.CLOSE();
-    kit::IOCHECK();
+    platform::IOCHECK();
 }
 
 }  // namespace kestro

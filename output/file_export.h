@@ -12,7 +12,7 @@ namespace kestro {
 // Outcome of the last path prompt: true when the user accepted the path.
 extern bool DOFILE;
 
-void PromptForPath(std::string_view prompt, kit::PString& path, std::uint8_t prompt_row,
+void PromptForPath(std::string_view prompt, platform::PString& path, std::uint8_t prompt_row,
                    std::uint8_t prompt_column, std::uint8_t max_length, std::uint8_t field_width,
                    bool& accepted);
 void SaveYearToFile(RunState& state);

@@ -11,11 +11,11 @@ constexpr std::string_view kEllipsis = "...";
 constexpr int kMessageColumn = 1;
 }  // namespace
 
-int MessageRow() { return kit::SCREENHEIGHT() - 1; }
+int MessageRow() { return platform::SCREENHEIGHT() - 1; }
 
-kit::PString FitMessage(std::string_view head, std::string_view path, std::string_view tail,
+platform::PString FitMessage(std::string_view head, std::string_view path, std::string_view tail,
                         int width) {
-    kit::PString line(head);
+    platform::PString line(head);
     const long room = static_cast<long>(width) - static_cast<long>(head.size() + tail.size());
     const long path_length = static_cast<long>(path.size());
     if (path_length <= room || room < static_cast<long>(kEllipsis.size()) + 2) {
@@ -35,22 +35,22 @@ kit::PString FitMessage(std::string_view head, std::string_view path, std::strin
 }
 
 void ShowFailure(std::string_view text) {
-    kit::CONSOLE_WRITE("\a");
-    kit::IOCHECK();
-    kit::FASTWRITE(text, MessageRow(), kMessageColumn, kFailureAttr);
+    platform::CONSOLE_WRITE("\a");
+    platform::IOCHECK();
+    platform::FASTWRITE(text, MessageRow(), kMessageColumn, kFailureAttr);
 }
 
 void ShowQuestion(std::string_view text) {
-    kit::FASTWRITE(text, MessageRow(), kMessageColumn, kQuestionAttr);
+    platform::FASTWRITE(text, MessageRow(), kMessageColumn, kQuestionAttr);
 }
 
 void WaitForKeyPressed() {
-    while (!kit::KEYPRESSED()) {
+    while (!platform::KEYPRESSED()) {
     }
 }
 
 void ClearMessageRow() {
-    kit::FASTFILL(kit::SCREENWIDTH(), '\0', MessageRow(), kMessageColumn, kClearedAttr);
+    platform::FASTFILL(platform::SCREENWIDTH(), '\0', MessageRow(), kMessageColumn, kClearedAttr);
 }
 
 void ReportFailure(std::string_view text) {

@@ -14,13 +14,13 @@ constexpr std::uint8_t kLpt1 = 0;
 
 void ReportPrinterNotReady(const RunState& state) {
     ReportFailure(FitMessage(" Error sending ", state.OutputPath,
-                             " to printer LPT1 ! " " <press any key> ", kit::SCREENWIDTH()));
+                             " to printer LPT1 ! " " <press any key> ", platform::SCREENWIDTH()));
 }
 
 }  // namespace
 
 void PrintYear(RunState& state) {
-    kit::PString status_text;  // the job does not show which condition was met
+    platform::PString status_text;  // the job does not show which condition was met
     if (!OKTOPRINT(kLpt1, status_text)) {
         ReportPrinterNotReady(state);
         return;
@@ -32,7 +32,7 @@ void PrintYear(RunState& state) {
     INITPRINTER();
     // The closing sequences are not checked one by one; a fault they met is reported here, so a
     // sheet whose end never reached the printer does not pass for printed.
-    kit::IOCHECK();
+    platform::IOCHECK();
 }
 
 }  // namespace kestro

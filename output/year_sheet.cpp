@@ -18,30 +18,30 @@ constexpr int kDayCellWidth = 3;
 
 // Each write is checked at once; the report names the line of the caller, so it tells which
 // piece of the sheet failed.
-void Write(kit::TextFile& file, std::string_view text, kit::CodeAddress where = kit::CodeAddress::here()) {
+void Write(platform::TextFile& file, std::string_view text, platform::CodeAddress where = platform::CodeAddress::here()) {
     file.WRITE(text);
-    kit::IOCHECK(where);
+    platform::IOCHECK(where);
 }
 
-void WriteNumber(kit::TextFile& file, long value, int width = 0,
-                 kit::CodeAddress where = kit::CodeAddress::here()) {
+void WriteNumber(platform::TextFile& file, long value, int width = 0,
+                 platform::CodeAddress where = platform::CodeAddress::here()) {
     file.WRITE(value, width);
-    kit::IOCHECK(where);
+    platform::IOCHECK(where);
 }
 
-void EndLine(kit::TextFile& file, kit::CodeAddress where = kit::CodeAddress::here()) {
+void EndLine(platform::TextFile& file, platform::CodeAddress where = platform::CodeAddress::here()) {
     file.WRITELN();
-    kit::IOCHECK(where);
+    platform::IOCHECK(where);
 }
 
-void WriteBandHeading(kit::TextFile& file, std::int16_t month) {
-    for (int j = month; j <= month + 2; ++j) Write(file, kit::CENTER(kit::MONTHSTRING(j), kMonthFieldWidth));
+void WriteBandHeading(platform::TextFile& file, std::int16_t month) {
+    for (int j = month; j <= month + 2; ++j) Write(file, platform::CENTER(platform::MONTHSTRING(j), kMonthFieldWidth));
     EndLine(file);
     EndLine(file);
     for (int copy = 0; copy < 3; ++copy) Write(file, kWeekdayHeading);
 }
 
-void WriteWeekBlock(const RunState& state, kit::TextFile& file, std::int16_t month, std::int16_t row) {
+void WriteWeekBlock(const RunState& state, platform::TextFile& file, std::int16_t month, std::int16_t row) {
     for (int column = 1; column <= 7; ++column) {
         const std::int16_t day = state.YearGrid[month][7 * row + column];
         if (day != 0) {
@@ -53,21 +53,21 @@ void WriteWeekBlock(const RunState& state, kit::TextFile& file, std::int16_t mon
     Write(file, kBlockGap);
 }
 
-kit::PString Spaces(int count) {
-    kit::PString text;
+platform::PString Spaces(int count) {
+    platform::PString text;
     for (int i = 0; i < count; ++i) text += ' ';
     return text;
 }
 
-void WriteBanner(kit::TextFile& file, int gap) {
-    kit::PString banner(kBannerProgram);
+void WriteBanner(platform::TextFile& file, int gap) {
+    platform::PString banner(kBannerProgram);
     banner += Spaces(gap);
     banner += kSheetCredit;
     file.WRITELN(banner);
-    kit::IOCHECK();
+    platform::IOCHECK();
 }
 
-void WriteYearLine(const RunState& state, kit::TextFile& file) {
+void WriteYearLine(const RunState& state, platform::TextFile& file) {
     Write(file, Spaces(kYearLineIndent));
     WriteNumber(file, state.ViewYear);
     EndLine(file);
@@ -75,7 +75,7 @@ void WriteYearLine(const RunState& state, kit::TextFile& file) {
 
 }  // namespace
 
-void WriteBandRow(const RunState& state, kit::TextFile& destination, std::int16_t month,
+void WriteBandRow(const RunState& state, platform::TextFile& destination, std::int16_t month,
                   std::int16_t row) {
     if (row < 0) {
         WriteBandHeading(destination, month);
@@ -92,7 +92,7 @@ void FileBandRow(RunState& state, std::int16_t month, std::int16_t row) {
     WriteBandRow(state, state.SheetFile, month, row);
 }
 
-void WriteBands(RunState& state, BandRowWriter band_row, kit::TextFile& destination) {
+void WriteBands(RunState& state, BandRowWriter band_row, platform::TextFile& destination) {
     state.CurrentMonth = 1;
     while (state.CurrentMonth < 12) {
         const std::int16_t first = state.CurrentMonth;
@@ -109,7 +109,7 @@ void WriteBands(RunState& state, BandRowWriter band_row, kit::TextFile& destinat
 }
 
 void WritePrinterHeader(const RunState& state) {
-    kit::TextFile& printer = LST();
+    platform::TextFile& printer = LST();
     INITPRINTER();
     EndLine(printer);
     CONDENSED();
@@ -125,7 +125,7 @@ void WritePrinterHeader(const RunState& state) {
 }
 
 void WriteFileHeader(RunState& state) {
-    kit::TextFile& file = state.SheetFile;
+    platform::TextFile& file = state.SheetFile;
     EndLine(file);
     WriteBanner(file, kFileBannerGap);
     for (int i = 0; i < 5; ++i) EndLine(file);

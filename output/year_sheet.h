@@ -18,7 +18,7 @@ void PrintBandRow(RunState& state, std::int16_t month, std::int16_t row);  // to
 void FileBandRow(RunState& state, std::int16_t month, std::int16_t row);   // to SheetFile
 
 // The one implementation behind both band row operations, writing to `destination`.
-void WriteBandRow(const RunState& state, kit::TextFile& destination, std::int16_t month,
+void WriteBandRow(const RunState& state, platform::TextFile& destination, std::int16_t month,
                   std::int16_t row);
 
 // The band row operation of one destination (PrintBandRow or FileBandRow).
@@ -27,7 +27,7 @@ using BandRowWriter = void (*)(RunState&, std::int16_t, std::int16_t);
 // The four bands (January, April, July, October), 11 lines each, with `band_row` writing the
 // band text and `destination` taking the line ends. CurrentMonth walks the bands' first months
 // and holds 13 afterwards.
-void WriteBands(RunState& state, BandRowWriter band_row, kit::TextFile& destination);
+void WriteBands(RunState& state, BandRowWriter band_row, platform::TextFile& destination);
 
 // The header up to the first band: empty line, banner, gap, year line, gap. The printer variant
 // frames the banner in condensed superscript, switches the body to emphasized double-strike and

@@ -3,7 +3,7 @@
 
 #include "platform/system.h"
 
-namespace kit {
+namespace platform {
 
 namespace {
 // Out of paper and I/O error: what the BIOS reports for a port with nothing behind it.
@@ -12,7 +12,7 @@ constexpr std::uint8_t kMissingPortStatus = 0x28;
 
 std::uint8_t PRINTER_STATUS(std::uint8_t port) {
     if (port != 0) return kMissingPortStatus;
-    return CURRENT_MACHINE().printer_status();
+    return CurrentMachine().printer_status();
 }
 
-}  // namespace kit
+}  // namespace platform

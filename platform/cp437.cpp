@@ -1,7 +1,7 @@
 // Code page 437 to Unicode.
 #include "platform/cp437.h"
 
-namespace kit {
+namespace platform {
 namespace {
 
 // 00h-1Fh: the glyphs the PC shows for the control bytes (00h as a blank).
@@ -71,4 +71,4 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 void AppendCp437Utf8(std::string& out, std::uint8_t ch) { AppendUtf8(out, Cp437ToUnicode(ch)); }
 
-}  // namespace kit
+}  // namespace platform

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace kit {
+namespace platform {
 
 // The Unicode character shown for a code page 437 byte. 00h shows as a blank; 01h-1Fh and 7Fh are
 // the PC's graphic glyphs (☺ ☻ ♥ ... ⌂), not control characters.
@@ -20,4 +20,4 @@ std::size_t EncodeUtf8(char32_t cp, char (&out)[4]);
 // Appends the UTF-8 form of the Unicode character `cp` to `out`.
 void AppendUtf8(std::string& out, char32_t cp);
 
-}  // namespace kit
+}  // namespace platform

@@ -2,9 +2,9 @@
 
 #include <cerrno>
 
-namespace kit {
+namespace platform {
 
-int DOS_ERROR_OF(int host_errno) {
+int DosErrorOf(int host_errno) {
     switch (host_errno) {
         case ENOENT: return kDosFileNotFound;
         case ENOTDIR:
@@ -24,4 +24,4 @@ int DOS_ERROR_OF(int host_errno) {
     }
 }
 
-}  // namespace kit
+}  // namespace platform

@@ -1,7 +1,7 @@
 // Host error numbers turned into the DOS error codes the program reports.
 #pragma once
 
-namespace kit {
+namespace platform {
 
 // DOS error codes of the file layer.
 inline constexpr int kDosFileNotFound = 2;
@@ -24,6 +24,6 @@ inline constexpr int kDosNotOpenForOutput = 105;
 //   EIO, EPIPE                               29  write fault
 //   ENOSPC, EDQUOT, EFBIG                   101  disk full
 //   anything else                             5  access denied
-int DOS_ERROR_OF(int host_errno);
+int DosErrorOf(int host_errno);
 
-}  // namespace kit
+}  // namespace platform

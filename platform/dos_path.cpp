@@ -8,7 +8,7 @@
 #include "platform/dos_errors.h"
 #include "platform/txstring.h"
 
-namespace kit {
+namespace platform {
 namespace {
 
 constexpr std::string_view kRefusedInNames = "\"*?<>|";
@@ -128,7 +128,7 @@ bool is_directory(const char* path) {
 
 }  // namespace
 
-HostPath MAP_DOS_PATH(std::string_view dos_path, const char* start_directory) {
+HostPath MapDosPath(std::string_view dos_path, const char* start_directory) {
     HostPath out;
     if (dos_path.empty()) {
         out.target = DosTarget::StandardOutput;
@@ -189,4 +189,4 @@ HostPath MAP_DOS_PATH(std::string_view dos_path, const char* start_directory) {
     return out;
 }
 
-}  // namespace kit
+}  // namespace platform

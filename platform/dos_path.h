@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace kit {
+namespace platform {
 
 inline constexpr std::size_t kMaxHostPath = 4096;
 
@@ -42,6 +42,6 @@ struct HostPath {
 };
 
 // Maps `dos_path` with drive C: at `start_directory` (an absolute host directory).
-HostPath MAP_DOS_PATH(std::string_view dos_path, const char* start_directory);
+HostPath MapDosPath(std::string_view dos_path, const char* start_directory);
 
-}  // namespace kit
+}  // namespace platform

@@ -7,7 +7,7 @@
 #include "platform/machine.h"
 #include "platform/pstring.h"
 
-namespace kit::detail {
+namespace platform::detail {
 
 inline constexpr int kKeyBufferSize = 16;
 
@@ -69,4 +69,4 @@ void honour_noted_break();
 // The day number (days since 1 January 1600, Gregorian) of a date.
 long day_number(int year, int month, int day);
 
-}  // namespace kit::detail
+}  // namespace platform::detail

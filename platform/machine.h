@@ -13,7 +13,7 @@
 #include <string_view>
 #include <sys/types.h>
 
-namespace kit {
+namespace platform {
 
 // Display adapters in the kit's order; `SELECTFONT8X8` acts on EGA and later.
 enum class DisplayType : std::uint8_t { MONOHERC, CGA, MCGA, EGA, VGA, PGC };
@@ -100,4 +100,4 @@ public:
     virtual void leave(const Picture& last, const Ending& ending) = 0;
 };
 
-}  // namespace kit
+}  // namespace platform

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace kit {
+namespace platform {
 
 class PString {
 public:
@@ -50,4 +50,4 @@ private:
     char data_[kCapacity] = {};
 };
 
-}  // namespace kit
+}  // namespace platform

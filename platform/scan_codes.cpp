@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-namespace kit {
+namespace platform {
 namespace {
 
 // Scan codes of the letter keys a..z.
@@ -55,4 +55,4 @@ std::uint16_t KeyWordOfChar(unsigned char c) {
     return 0;
 }
 
-}  // namespace kit
+}  // namespace platform

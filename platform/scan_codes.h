@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace kit {
+namespace platform {
 
 // The key word (scan code in the high byte, character in the low byte) a US PC keyboard gives for
 // the ASCII character `c`: letters of both cases, digits, punctuation, space 3920h, Enter 1C0Dh,
@@ -11,4 +11,4 @@ namespace kit {
 // (Ctrl-A 1E01h). 0 when the keyboard has no such key.
 std::uint16_t KeyWordOfChar(unsigned char c);
 
-}  // namespace kit
+}  // namespace platform

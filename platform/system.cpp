@@ -8,7 +8,7 @@
 #include "platform/kit_state.h"
 #include "platform/txdate.h"
 
-namespace kit {
+namespace platform {
 
 namespace detail {
 
@@ -84,12 +84,12 @@ constexpr int kUnhandledException = 217;
 
 }  // namespace
 
-void ATTACH_MACHINE(Machine& machine, int argc, const char* const argv[]) {
+void AttachMachine(Machine& machine, int argc, const char* const argv[]) {
     detail::reset_state(machine, argc, argv);
 }
 
-int RUN_PROGRAM(Machine& machine, int argc, const char* const argv[], void (*body)()) {
-    ATTACH_MACHINE(machine, argc, argv);
+int RunProgram(Machine& machine, int argc, const char* const argv[], void (*body)()) {
+    AttachMachine(machine, argc, argv);
     int exit_code = 0;
     try {
         body();
@@ -106,7 +106,7 @@ int RUN_PROGRAM(Machine& machine, int argc, const char* const argv[], void (*bod
     return exit_code;
 }
 
-Machine& CURRENT_MACHINE() { return *detail::state().machine; }
+Machine& CurrentMachine() { return *detail::state().machine; }
 
 int PARAMCOUNT() {
     const detail::KitState& kit = detail::state();
@@ -120,7 +120,7 @@ PString PARAMSTR(int index) {
 }
 
 void GETDATE(std::int16_t& year, std::int16_t& month, std::int16_t& day, std::int16_t& weekday) {
-    const ClockReading now = CURRENT_MACHINE().now();
+    const ClockReading now = CurrentMachine().now();
     year = static_cast<std::int16_t>(now.year);
     month = static_cast<std::int16_t>(now.month);
     day = static_cast<std::int16_t>(now.day);
@@ -147,4 +147,4 @@ void IOCHECK(CodeAddress where) {
     if (result != 0) RUNERROR(result, where);
 }
 
-}  // namespace kit
+}  // namespace platform

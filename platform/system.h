@@ -2,7 +2,7 @@
 // the pending I/O result with its check, and text files (the sheet file, the printer file LST and
 // standard output).
 //
-// Ending at once is one path: `HALT` and `RUNERROR` throw `ProgramHalt`, which only `RUN_PROGRAM`
+// Ending at once is one path: `HALT` and `RUNERROR` throw `ProgramHalt`, which only `RunProgram`
 // catches; it then hands the machine the last screen and the final text (the run-time error
 // report or "^C"). The program's own code never catches it.
 #pragma once
@@ -14,7 +14,7 @@
 #include "platform/machine.h"
 #include "platform/pstring.h"
 
-namespace kit {
+namespace platform {
 
 struct ProgramHalt {
     int exit_code;
@@ -36,14 +36,14 @@ struct CodeAddress {
 // whichever way the body ends. Returns the exit code: 0 when the body returns, the code of a
 // `ProgramHalt`, and 217 with the report "Runtime error 217 at 0000:0000." when any other
 // exception escapes the body. Also used by tests, once per run.
-int RUN_PROGRAM(Machine& machine, int argc, const char* const argv[], void (*body)());
+int RunProgram(Machine& machine, int argc, const char* const argv[], void (*body)());
 
-// Binds the kit to `machine` and resets its state, as RUN_PROGRAM does first: for tests that call
+// Binds the kit to `machine` and resets its state, as RunProgram does first: for tests that call
 // single operations. A ProgramHalt thrown afterwards is the caller's to catch.
-void ATTACH_MACHINE(Machine& machine, int argc = 0, const char* const argv[] = nullptr);
+void AttachMachine(Machine& machine, int argc = 0, const char* const argv[] = nullptr);
 
-// The machine the kit is bound to (valid inside RUN_PROGRAM).
-Machine& CURRENT_MACHINE();
+// The machine the kit is bound to (valid inside RunProgram).
+Machine& CurrentMachine();
 
 // --- Command line ----------------------------------------------------------------------------
 int PARAMCOUNT();                  // number of arguments after the program name
@@ -120,4 +120,4 @@ private:
     char temp_path_[kMaxHostPath] = {};  // empty when no temporary file exists
 };
 
-}  // namespace kit
+}  // namespace platform

@@ -1,4 +1,4 @@
-// kit::TextFile: the kit's output text file over the DOS path mapping.
+// platform::TextFile: the kit's output text file over the DOS path mapping.
 //
 // A regular file is never written in place: REWRITE creates a temporary file beside the target
 // (".<name>.kestro1-<pid>-<n>", created exclusively, with the replaced file's mode, or 0666 less
@@ -25,7 +25,7 @@
 #include "platform/system.h"
 #include "platform/txcrt.h"
 
-namespace kit {
+namespace platform {
 namespace {
 
 constexpr int kMaxSymlinkHops = 40;
@@ -59,7 +59,7 @@ int resolve_symlinks(char (&path)[kMaxHostPath]) {
         if (lstat(path, &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
         char link[kMaxHostPath];
         const ssize_t n = readlink(path, link, sizeof link - 1);
-        if (n < 0) return DOS_ERROR_OF(errno);
+        if (n < 0) return DosErrorOf(errno);
         const std::string_view destination(link, static_cast<std::size_t>(n));
         if (destination.empty()) return kDosPathNotFound;
         if (destination.front() == '/') {
@@ -83,7 +83,7 @@ int check_directory_writable(std::string_view dir) {
     char path[kMaxHostPath];
     if (!copy_path(path, dir)) return kDosPathNotFound;
     struct stat st {};
-    if (stat(path, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? kDosPathNotFound : DOS_ERROR_OF(errno);
+    if (stat(path, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? kDosPathNotFound : DosErrorOf(errno);
     if (!S_ISDIR(st.st_mode)) return kDosPathNotFound;
     if (!has_write_bits(st) || access(path, W_OK | X_OK) != 0) return kDosAccessDenied;
     return 0;
@@ -111,7 +111,7 @@ int create_temporary(const char* target, mode_t mode, bool keep_mode, char (&tem
             return fd;
         }
         if (errno != EEXIST) {
-            dos_code = DOS_ERROR_OF(errno);
+            dos_code = DosErrorOf(errno);
             temp[0] = '\0';
             return -1;
         }
@@ -140,8 +140,8 @@ void TextFile::REWRITE() {
         CLOSE();  // a fresh create of an open file closes it first
         if (INOUTRES() != 0) return;
     }
-    Machine& machine = CURRENT_MACHINE();
-    const HostPath mapped = MAP_DOS_PATH(name_.view(), machine.start_directory());
+    Machine& machine = CurrentMachine();
+    const HostPath mapped = MapDosPath(name_.view(), machine.start_directory());
     if (mapped.dos_error != 0) {
         INOUTRES() = mapped.dos_error;
         return;
@@ -178,7 +178,7 @@ void TextFile::open_host_entry(const char* host_path) {
     struct stat st {};
     const bool exists = stat(target_path_, &st) == 0;
     if (!exists && errno != ENOENT) {
-        INOUTRES() = DOS_ERROR_OF(errno);
+        INOUTRES() = DosErrorOf(errno);
         return;
     }
     if (exists && S_ISDIR(st.st_mode)) {
@@ -214,7 +214,7 @@ void TextFile::open_device(const char* path) {
     const int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         // A FIFO without a reader answers ENXIO: access denied rather than a hang.
-        INOUTRES() = DOS_ERROR_OF(errno);
+        INOUTRES() = DosErrorOf(errno);
         return;
     }
     const int flags = fcntl(fd, F_GETFL);
@@ -273,8 +273,8 @@ void TextFile::CLOSE() {
             return;
         case Kind::Device:
             if (!flush()) return;
-            if (CURRENT_MACHINE().file_close(fd_) != 0) {
-                const int code = DOS_ERROR_OF(errno);
+            if (CurrentMachine().file_close(fd_) != 0) {
+                const int code = DosErrorOf(errno);
                 fd_ = -1;
                 abandon(code);
                 return;
@@ -287,18 +287,18 @@ void TextFile::CLOSE() {
     }
     if (!flush()) return;
     if (::fsync(fd_) != 0 && errno != EINVAL) {
-        abandon(DOS_ERROR_OF(errno));
+        abandon(DosErrorOf(errno));
         return;
     }
-    const int closed = CURRENT_MACHINE().file_close(fd_);
+    const int closed = CurrentMachine().file_close(fd_);
     const int close_errno = errno;
     fd_ = -1;  // a failed close(2) has released the descriptor too
     if (closed != 0) {
-        abandon(DOS_ERROR_OF(close_errno));
+        abandon(DosErrorOf(close_errno));
         return;
     }
     if (::rename(temp_path_, target_path_) != 0) {
-        abandon(DOS_ERROR_OF(errno));
+        abandon(DosErrorOf(errno));
         return;
     }
     temp_path_[0] = '\0';
@@ -328,7 +328,7 @@ void TextFile::end_of_write() {
 
 bool TextFile::flush() {
     if (used_ == 0) return true;
-    Machine& machine = CURRENT_MACHINE();
+    Machine& machine = CurrentMachine();
     const std::size_t n = used_;
     used_ = 0;
     switch (kind_) {
@@ -347,7 +347,7 @@ bool TextFile::flush() {
                 written = machine.file_write(fd_, buffer_, n);
             } while (written < 0 && errno == EINTR);
             if (written < 0) {
-                abandon(DOS_ERROR_OF(errno));
+                abandon(DosErrorOf(errno));
                 return false;
             }
             if (static_cast<std::size_t>(written) < n) {
@@ -365,7 +365,7 @@ bool TextFile::flush() {
                                                               : machine.stdout_write(buffer_ + done, n - done);
                 if (written < 0 && errno == EINTR) continue;
                 if (written <= 0) {
-                    abandon(written < 0 ? DOS_ERROR_OF(errno) : kDosDiskFull);
+                    abandon(written < 0 ? DosErrorOf(errno) : kDosDiskFull);
                     return false;
                 }
                 done += static_cast<std::size_t>(written);
@@ -383,7 +383,7 @@ bool TextFile::flush() {
 // target keeps what it had), and the error stays with the file.
 void TextFile::abandon(int dos_code) {
     if (fd_ >= 0) {
-        (void)CURRENT_MACHINE().file_close(fd_);
+        (void)CurrentMachine().file_close(fd_);
         fd_ = -1;
     }
     if (temp_path_[0] != '\0') {
@@ -396,4 +396,4 @@ void TextFile::abandon(int dos_code) {
     INOUTRES() = dos_code;
 }
 
-}  // namespace kit
+}  // namespace platform

@@ -4,7 +4,7 @@
 #include "platform/kit_state.h"
 #include "platform/txstring.h"
 
-namespace kit {
+namespace platform {
 namespace {
 
 using detail::KitState;
@@ -69,7 +69,7 @@ int SCREENHEIGHT() { return state().screen_height; }
 DisplayType CURRENTDISPLAY() { return state().display; }
 std::uint8_t& TEXTATTR() { return state().text_attr; }
 
-const Cell& SCREEN_CELL(int row, int col) {
+const Cell& ScreenCell(int row, int col) {
     static constexpr Cell kOutside{};
     if (row < 1 || row > kMaxScreenRows || col < 1 || col > kScreenColumns) return kOutside;
     return state().video[row - 1][col - 1];
@@ -283,4 +283,4 @@ char READKEY() {
 
 bool& CHECKBREAK() { return state().check_break; }
 
-}  // namespace kit
+}  // namespace platform

@@ -17,7 +17,7 @@
 #include "platform/machine.h"
 #include "platform/pstring.h"
 
-namespace kit {
+namespace platform {
 
 // --- Screen variables (read-only to the program) ----------------------------------------------
 int SCREENWIDTH();                 // 80
@@ -26,7 +26,7 @@ DisplayType CURRENTDISPLAY();      // as the machine reported it at start
 std::uint8_t& TEXTATTR();          // attribute of console output and of CLRSCR / CLEARPAGE
 
 // The cell at (row, col) of video memory, for tests and the screen picture tool.
-const Cell& SCREEN_CELL(int row, int col);
+const Cell& ScreenCell(int row, int col);
 
 // --- Window and clearing ----------------------------------------------------------------------
 // Makes screen columns x1..x2, rows y1..y2 the current window and puts the cursor at its top-left
@@ -94,4 +94,4 @@ char READKEY();
 // either way.
 bool& CHECKBREAK();
 
-}  // namespace kit
+}  // namespace platform

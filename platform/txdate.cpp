@@ -5,7 +5,7 @@
 #include "platform/system.h"
 #include "platform/txstring.h"
 
-namespace kit {
+namespace platform {
 
 namespace detail {
 
@@ -67,7 +67,7 @@ int DAYSINMONTH(int month, int year) {
 }
 
 Date TODAY() {
-    const ClockReading now = CURRENT_MACHINE().now();
+    const ClockReading now = CurrentMachine().now();
     return detail::day_number(now.year, now.month, now.day);
 }
 
@@ -77,7 +77,7 @@ int DAYOFWEEK(Date day) {
 }
 
 PString TODAYSTRING(std::string_view picture) {
-    const ClockReading now = CURRENT_MACHINE().now();
+    const ClockReading now = CurrentMachine().now();
     PString text(picture);
     fill_number(text, 'm', now.month);
     fill_number(text, 'd', now.day);
@@ -86,7 +86,7 @@ PString TODAYSTRING(std::string_view picture) {
 }
 
 PString CURRENTTIMESTRING(std::string_view picture) {
-    const ClockReading now = CURRENT_MACHINE().now();  // hundredths are dropped, never rounded
+    const ClockReading now = CurrentMachine().now();  // hundredths are dropped, never rounded
     PString text(picture);
     int hour = now.hour;
     if (has_letter(picture, 't')) {
@@ -108,4 +108,4 @@ std::string_view DAYSTRING(int weekday) {
     return weekday >= 0 && weekday <= 6 ? kDayNames[weekday] : std::string_view{};
 }
 
-}  // namespace kit
+}  // namespace platform

@@ -5,7 +5,7 @@
 
 #include "platform/pstring.h"
 
-namespace kit {
+namespace platform {
 
 using Date = long;  // day number: days since 1 January 1600 (day 0), Gregorian calendar
 
@@ -26,4 +26,4 @@ std::string_view DAYSTRING(int weekday);  // 0..6: "Sunday" .. "Saturday"
 inline constexpr int SUNDAY = 0;
 inline constexpr int SATURDAY = 6;
 
-}  // namespace kit
+}  // namespace platform

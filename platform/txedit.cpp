@@ -27,7 +27,7 @@
 #include "platform/txcrt.h"
 #include "platform/txstring.h"
 
-namespace kit {
+namespace platform {
 namespace {
 
 constexpr std::size_t kMaxEditLength = 254;
@@ -254,8 +254,8 @@ void SIMPLELINEEDITOR::READSTRING(std::string_view prompt, int row, int col, int
         } else {
             done = false;  // 1Ch-1Fh
         }
-        if (!done && option(SEBEEPONERROR)) CURRENT_MACHINE().beep();
+        if (!done && option(SEBEEPONERROR)) CurrentMachine().beep();
     }
 }
 
-}  // namespace kit
+}  // namespace platform

@@ -6,7 +6,7 @@
 
 #include "platform/pstring.h"
 
-namespace kit {
+namespace platform {
 
 // Editor options (a 32-bit set).
 inline constexpr std::uint32_t SEMAPCTRLS = 0x0001;          // control characters shown as letters
@@ -54,4 +54,4 @@ private:
     std::uint8_t last_command_ = 0;
 };
 
-}  // namespace kit
+}  // namespace platform

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-namespace kit {
+namespace platform {
 
 char UPCASE(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -30,4 +30,4 @@ PString CENTER(std::string_view text, int width) {
     return out;
 }
 
-}  // namespace kit
+}  // namespace platform

@@ -5,7 +5,7 @@
 
 #include "platform/pstring.h"
 
-namespace kit {
+namespace platform {
 
 PString STUPCASE(std::string_view text);     // a..z become A..Z, nothing else changes
 char UPCASE(char c);
@@ -14,4 +14,4 @@ PString LONG2STR(long value);                // decimal digits, a leading "-" wh
 // `text` itself when it is not shorter than `width`.
 PString CENTER(std::string_view text, int width);
 
-}  // namespace kit
+}  // namespace platform

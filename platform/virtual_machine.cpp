@@ -12,7 +12,7 @@
 #include "platform/system.h"
 #include "platform/txdate.h"
 
-namespace kit {
+namespace platform {
 
 std::uint16_t VirtualMachine::key_of(char c) { return KeyWordOfChar(static_cast<unsigned char>(c)); }
 
@@ -84,7 +84,7 @@ int VirtualMachine::run(void (*body)(), std::initializer_list<const char*> args)
     left_ = false;
     std::vector<const char*> argv{"KESTRO1.EXE"};
     argv.insert(argv.end(), args.begin(), args.end());
-    const int code = RUN_PROGRAM(*this, static_cast<int>(argv.size()), argv.data(), body);
+    const int code = RunProgram(*this, static_cast<int>(argv.size()), argv.data(), body);
     // The argument vector ends with this call; the kit must not keep pointing at it.
     detail::state().argc = 0;
     detail::state().argv = nullptr;
@@ -175,4 +175,4 @@ void VirtualMachine::leave(const Picture& last, const Ending& ending) {
     left_ = true;
 }
 
-}  // namespace kit
+}  // namespace platform

@@ -3,7 +3,7 @@
 // captured, and files live in a directory of the test's own (drive C:).
 //
 // A run ends when the program ends, or when the program waits for a key and the script is empty:
-// then RUN_PROGRAM returns kScriptEnded and the screen stays as it was for the test to read.
+// then RunProgram returns kScriptEnded and the screen stays as it was for the test to read.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@
 
 #include "platform/machine.h"
 
-namespace kit {
+namespace platform {
 
 class VirtualMachine : public Machine {
 public:
@@ -59,7 +59,7 @@ public:
     VirtualMachine& on_wait(std::function<void(VirtualMachine&)> hook);
 
     // Runs the program `body` (the real program passes its shell) with these arguments through
-    // RUN_PROGRAM (program name "KESTRO1.EXE"); returns its exit code, or kScriptEnded. The kit's
+    // RunProgram (program name "KESTRO1.EXE"); returns its exit code, or kScriptEnded. The kit's
     // video memory stays as the run left it until the next run, for the test to read. Each run
     // starts with empty captures (printer, standard output, final text, counts); the script, the
     // clock and the faults carry over.
@@ -115,4 +115,4 @@ private:
     bool left_ = false;
 };
 
-}  // namespace kit
+}  // namespace platform

@@ -26,8 +26,8 @@ void RepeatByte(char byte, std::int16_t count) {
 
 }  // namespace
 
-kit::TextFile& LST() {
-    static kit::TextFile printer_file;  // the unit's one file, open for the whole run
+platform::TextFile& LST() {
+    static platform::TextFile printer_file;  // the unit's one file, open for the whole run
     return printer_file;
 }
 
@@ -36,9 +36,9 @@ void PRINTU_INIT() {
     LST().REWRITE();  // for a device this only opens it; the outcome is not tested here
 }
 
-bool OKTOPRINT(std::uint8_t port, kit::PString& message) {
+bool OKTOPRINT(std::uint8_t port, platform::PString& message) {
     message.assign("");
-    const std::uint8_t status = kit::PRINTER_STATUS(port);
+    const std::uint8_t status = platform::PRINTER_STATUS(port);
     // Later tests overwrite earlier ones: off line wins over I/O error, which wins over paper.
     if (status & kOutOfPaper) message.assign("Disconnected or Out of Paper!");
     if (status & kIoError) message.assign("I/O Error!");

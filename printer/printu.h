@@ -10,11 +10,11 @@
 
 namespace kestro {
 
-kit::TextFile& LST();
+platform::TextFile& LST();
 // Unit start-up: binds LST to "LPT1" and opens it for output (result not tested).
 void PRINTU_INIT();
 
-bool OKTOPRINT(std::uint8_t port, kit::PString& message);
+bool OKTOPRINT(std::uint8_t port, platform::PString& message);
 
 void INITPRINTER();   // ESC @
 void CONDENSED();     // ESC SI

@@ -21,14 +21,14 @@ constexpr std::size_t kLongestClockLine = 33;
 }  // namespace
 
 void RefreshClockLine() {
-    kit::PString line = " ";
-    line += kit::DAYSTRING(kit::DAYOFWEEK(kit::TODAY()));
+    platform::PString line = " ";
+    line += platform::DAYSTRING(platform::DAYOFWEEK(platform::TODAY()));
     line += " ";
-    line += kit::TODAYSTRING("mm-dd-yy");
+    line += platform::TODAYSTRING("mm-dd-yy");
     line += " ";
-    line += kit::CENTER(kit::CURRENTTIMESTRING("hh:mm:ss te"), 13);
+    line += platform::CENTER(platform::CURRENTTIMESTRING("hh:mm:ss te"), 13);
     while (line.length() < kLongestClockLine) line += ' ';
-    kit::FASTWRITE(line, 1, 1, kClockAttr);
+    platform::FASTWRITE(line, 1, 1, kClockAttr);
 }
 
 }  // namespace kestro

@@ -32,18 +32,18 @@ constexpr std::uint8_t kTitleAttr = 112;  // black on light grey
 // Console output is checked like every other write: an error left pending (by the printer's
 // control sequences, say) ends the program here.
 void ConsoleText(std::string_view text) {
-    kit::CONSOLE_WRITE(text);
-    kit::IOCHECK();
+    platform::CONSOLE_WRITE(text);
+    platform::IOCHECK();
 }
 
 void ConsoleNumber(int value, int width) {
-    kit::CONSOLE_WRITE(value, width);
-    kit::IOCHECK();
+    platform::CONSOLE_WRITE(value, width);
+    platform::IOCHECK();
 }
 
 void ConsoleLineEnd() {
-    kit::CONSOLE_WRITELN();
-    kit::IOCHECK();
+    platform::CONSOLE_WRITELN();
+    platform::IOCHECK();
 }
 
 }  // namespace
@@ -51,15 +51,15 @@ void ConsoleLineEnd() {
 void DrawMonthPanel(RunState& state, int m, int k, int t) {
     const int left = kSlotStride * k + 1;
     const int right = left + kPanelWidth - 1;
-    kit::WINDOW(left, t, right, t + kWindowRows - 1);
+    platform::WINDOW(left, t, right, t + kWindowRows - 1);
     ConsoleLineEnd();  // window row 1 is left for the frame's top line
-    kit::FASTCENTER(kWeekdayHeader, kHeaderRow, kHeaderAttr);
+    platform::FASTCENTER(kWeekdayHeader, kHeaderRow, kHeaderAttr);
     ConsoleLineEnd();
     DrawMonthBody(state);
 
-    const std::string_view name = kit::MONTHSTRING(m);
-    const kit::PString title = kit::CENTER(name, static_cast<int>(name.size()) + 2);
-    kit::FRAMEWINDOW(left, t, right, t + kFrameRows - 1, kFrameAttr, kTitleAttr, title);
+    const std::string_view name = platform::MONTHSTRING(m);
+    const platform::PString title = platform::CENTER(name, static_cast<int>(name.size()) + 2);
+    platform::FRAMEWINDOW(left, t, right, t + kFrameRows - 1, kFrameAttr, kTitleAttr, title);
 }
 
 void DrawMonthBody(RunState& state) {
@@ -74,15 +74,15 @@ void DrawMonthBody(RunState& state) {
             if (d == 0) {
                 ConsoleText("   ");  // in whatever colour the last day left
             } else {
-                kit::TEXTCOLOR(DayCellColor(state, i, j, d, last_thursday_row, first_monday_row));
+                platform::TEXTCOLOR(DayCellColor(state, i, j, d, last_thursday_row, first_monday_row));
                 ConsoleNumber(d, 3);
             }
         }
         ConsoleLineEnd();
     }
     // After week row 5, whose blanks would otherwise cover the label.
-    if (kit::DAYSINMONTH(state.CurrentMonth, state.ViewYear) == 29) {
-        kit::FASTCENTER(kLeapYearLabel, kLeapLabelRow, kFrameAttr);
+    if (platform::DAYSINMONTH(state.CurrentMonth, state.ViewYear) == 29) {
+        platform::FASTCENTER(kLeapYearLabel, kLeapLabelRow, kFrameAttr);
     }
     ConsoleLineEnd();
     ConsoleLineEnd();

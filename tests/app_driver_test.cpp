@@ -17,14 +17,14 @@
 
 namespace {
 
-using kit::VirtualMachine;
-using kit::test::ExpectScreen;
-using kit::test::ScreenRowText;
+using platform::VirtualMachine;
+using platform::test::ExpectScreen;
+using platform::test::ScreenRowText;
 
 // Tuesday 31 December 1991, 23:05:09: today's cell is the last of the year.
-constexpr kit::ClockReading kNewYearsEve1991{1991, 12, 31, 23, 5, 9, 87};
+constexpr platform::ClockReading kNewYearsEve1991{1991, 12, 31, 23, 5, 9, 87};
 
-const kit::test::Legend kLegend = {{'w', 7},  {'y', 14}, {'c', 15},  {'f', 30}, {'h', 31},
+const platform::test::Legend kLegend = {{'w', 7},  {'y', 14}, {'c', 15},  {'f', 30}, {'h', 31},
                                    {'t', 112}, {'r', 12}, {'g', 10}, {'b', 140}};
 
 // Expected screens of 1991 with today 31 December: c clock line, t year title and " ESC=QUIT ",
@@ -253,15 +253,15 @@ TEST(DriverPages, FirstHalfOf1991OnTwentyFiveRows) {
     VirtualMachine vm;
     At1991(vm);
     ASSERT_EQ(vm.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
-    ASSERT_EQ(kit::SCREENHEIGHT(), 25);
+    ASSERT_EQ(platform::SCREENHEIGHT(), 25);
     ExpectScreen(1, 1, kFirstHalf1991Text, kFirstHalf1991Attrs, kLegend);
     // The legend's arrows and the empty cells between them, byte for byte.
     const std::uint8_t legend_bytes[] = {0x20, 0x18, 0x00, 0x1A};
-    for (int col = 1; col <= 4; ++col) EXPECT_EQ(kit::SCREEN_CELL(23, col).ch, legend_bytes[col - 1]) << col;
-    EXPECT_EQ(kit::SCREEN_CELL(23, 17).ch, 0x19);
-    EXPECT_EQ(kit::SCREEN_CELL(23, 18).ch, 0x00);
-    EXPECT_EQ(kit::SCREEN_CELL(23, 19).ch, 0x1B);
-    EXPECT_EQ(vm.last_picture().cursor, kit::CursorShape::Hidden);
+    for (int col = 1; col <= 4; ++col) EXPECT_EQ(platform::ScreenCell(23, col).ch, legend_bytes[col - 1]) << col;
+    EXPECT_EQ(platform::ScreenCell(23, 17).ch, 0x19);
+    EXPECT_EQ(platform::ScreenCell(23, 18).ch, 0x00);
+    EXPECT_EQ(platform::ScreenCell(23, 19).ch, 0x1B);
+    EXPECT_EQ(vm.last_picture().cursor, platform::CursorShape::Hidden);
 }
 
 TEST(DriverPages, SpaceDrawsTheSecondHalfOverTheFirst) {
@@ -272,40 +272,40 @@ TEST(DriverPages, SpaceDrawsTheSecondHalfOverTheFirst) {
 }
 
 TEST(DriverPages, TheMKeyOnVgaShowsTheWholeYearOnFiftyRowsAndBack) {
-    VirtualMachine vm(kit::DisplayType::VGA);
+    VirtualMachine vm(platform::DisplayType::VGA);
     At1991(vm).keys({VirtualMachine::key_of('m')});
     ASSERT_EQ(vm.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
-    ASSERT_EQ(kit::SCREENHEIGHT(), 50);
+    ASSERT_EQ(platform::SCREENHEIGHT(), 50);
     ExpectScreen(1, 1, Rows(kFirstHalf1991Text, 1, 20), Rows(kFirstHalf1991Attrs, 1, 20), kLegend);
     ExpectScreen(21, 1, kTallVga1991Rows21To50Text, kTallVga1991Rows21To50Attrs, kLegend);
 
     // Any key that is no command redraws the whole year; M again brings back the half pages.
-    VirtualMachine again(kit::DisplayType::VGA);
+    VirtualMachine again(platform::DisplayType::VGA);
     At1991(again).keys({VirtualMachine::key_of('m'), VirtualMachine::kSpace});
     ASSERT_EQ(again.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
     ExpectScreen(21, 1, kTallVga1991Rows21To50Text, kTallVga1991Rows21To50Attrs, kLegend);
 
-    VirtualMachine back(kit::DisplayType::VGA);
+    VirtualMachine back(platform::DisplayType::VGA);
     At1991(back).keys({VirtualMachine::key_of('m'), VirtualMachine::key_of('M')});
     ASSERT_EQ(back.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
-    ASSERT_EQ(kit::SCREENHEIGHT(), 25);
+    ASSERT_EQ(platform::SCREENHEIGHT(), 25);
     // The clearing took the colour of the last day written, today's: the blanks differ, not the page.
     ExpectScreen(1, 1, kFirstHalf1991Text);
 }
 
 TEST(DriverPages, TheMKeyOnEgaPutsTheLowestFramesOverTheLegend) {
-    VirtualMachine vm(kit::DisplayType::EGA);
+    VirtualMachine vm(platform::DisplayType::EGA);
     At1991(vm).keys({VirtualMachine::key_of('M')});
     ASSERT_EQ(vm.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
-    ASSERT_EQ(kit::SCREENHEIGHT(), 43);
+    ASSERT_EQ(platform::SCREENHEIGHT(), 43);
     ExpectScreen(31, 1, kTallEga1991Rows31To43Text, kTallEga1991Rows31To43Attrs, kLegend);
 }
 
 TEST(DriverPages, TheMKeyOnCgaClearsAndRedrawsTheSameFirstHalf) {
-    VirtualMachine vm(kit::DisplayType::CGA);
+    VirtualMachine vm(platform::DisplayType::CGA);
     At1991(vm).keys({VirtualMachine::kSpace, VirtualMachine::key_of('m')});  // from the second half
     ASSERT_EQ(vm.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
-    ASSERT_EQ(kit::SCREENHEIGHT(), 25);
+    ASSERT_EQ(platform::SCREENHEIGHT(), 25);
     // Cleared in the colour of the last day written (today's), so only the text is the first page's.
     ExpectScreen(1, 1, kFirstHalf1991Text);
 }
@@ -318,7 +318,7 @@ std::string YearTitle() { return ScreenRowText(1, 35, 40); }
 Shown PageShown() {
     const bool january_on_top = ScreenRowText(3, 1, 24).find("January") != std::string::npos;
     if (!january_on_top) return Shown::SecondHalf;
-    const bool july_below = kit::SCREENHEIGHT() >= 43 && ScreenRowText(23, 1, 24).find("July") != std::string::npos;
+    const bool july_below = platform::SCREENHEIGHT() >= 43 && ScreenRowText(23, 1, 24).find("July") != std::string::npos;
     return july_below ? Shown::WholeYear : Shown::FirstHalf;
 }
 
@@ -373,7 +373,7 @@ TEST(DriverKeys, KeyTable) {
         {1991, {V::kSpace, ch('F'), V::kEnter}, " 1991 ", Shown::FirstHalf, -1},
     };
     for (const auto& c : cases) {
-        VirtualMachine vm(kit::DisplayType::VGA);
+        VirtualMachine vm(platform::DisplayType::VGA);
         At1991(vm);
         for (const std::uint16_t key : c.keys) vm.keys({key});
         g_start_year = c.start_year;
@@ -460,7 +460,7 @@ TEST(DriverKeys, TheKeyThatDismissesAPrinterErrorIsTheNextCommand) {
 // the next checked write: the first console output of the page.
 void DriverWithAPendingIoError() {
     kestro::PRINTU_INIT();
-    kit::INOUTRES() = 160;
+    platform::INOUTRES() = 160;
     kestro::SENDCAL("S", 1991, "C:\\RUVAVADU.TXT");
 }
 

@@ -16,11 +16,11 @@
 
 namespace {
 
-using kit::VirtualMachine;
-using kit::test::ExpectScreen;
-using kit::test::ScreenRowText;
+using platform::VirtualMachine;
+using platform::test::ExpectScreen;
+using platform::test::ScreenRowText;
 
-constexpr kit::ClockReading kNewYearsEve1991{1991, 12, 31, 23, 5, 9, 87};
+constexpr platform::ClockReading kNewYearsEve1991{1991, 12, 31, 23, 5, 9, 87};
 
 // A text centred on the 80-column screen: it starts at column 41 - n div 2.
 std::string CentredRow(std::string_view text) {
@@ -37,7 +37,7 @@ std::string AttrsOver(std::string_view text, char letter) {
 // The closing screen on 25 rows: the credit on rows 18 and 20 to 23, the thanks on row 25, the
 // rest blank, the normal cursor on row 1, column 1.
 void ExpectClosingScreen(const VirtualMachine& vm) {
-    ASSERT_EQ(kit::SCREENHEIGHT(), 25);
+    ASSERT_EQ(platform::SCREENHEIGHT(), 25);
     std::vector<std::string> text(25, std::string(80, ' '));
     std::vector<std::string> attrs(25);
     const struct {
@@ -57,7 +57,7 @@ void ExpectClosingScreen(const VirtualMachine& vm) {
     EXPECT_EQ(vm.last_picture().rows, 25);
     EXPECT_EQ(vm.last_picture().cursor_row, 1);
     EXPECT_EQ(vm.last_picture().cursor_col, 1);
-    EXPECT_EQ(vm.last_picture().cursor, kit::CursorShape::Underline);
+    EXPECT_EQ(vm.last_picture().cursor, platform::CursorShape::Underline);
 }
 
 enum class Mode { Screen, Print, File };
@@ -125,16 +125,16 @@ TEST(Shell, EscShowsTheClosingScreen) {
 }
 
 TEST(Shell, StartedOnFiftyRowsTheProgramRunsOnTwentyFive) {
-    VirtualMachine vm(kit::DisplayType::VGA);
+    VirtualMachine vm(platform::DisplayType::VGA);
     vm.set_clock(kNewYearsEve1991).set_starts_in_font8x8(true);
     ASSERT_EQ(vm.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
-    EXPECT_EQ(kit::SCREENHEIGHT(), 25);
+    EXPECT_EQ(platform::SCREENHEIGHT(), 25);
     EXPECT_EQ(vm.last_picture().rows, 25);
     EXPECT_EQ(ScreenRowText(22, 18, 59), "PRESS OTHER KEYS TO SHOW OTHER HALF YEAR  ");
 }
 
 TEST(Shell, LeavingTheTallLayoutEndsOnTwentyFiveRows) {
-    for (const kit::DisplayType display : {kit::DisplayType::EGA, kit::DisplayType::VGA}) {
+    for (const platform::DisplayType display : {platform::DisplayType::EGA, platform::DisplayType::VGA}) {
         VirtualMachine vm(display);
         vm.set_clock(kNewYearsEve1991).keys({VirtualMachine::key_of('m'), VirtualMachine::kEsc});
         EXPECT_EQ(vm.run(kestro::KESTRO1), 0);

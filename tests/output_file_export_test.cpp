@@ -20,7 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using kit::VirtualMachine;
+using platform::VirtualMachine;
 using output_runs::AllAttrs;
 using output_runs::CellText;
 using output_runs::RowCleared;
@@ -60,16 +60,16 @@ TEST_F(FileExport, EnterAtOnceWritesTheDefaultFile) {
 TEST_F(FileExport, PromptStandsOnTheMessageRow) {
     vm.keys({Key('f')});
     EXPECT_EQ(Run(), VirtualMachine::kScriptEnded);  // the editor waits for a key
-    EXPECT_TRUE(kit::test::PictureMatches(
+    EXPECT_TRUE(platform::test::PictureMatches(
         vm.last_picture(), 24, 1, {" Enter Path/File Name: C:\\RUVAVADU.TXT" + std::string(25, ' ')},
         {std::string(23, 'p') + std::string(40, 'f')}, {{'p', 7}, {'f', 112}}));
 }
 
 TEST_F(FileExport, FiftyRowScreenUsesRow49) {
-    VirtualMachine tall(kit::DisplayType::VGA);
+    VirtualMachine tall(platform::DisplayType::VGA);
     tall.keys({Key('m'), Key('f')});
     EXPECT_EQ(tall.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
-    ASSERT_EQ(kit::SCREENHEIGHT(), 50);
+    ASSERT_EQ(platform::SCREENHEIGHT(), 50);
     EXPECT_EQ(CellText(49, 1, 23), " Enter Path/File Name: ");
 }
 
@@ -97,7 +97,7 @@ TEST_F(FileExport, ExistingFileGetsTheQuestion) {
     vm.keys({Key('f'), kEnter});
     EXPECT_EQ(Run(), VirtualMachine::kScriptEnded);
     const std::string question = " Overwrite C:\\RUVAVADU.TXT ?  (Y/N) ";
-    EXPECT_TRUE(kit::test::PictureMatches(vm.last_picture(), 24, 1, {question},
+    EXPECT_TRUE(platform::test::PictureMatches(vm.last_picture(), 24, 1, {question},
                                           {std::string(question.size(), 'q')}, {{'q', 79}}));
     EXPECT_EQ(Read("RUVAVADU.TXT"), "old");
 }
@@ -159,7 +159,7 @@ TEST_F(FileExport, UncreatableFilesAreReported) {
         if (c.asks) machine.type("y");
         EXPECT_EQ(machine.run(kestro::KESTRO1), VirtualMachine::kScriptEnded) << c.typed;
         const std::string message = std::string(" Error creating ") + c.shown + " !    <press any key> ";
-        EXPECT_TRUE(kit::test::PictureMatches(machine.last_picture(), 24, 1, {message},
+        EXPECT_TRUE(platform::test::PictureMatches(machine.last_picture(), 24, 1, {message},
                                               {std::string(message.size(), 'e')}, {{'e', 78}}))
             << c.typed;
         EXPECT_EQ(machine.beeps(), 1);

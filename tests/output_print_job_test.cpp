@@ -17,7 +17,7 @@
 
 namespace {
 
-using kit::VirtualMachine;
+using platform::VirtualMachine;
 using output_runs::CellText;
 using output_runs::RowCleared;
 
@@ -59,7 +59,7 @@ TEST_F(PrintJob, NotReadyShowsTheErrorLineAndSendsNothing) {
         machine.set_printer_status(status).keys({VirtualMachine::key_of('p')});
         EXPECT_EQ(machine.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);  // waiting for a key
         ASSERT_EQ(std::string(kNotReadyLine).size(), 66u);
-        EXPECT_TRUE(kit::test::PictureMatches(machine.last_picture(), 24, 1, {kNotReadyLine},
+        EXPECT_TRUE(platform::test::PictureMatches(machine.last_picture(), 24, 1, {kNotReadyLine},
                                               {std::string(66, 'e')}, {{'e', 78}}))
             << "shown while the job waits, status " << int(status);
         EXPECT_EQ(machine.beeps(), 1);
@@ -88,27 +88,27 @@ TEST_F(PrintJob, OnlyTheMessageRowIsClearedAfterTheKey) {
 }
 
 TEST_F(PrintJob, FiftyRowScreenUsesRow49) {
-    VirtualMachine tall(kit::DisplayType::VGA);
+    VirtualMachine tall(platform::DisplayType::VGA);
     tall.set_printer_status(0x20).keys({VirtualMachine::key_of('m'), VirtualMachine::key_of('p')});
     EXPECT_EQ(tall.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
-    ASSERT_EQ(kit::SCREENHEIGHT(), 50);
+    ASSERT_EQ(platform::SCREENHEIGHT(), 50);
     EXPECT_EQ(CellText(49, 1, 66), kNotReadyLine);
 }
 
 // A path too long for one row: its middle is cut so the line ends on column 80 and the bottom
 // row is never written; clearing the message row then removes all of it.
 TEST_F(PrintJob, LongPathIsShortenedToFitTheRow) {
-    kit::ATTACH_MACHINE(vm);
+    platform::AttachMachine(vm);
     kestro::PRINTU_INIT();
     vm.set_printer_status(0x28);
     kestro::RunState state;
     state.OutputPath = "C:\\CALENDARS\\ARCHIVE\\NINETEEN-NINETY-ONE\\KESTRO1\\YEAR1991.TXT";
-    kit::FASTWRITE(" ESC=QUIT ", 25, 1, 112);
+    platform::FASTWRITE(" ESC=QUIT ", 25, 1, 112);
     const std::string bottom = output_runs::RowSnapshot(25);
     try {
         kestro::PrintYear(state);
         FAIL() << "the job waits for a key";
-    } catch (const kit::ProgramHalt& halt) {
+    } catch (const platform::ProgramHalt& halt) {
         EXPECT_EQ(halt.exit_code, VirtualMachine::kScriptEnded);
     }
     EXPECT_EQ(CellText(24),
@@ -120,8 +120,8 @@ TEST_F(PrintJob, LongPathIsShortenedToFitTheRow) {
     kestro::PrintYear(state);
     EXPECT_TRUE(RowCleared(24));
     EXPECT_EQ(output_runs::RowSnapshot(25), bottom);
-    ASSERT_TRUE(kit::KEYPRESSED()) << "the key stays in the buffer";
-    EXPECT_EQ(kit::READKEYWORD(), VirtualMachine::kEsc);
+    ASSERT_TRUE(platform::KEYPRESSED()) << "the key stays in the buffer";
+    EXPECT_EQ(platform::READKEYWORD(), VirtualMachine::kEsc);
 }
 
 // A fault while the sheet is sent ends the program with the run-time error of the device; what

@@ -21,7 +21,7 @@ using namespace std::chrono;
 class YearSheet : public ::testing::Test {
 protected:
     void SetUp() override {
-        kit::ATTACH_MACHINE(vm);
+        platform::AttachMachine(vm);
         kestro::PRINTU_INIT();
     }
     // The grid as the driver builds it for `year`.
@@ -34,7 +34,7 @@ protected:
     void OpenSheetOnStdout() {
         state.SheetFile.ASSIGN("");
         state.SheetFile.REWRITE();
-        ASSERT_EQ(kit::IORESULT(), 0);
+        ASSERT_EQ(platform::IORESULT(), 0);
     }
     std::string FileSheet() {
         const std::size_t before = vm.stdout_bytes().size();
@@ -42,10 +42,10 @@ protected:
         kestro::WriteFileHeader(state);
         kestro::WriteBands(state, kestro::FileBandRow, state.SheetFile);
         state.SheetFile.CLOSE();
-        kit::IOCHECK();
+        platform::IOCHECK();
         return vm.stdout_bytes().substr(before);
     }
-    kit::VirtualMachine vm;
+    platform::VirtualMachine vm;
     kestro::RunState state;
 };
 
@@ -160,7 +160,7 @@ TEST_F(YearSheet, AFailingWriteEndsTheProgramAtOnce) {
     try {
         kestro::WritePrinterHeader(state);
         FAIL() << "the checked write of the year line must end the program";
-    } catch (const kit::ProgramHalt& halt) {
+    } catch (const platform::ProgramHalt& halt) {
         EXPECT_EQ(halt.exit_code, 162);
     }
     EXPECT_EQ(vm.printer_bytes(), sheet_oracle::PrinterStream(1991).substr(0, 100));

@@ -19,10 +19,10 @@ struct StatusCase {
 class PrinterUnit : public ::testing::Test {
 protected:
     void Attach() {
-        kit::ATTACH_MACHINE(vm);
+        platform::AttachMachine(vm);
         kestro::PRINTU_INIT();
     }
-    kit::VirtualMachine vm;
+    platform::VirtualMachine vm;
 };
 
 TEST_F(PrinterUnit, OkToPrintFollowsTheStatusTable) {
@@ -36,7 +36,7 @@ TEST_F(PrinterUnit, OkToPrintFollowsTheStatusTable) {
     for (const auto& c : cases) {
         vm.set_printer_status(c.status);
         Attach();
-        kit::PString message("left over from before");
+        platform::PString message("left over from before");
         EXPECT_EQ(kestro::OKTOPRINT(0, message), c.ready) << std::hex << int(c.status);
         EXPECT_EQ(message.view(), c.message) << std::hex << int(c.status);
     }
@@ -45,8 +45,8 @@ TEST_F(PrinterUnit, OkToPrintFollowsTheStatusTable) {
 
 TEST_F(PrinterUnit, OnlyLpt1Exists) {
     Attach();
-    EXPECT_EQ(kit::PRINTER_STATUS(0), 0x90);
-    EXPECT_EQ(kit::PRINTER_STATUS(1), 0x28);
+    EXPECT_EQ(platform::PRINTER_STATUS(0), 0x90);
+    EXPECT_EQ(platform::PRINTER_STATUS(1), 0x28);
 }
 
 TEST_F(PrinterUnit, ControlOperationsSendTheirEscPBytes) {
@@ -70,7 +70,7 @@ TEST_F(PrinterUnit, ControlOperationsSendTheirEscPBytes) {
         expected += c.bytes;
         EXPECT_EQ(vm.printer_bytes(), expected);
     }
-    EXPECT_EQ(kit::INOUTRES(), 0);
+    EXPECT_EQ(platform::INOUTRES(), 0);
 }
 
 TEST_F(PrinterUnit, RepeatedBytesFollowTheCount) {
@@ -92,13 +92,13 @@ TEST_F(PrinterUnit, AFaultIsLeftPendingForTheNextCheckedWrite) {
     Attach();
     kestro::INITPRINTER();
     kestro::LINEFEED(4);  // the second LF fails: no check inside the unit, no ending here
-    EXPECT_EQ(kit::INOUTRES(), 159);
+    EXPECT_EQ(platform::INOUTRES(), 159);
     kestro::EMPHASIZE();  // does nothing while the error is pending
     EXPECT_EQ(vm.printer_bytes(), "\x1b@\n");
     try {
-        kit::IOCHECK();
+        platform::IOCHECK();
         FAIL() << "the pending error must end the program";
-    } catch (const kit::ProgramHalt& halt) {
+    } catch (const platform::ProgramHalt& halt) {
         EXPECT_EQ(halt.exit_code, 159);
     }
 }

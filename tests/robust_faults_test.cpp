@@ -24,7 +24,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using kit::VirtualMachine;
+using platform::VirtualMachine;
 using output_runs::AllAttrs;
 using output_runs::CellText;
 
@@ -32,7 +32,7 @@ constexpr auto kEnter = VirtualMachine::kEnter;
 constexpr auto kEsc = VirtualMachine::kEsc;
 std::uint16_t Key(char c) { return VirtualMachine::key_of(c); }
 
-constexpr kit::ClockReading kMay1991{1991, 5, 17, 10, 30, 0, 0};
+constexpr platform::ClockReading kMay1991{1991, 5, 17, 10, 30, 0, 0};
 constexpr const char* kThanks = " Thanks for using KESTRO1.EXE calendar utility. ";
 
 std::set<std::string> Entries(const std::string& dir) {
@@ -46,7 +46,7 @@ void Put(const std::string& path, const std::string& text) { std::ofstream(path,
 std::string ErrorCreating(const std::string& shown) { return " Error creating " + shown + " !    <press any key> "; }
 
 bool ClosingScreenShown() {
-    return kit::SCREENHEIGHT() == 25 && CellText(25, 17, 48) == kThanks;
+    return platform::SCREENHEIGHT() == 25 && CellText(25, 17, 48) == kThanks;
 }
 
 // Gives the run its keys one per wait and calls `look(n)` before the n-th key (from 0) is given,
@@ -125,7 +125,7 @@ TEST_F(Faults, ControlCharactersInThePathAreShownMappedAndRefused) {
         FeedOnePerWait(machine, keys, [&](std::size_t n) {
             if (n == 8) {
                 EXPECT_EQ(CellText(24, 24, 7), std::string("A") + c.shown_as + "B.TXT") << c.shown_as;
-                EXPECT_EQ(kit::SCREEN_CELL(24, 25).attr, 7) << "the control character in its attribute";
+                EXPECT_EQ(platform::ScreenCell(24, 25).attr, 7) << "the control character in its attribute";
                 EXPECT_TRUE(AllAttrs(24, 26, 5, 112));
             }
             if (n == 9) {

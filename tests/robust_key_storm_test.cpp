@@ -50,9 +50,9 @@
 
 namespace {
 
-using kit::Cell;
-using kit::DisplayType;
-using kit::VirtualMachine;
+using platform::Cell;
+using platform::DisplayType;
+using platform::VirtualMachine;
 
 #ifdef KESTRO1_STORM_UNDER_ASAN
 constexpr long kKeysPerStorm = 25'000;
@@ -72,7 +72,7 @@ std::uint64_t StormSeed() {
 void CalendarWithAPlainDefaultPath() {
     kestro::PRINTU_INIT();  // LST on LPT1, as the shell's start-up does
     std::int16_t year = 0, month = 0, day = 0, weekday = 0;
-    kit::GETDATE(year, month, day, weekday);
+    platform::GETDATE(year, month, day, weekday);
     kestro::SENDCAL("S", year, "C:RUVAVADU.TXT");
 }
 
@@ -99,15 +99,15 @@ bool IsProgramCharacter(std::uint8_t ch) {
     }
 }
 
-std::string RowText(const kit::Picture& picture, int row, int col, int count) {
+std::string RowText(const platform::Picture& picture, int row, int col, int count) {
     std::string text;
-    for (int c = col; c < col + count && c <= kit::kScreenColumns; ++c)
-        text += static_cast<char>(picture.cells[(row - 1) * kit::kScreenColumns + (c - 1)].ch);
+    for (int c = col; c < col + count && c <= platform::kScreenColumns; ++c)
+        text += static_cast<char>(picture.cells[(row - 1) * platform::kScreenColumns + (c - 1)].ch);
     return text;
 }
 
-const Cell& CellAt(const kit::Picture& picture, int row, int col) {
-    return picture.cells[(row - 1) * kit::kScreenColumns + (col - 1)];
+const Cell& CellAt(const platform::Picture& picture, int row, int col) {
+    return picture.cells[(row - 1) * platform::kScreenColumns + (col - 1)];
 }
 
 // Column 1 (Sunday) .. 7 (Saturday) of the first day of a month, from <chrono>.
@@ -231,7 +231,7 @@ private:
         if (!vm.left()) return Fail(vm, "the machine was not left");
         const bool known_mode = arg == nullptr || std::string("SsPpFf").find(arg[0]) != std::string::npos;
         if (code == 0 && known_mode && !plain_default_) {
-            const kit::Picture& last = vm.last_picture();
+            const platform::Picture& last = vm.last_picture();
             if (last.rows != 25 || RowText(last, 25, 17, 48) != " Thanks for using KESTRO1.EXE calendar utility. ")
                 return Fail(vm, "exit code 0 without the closing screen on 25 rows");
         }
@@ -331,17 +331,17 @@ private:
 
     // The screen as the terminal would show it now.
     MessageRow CheckScreen(VirtualMachine& vm) {
-        const kit::Picture& picture = vm.last_picture();
+        const platform::Picture& picture = vm.last_picture();
         if (picture.cells == nullptr) return Fail(vm, "the program waits before anything was shown"), MessageRow::Other;
         const int rows = picture.rows;
         const bool tall_allowed = vm.display() >= DisplayType::EGA;
-        if (rows != kit::SCREENHEIGHT() || !(rows == 25 || (tall_allowed && (rows == 43 || rows == 50))))
+        if (rows != platform::SCREENHEIGHT() || !(rows == 25 || (tall_allowed && (rows == 43 || rows == 50))))
             return Fail(vm, "the screen has " + std::to_string(rows) + " rows"), MessageRow::Other;
         if (picture.cursor_row < 1 || picture.cursor_row > rows || picture.cursor_col < 1 ||
-            picture.cursor_col > kit::kScreenColumns)
+            picture.cursor_col > platform::kScreenColumns)
             return Fail(vm, "the cursor stands off the screen"), MessageRow::Other;
         for (int r = 1; r <= rows; ++r) {
-            for (int c = 1; c <= kit::kScreenColumns; ++c) {
+            for (int c = 1; c <= platform::kScreenColumns; ++c) {
                 const Cell& cell = CellAt(picture, r, c);
                 if (!IsProgramAttribute(cell.attr))
                     return Fail(vm, "attribute " + std::to_string(cell.attr) + " at " + Where(r, c)), MessageRow::Other;
@@ -359,7 +359,7 @@ private:
 
     // The year title, when it stands whole in its attribute, names a year of 1901-2099, and the
     // first panel (January or July) shows that year's month.
-    void CheckYearOnView(VirtualMachine& vm, const kit::Picture& picture) {
+    void CheckYearOnView(VirtualMachine& vm, const platform::Picture& picture) {
         for (int c = 35; c <= 40; ++c)
             if (CellAt(picture, 1, c).attr != 112) return;  // no title (yet), or written over
         const std::string title = RowText(picture, 1, 35, 6);
@@ -430,7 +430,7 @@ private:
             << " of the run, " << keys_driven_ << " keys in all; display " << static_cast<int>(vm.display())
             << (plain_default_ ? ", plain default path" : "") << "\n  last keys:";
         for (const auto& key : recent_) out << ' ' << key;
-        out << "\n" << kit::test::ScreenDump();
+        out << "\n" << platform::test::ScreenDump();
         failure_ = out.str();
     }
 

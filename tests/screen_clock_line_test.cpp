@@ -12,27 +12,27 @@
 
 namespace {
 
-using kit::test::ExpectScreen;
+using platform::test::ExpectScreen;
 
 constexpr std::uint8_t kMarkerAttr = 0x5D;
-const kit::test::Legend kLegend = {{'c', 15}, {'m', kMarkerAttr}};
+const platform::test::Legend kLegend = {{'c', 15}, {'m', kMarkerAttr}};
 
 class ClockLine : public ::testing::Test {
 protected:
     void SetUp() override {
-        kit::ATTACH_MACHINE(vm_);
-        kit::FASTFILL(80, '#', 1, 1, kMarkerAttr);
+        platform::AttachMachine(vm_);
+        platform::FASTFILL(80, '#', 1, 1, kMarkerAttr);
     }
-    void ShowAt(const kit::ClockReading& now) {
+    void ShowAt(const platform::ClockReading& now) {
         vm_.set_clock(now);
         kestro::RefreshClockLine();
     }
-    kit::VirtualMachine vm_;
+    platform::VirtualMachine vm_;
 };
 
 TEST_F(ClockLine, WorkedExamplesAndHourEdges) {
     const struct {
-        kit::ClockReading now;
+        platform::ClockReading now;
         const char* line;  // padded to 33 characters
     } cases[] = {
         {{1991, 12, 31, 23, 5, 9, 87}, " Tuesday 12-31-91  11:05:09 pm   "},

@@ -15,20 +15,20 @@
 
 namespace {
 
-using kit::test::ExpectScreen;
+using platform::test::ExpectScreen;
 
 constexpr std::uint8_t kMarkerAttr = 0x5D;
 
-const kit::test::Legend kLegend = {{'f', 30}, {'h', 31}, {'t', 112}, {'w', 7},   {'y', 14},
+const platform::test::Legend kLegend = {{'f', 30}, {'h', 31}, {'t', 112}, {'w', 7},   {'y', 14},
                                    {'r', 12}, {'g', 10}, {'b', 140}, {'m', kMarkerAttr}};
 
 class MonthPanel : public ::testing::Test {
 protected:
     void SetUp() override {
-        kit::ATTACH_MACHINE(vm_);
-        for (int row = 1; row <= kit::SCREENHEIGHT(); ++row) kit::FASTFILL(80, '#', row, 1, kMarkerAttr);
-        kit::TEXTCOLOR(7);  // as the driver's pass leaves it
-        kit::TEXTBACKGROUND(0);
+        platform::AttachMachine(vm_);
+        for (int row = 1; row <= platform::SCREENHEIGHT(); ++row) platform::FASTFILL(80, '#', row, 1, kMarkerAttr);
+        platform::TEXTCOLOR(7);  // as the driver's pass leaves it
+        platform::TEXTBACKGROUND(0);
         state_->TodayYear = 1991;
         state_->TodayMonth = 12;
         state_->TodayDay = 31;
@@ -42,7 +42,7 @@ protected:
         kestro::DrawMonthPanel(*state_, month, slot, top);
     }
 
-    kit::VirtualMachine vm_;
+    platform::VirtualMachine vm_;
     std::unique_ptr<kestro::RunState> state_ = std::make_unique<kestro::RunState>();
 };
 
@@ -112,10 +112,10 @@ TEST_F(MonthPanel, March1991InTheRightSlotOfTheLowerBand) {
                  },
                  kLegend);
     // The corners, named by their cells.
-    EXPECT_EQ(kit::SCREEN_CELL(13, 51).ch, 0xD5);
-    EXPECT_EQ(kit::SCREEN_CELL(13, 74).ch, 0xB8);
-    EXPECT_EQ(kit::SCREEN_CELL(21, 51).ch, 0xD4);
-    EXPECT_EQ(kit::SCREEN_CELL(21, 74).ch, 0xBE);
+    EXPECT_EQ(platform::ScreenCell(13, 51).ch, 0xD5);
+    EXPECT_EQ(platform::ScreenCell(13, 74).ch, 0xB8);
+    EXPECT_EQ(platform::ScreenCell(21, 51).ch, 0xD4);
+    EXPECT_EQ(platform::ScreenCell(21, 74).ch, 0xBE);
 }
 
 TEST_F(MonthPanel, TitlesStandOverTheMiddleOfTheTopLine) {
@@ -130,10 +130,10 @@ TEST_F(MonthPanel, TodayBlinksAndTheLastColourStaysInForce) {
     Draw(1991, 12, 0, 3);
     // 31 December 1991, a Tuesday, is today: blinking, and the rest of the row keeps its colour.
     ExpectScreen(9, 1, {"│ 29 30 31            #│"}, {"fwwwyyybbbbbbbbbbbbbbbmf"}, kLegend);
-    EXPECT_EQ(kit::TEXTATTR(), 140);
+    EXPECT_EQ(platform::TEXTATTR(), 140);
     // The window is still the panel's, the cursor on its last row.
-    EXPECT_EQ(kit::WHEREY(), 11);
-    EXPECT_EQ(kit::WHEREX(), 1);
+    EXPECT_EQ(platform::WHEREY(), 11);
+    EXPECT_EQ(platform::WHEREX(), 1);
 }
 
 TEST_F(MonthPanel, AnotherFebruaryInTheSameSlotLeavesNoTraceOfTheLabel) {

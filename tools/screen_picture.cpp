@@ -34,14 +34,14 @@ bool blinks(std::uint8_t attr) { return (attr & 0x80) != 0; }
 
 // The UTF-8 text of a cell's glyph, escaped for XML (00h shows as a blank).
 std::string glyph(std::uint8_t ch) {
-    switch (kit::Cp437ToUnicode(ch)) {
+    switch (platform::Cp437ToUnicode(ch)) {
         case U'&': return "&amp;";
         case U'<': return "&lt;";
         case U'>': return "&gt;";
         default: break;
     }
     std::string out;
-    kit::AppendCp437Utf8(out, ch);
+    platform::AppendCp437Utf8(out, ch);
     return out;
 }
 
@@ -49,11 +49,11 @@ bool blank(std::uint8_t ch) { return ch == 0 || ch == ' ' || ch == 0xFF; }
 
 // One row: a rectangle per run of equal background, then a <text> per run of equal attribute
 // that shows anything, stretched to exactly its cells so every font keeps the grid.
-void write_row(std::ostream& svg, const kit::Cell* cells, int row) {
+void write_row(std::ostream& svg, const platform::Cell* cells, int row) {
     const int y = row * kCellHeight;
-    for (int col = 0; col < kit::kScreenColumns;) {
+    for (int col = 0; col < platform::kScreenColumns;) {
         int end = col + 1;
-        while (end < kit::kScreenColumns &&
+        while (end < platform::kScreenColumns &&
                (cells[end].attr & 0x70) == (cells[col].attr & 0x70)) {
             ++end;
         }
@@ -64,9 +64,9 @@ void write_row(std::ostream& svg, const kit::Cell* cells, int row) {
         }
         col = end;
     }
-    for (int col = 0; col < kit::kScreenColumns;) {
+    for (int col = 0; col < platform::kScreenColumns;) {
         int end = col + 1;
-        while (end < kit::kScreenColumns && cells[end].attr == cells[col].attr) ++end;
+        while (end < platform::kScreenColumns && cells[end].attr == cells[col].attr) ++end;
         int first = col, last = end;
         while (first < last && blank(cells[first].ch)) ++first;
         while (last > first && blank(cells[last - 1].ch)) --last;
@@ -86,8 +86,8 @@ void write_row(std::ostream& svg, const kit::Cell* cells, int row) {
     }
 }
 
-void write_svg(std::ostream& svg, const kit::Picture& picture) {
-    const int width = kit::kScreenColumns * kCellWidth;
+void write_svg(std::ostream& svg, const platform::Picture& picture) {
+    const int width = platform::kScreenColumns * kCellWidth;
     const int height = picture.rows * kCellHeight;
     svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" xml:space=\"preserve\" width=\"" << width
         << "\" height=\"" << height << "\" viewBox=\"0 0 " << width << ' ' << height << "\">\n"
@@ -97,7 +97,7 @@ void write_svg(std::ostream& svg, const kit::Picture& picture) {
            "monospace\" font-size=\""
         << kFontSize << "\">\n";
     for (int row = 0; row < picture.rows; ++row) {
-        write_row(svg, picture.cells + row * kit::kScreenColumns, row);
+        write_row(svg, picture.cells + row * platform::kScreenColumns, row);
     }
     svg << "</g>\n</svg>\n";
 }
@@ -107,15 +107,15 @@ void write_svg(std::ostream& svg, const kit::Picture& picture) {
 int main(int argc, char** argv) {
     const std::string output = argc > 1 ? argv[1] : "docs/screen.svg";
 
-    kit::VirtualMachine machine(kit::DisplayType::VGA);
+    platform::VirtualMachine machine(platform::DisplayType::VGA);
     machine.set_clock({.year = 1991, .month = 3, .day = 8, .hour = 14, .minute = 25, .second = 36});
     const int ending = machine.run(kestro::KESTRO1);
-    if (ending != kit::VirtualMachine::kScriptEnded) {
+    if (ending != platform::VirtualMachine::kScriptEnded) {
         std::cerr << "screen_picture: the program ended (exit code " << ending
                   << ") before it waited on its first page\n";
         return 1;
     }
-    const kit::Picture& picture = machine.last_picture();
+    const platform::Picture& picture = machine.last_picture();
     if (picture.cells == nullptr) {
         std::cerr << "screen_picture: the program presented no picture\n";
         return 1;

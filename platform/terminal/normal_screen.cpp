@@ -10,7 +10,7 @@
 #include <curses.h>
 #include <term.h>
 
-namespace kit::terminal {
+namespace platform::terminal {
 namespace {
 
 // Output to the terminal through a fixed buffer, written out when full and at the end.
@@ -135,4 +135,4 @@ void WritePictureToNormalScreen(int fd, const Picture& picture, const ColorPlan&
     out.cap(Cap("cnorm"));
 }
 
-}  // namespace kit::terminal
+}  // namespace platform::terminal

@@ -9,7 +9,7 @@
 #include "platform/machine.h"
 #include "platform/terminal/terminal_colors.h"
 
-namespace kit::terminal {
+namespace platform::terminal {
 
 // Copies a terminfo string to `out` without its "$<...>" padding delays; returns the length
 // written (at most capacity - 1, NUL-terminated).
@@ -21,4 +21,4 @@ std::size_t StripPadding(const char* cap, char* out, std::size_t capacity);
 void WritePictureToNormalScreen(int fd, const Picture& picture, const ColorPlan& plan, bool unicode,
                                 int screen_rows, int screen_cols);
 
-}  // namespace kit::terminal
+}  // namespace platform::terminal

@@ -14,7 +14,7 @@
 #include <linux/lp.h>
 #endif
 
-namespace kit::terminal {
+namespace platform::terminal {
 
 namespace {
 
@@ -121,4 +121,4 @@ int PrinterPort::write(const char* bytes, std::size_t n) {
     return 0;
 }
 
-}  // namespace kit::terminal
+}  // namespace platform::terminal

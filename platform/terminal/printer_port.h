@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kit::terminal {
+namespace platform::terminal {
 
 class PrinterPort {
 public:
@@ -28,4 +28,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace kit::terminal
+}  // namespace platform::terminal

@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace kit::terminal {
+namespace platform::terminal {
 namespace {
 
 // The write end of the pipe, for the handler: a signal handler can reach nothing else. Set before
@@ -76,4 +76,4 @@ SignalPipe::~SignalPipe() {
     if (write_fd_ >= 0) ::close(write_fd_);
 }
 
-}  // namespace kit::terminal
+}  // namespace platform::terminal

@@ -8,7 +8,7 @@
 
 #include <csignal>
 
-namespace kit::terminal {
+namespace platform::terminal {
 
 class SignalPipe {
 public:
@@ -34,4 +34,4 @@ private:
     struct sigaction previous_file_size_ = {};
 };
 
-}  // namespace kit::terminal
+}  // namespace platform::terminal

@@ -1,6 +1,6 @@
 #include "platform/terminal/terminal_colors.h"
 
-namespace kit::terminal {
+namespace platform::terminal {
 namespace {
 
 // Foregrounds per background row of the pair table: 16 when bright colours have indices of
@@ -82,4 +82,4 @@ PairColors ColorsOfPair(short pair, const ColorPlan& plan) {
     return colors;
 }
 
-}  // namespace kit::terminal
+}  // namespace platform::terminal

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace kit::terminal {
+namespace platform::terminal {
 
 // What the terminal offers, read once after ncurses started.
 struct ColorCapabilities {
@@ -48,4 +48,4 @@ struct PairColors {
 };
 PairColors ColorsOfPair(short pair, const ColorPlan& plan);
 
-}  // namespace kit::terminal
+}  // namespace platform::terminal

@@ -2,7 +2,7 @@
 
 #include "platform/cp437.h"
 
-namespace kit::terminal {
+namespace platform::terminal {
 namespace {
 
 // Look-alikes of the glyphs 80h-FFh: accented letters as their letter, box drawing as + - = |,
@@ -46,4 +46,4 @@ char32_t GlyphOf(std::uint8_t ch, bool unicode) {
     return static_cast<char32_t>(static_cast<unsigned char>(AsciiLookAlike(ch)));
 }
 
-}  // namespace kit::terminal
+}  // namespace platform::terminal

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace kit::terminal {
+namespace platform::terminal {
 
 // The ASCII character that best stands in for the code page 437 byte `ch`: itself for printable
 // ASCII, a blank for 00h, '?' where nothing fits.
@@ -14,4 +14,4 @@ char AsciiLookAlike(std::uint8_t ch);
 // The character to draw: Unicode (Cp437ToUnicode) when `unicode`, else AsciiLookAlike.
 char32_t GlyphOf(std::uint8_t ch, bool unicode);
 
-}  // namespace kit::terminal
+}  // namespace platform::terminal

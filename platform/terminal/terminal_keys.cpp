@@ -5,7 +5,7 @@
 #include "platform/cp437.h"
 #include "platform/scan_codes.h"
 
-namespace kit::terminal {
+namespace platform::terminal {
 namespace {
 
 constexpr std::uint32_t kEsc = 0x1B;
@@ -122,4 +122,4 @@ std::size_t DecodeBurst(const TerminalEvent* events, std::size_t count,
     return produced;
 }
 
-}  // namespace kit::terminal
+}  // namespace platform::terminal

@@ -14,7 +14,7 @@
 
 #include "platform/machine.h"
 
-namespace kit::terminal {
+namespace platform::terminal {
 
 // One thing get_wch returned: a function key code (KEY_CODE_YES: KEY_UP ...) or a character.
 struct TerminalEvent {
@@ -49,4 +49,4 @@ std::uint16_t AltKeyWordOf(char32_t ch);
 std::size_t DecodeBurst(const TerminalEvent* events, std::size_t count,
                         const ExtendedKeyCodes& extended, HostKey* out, std::size_t capacity);
 
-}  // namespace kit::terminal
+}  // namespace platform::terminal

@@ -20,7 +20,7 @@
 #include <curses.h>
 #include <term.h>
 
-namespace kit::terminal {
+namespace platform::terminal {
 namespace {
 
 constexpr Cell kBlankCell{' ', 7};
@@ -378,4 +378,4 @@ void TerminalMachine::leave(const Picture& last, const Ending& ending) {
     }
 }
 
-}  // namespace kit::terminal
+}  // namespace platform::terminal

@@ -29,7 +29,7 @@
 #include "platform/terminal/terminal_colors.h"
 #include "platform/terminal/terminal_keys.h"
 
-namespace kit::terminal {
+namespace platform::terminal {
 
 class TerminalMachine : public Machine {
 public:
@@ -102,4 +102,4 @@ private:
     char start_directory_[PATH_MAX] = ".";
 };
 
-}  // namespace kit::terminal
+}  // namespace platform::terminal

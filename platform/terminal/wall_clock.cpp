@@ -1,6 +1,6 @@
 #include "platform/terminal/wall_clock.h"
 
-namespace kit::terminal {
+namespace platform::terminal {
 
 ClockReading ClockReadingOf(const timespec& now) {
     tm local{};
@@ -23,4 +23,4 @@ int MillisecondsToNextSecond(const timespec& now) {
     return static_cast<int>((remaining_ns + 999'999L) / 1'000'000L) + 1;
 }
 
-}  // namespace kit::terminal
+}  // namespace platform::terminal

@@ -6,7 +6,7 @@
 
 #include "platform/machine.h"
 
-namespace kit::terminal {
+namespace platform::terminal {
 
 // Local date and time (localtime) of a CLOCK_REALTIME reading.
 ClockReading ClockReadingOf(const timespec& now);
@@ -15,4 +15,4 @@ ClockReading ClockReadingOf(const timespec& now);
 // this long wakes after the second has changed, never before it.
 int MillisecondsToNextSecond(const timespec& now);
 
-}  // namespace kit::terminal
+}  // namespace platform::terminal

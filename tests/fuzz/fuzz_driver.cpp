@@ -24,7 +24,7 @@
 
 namespace {
 
-using kit::VirtualMachine;
+using platform::VirtualMachine;
 
 void Require(bool condition) {
     if (!condition) std::abort();
@@ -96,11 +96,11 @@ void CheckFiles(const VirtualMachine& vm) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 5) return 0;
-    static const kit::DisplayType kDisplays[] = {kit::DisplayType::MONOHERC, kit::DisplayType::CGA,
-                                                 kit::DisplayType::MCGA,     kit::DisplayType::EGA,
-                                                 kit::DisplayType::VGA,      kit::DisplayType::PGC};
+    static const platform::DisplayType kDisplays[] = {platform::DisplayType::MONOHERC, platform::DisplayType::CGA,
+                                                 platform::DisplayType::MCGA,     platform::DisplayType::EGA,
+                                                 platform::DisplayType::VGA,      platform::DisplayType::PGC};
     static const char* const kArgs[] = {"S", "P", "F", "s", "x", "/P"};
-    const kit::DisplayType display = kDisplays[(data[0] & 0x7F) % 6];
+    const platform::DisplayType display = kDisplays[(data[0] & 0x7F) % 6];
     VirtualMachine vm(display);
     vm.set_starts_in_font8x8((data[0] & 0x80) != 0);
     vm.set_stdout_is_terminal((data[1] & 0x80) != 0);
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(code == 0 || code == 255 || code == VirtualMachine::kScriptEnded);
     Require(vm.left());
     const int rows = vm.last_picture().rows;
-    Require(rows == 25 || (display >= kit::DisplayType::EGA && (rows == 43 || rows == 50)));
+    Require(rows == 25 || (display >= platform::DisplayType::EGA && (rows == 43 || rows == 50)));
     Require(WholeSheets(vm.printer_bytes(), true));
     Require(WholeSheets(vm.stdout_bytes(), false));
     CheckFiles(vm);

@@ -25,8 +25,8 @@ namespace {
 struct EditCase {
     int row = 1, col = 1, max_length = 0, width = 1;
     std::uint32_t options = 0;
-    kit::PString offered;
-    kit::PString result;
+    platform::PString offered;
+    platform::PString result;
     std::uint8_t command = 0;
     bool returned = false;
     bool break_setting_kept = false;
@@ -39,16 +39,16 @@ void Require(bool condition) {
 }
 
 void EditBody() {
-    kit::NORMALCURSOR();
-    kit::SIMPLELINEEDITOR editor;
-    editor.INIT(kit::DEFAULTCOLORSET);
+    platform::NORMALCURSOR();
+    platform::SIMPLELINEEDITOR editor;
+    editor.INIT(platform::DEFAULTCOLORSET);
     editor.SEOPTIONSON(g_case.options);
-    kit::PString text = g_case.offered;
+    platform::PString text = g_case.offered;
     editor.READSTRING(" Path: ", g_case.row, g_case.col, g_case.max_length, g_case.width, text);
     g_case.result = text;
     g_case.command = editor.GETLASTCOMMAND();
     editor.DONE();
-    g_case.break_setting_kept = kit::CHECKBREAK();
+    g_case.break_setting_kept = platform::CHECKBREAK();
     g_case.returned = true;
 }
 
@@ -66,10 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_case.options = static_cast<std::uint32_t>(data[4] | (data[5] << 8)) & 0x03FF;
     std::size_t at = 7;
     const std::size_t offered = data[6] < size - at ? data[6] : size - at;
-    g_case.offered = kit::PString(std::string_view(reinterpret_cast<const char*>(data + at), offered));
+    g_case.offered = platform::PString(std::string_view(reinterpret_cast<const char*>(data + at), offered));
     at += offered;
 
-    kit::VirtualMachine vm;
+    platform::VirtualMachine vm;
     for (; at + 1 < size; at += 2) {
         const auto word = static_cast<std::uint16_t>(data[at] | (data[at + 1] << 8));
         if (word == 0xFFFF) {
@@ -78,24 +78,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             vm.keys({word});
         }
     }
-    vm.keys({kit::VirtualMachine::kEsc});
+    vm.keys({platform::VirtualMachine::kEsc});
 
     const int code = vm.run(EditBody);
     Require(code == 0 && g_case.returned && vm.left());
-    Require(g_case.command == kit::CCSELECT || g_case.command == kit::CCQUIT);
+    Require(g_case.command == platform::CCSELECT || g_case.command == platform::CCQUIT);
     Require(g_case.break_setting_kept);
-    Require(vm.last_picture().cursor == kit::CursorShape::Underline);
-    if (g_case.command == kit::CCQUIT) {
+    Require(vm.last_picture().cursor == platform::CursorShape::Underline);
+    if (g_case.command == platform::CCQUIT) {
         Require(g_case.result.view() == g_case.offered.view());
     } else {
         const int limit = g_case.max_length < 254 ? g_case.max_length : 254;
         Require(static_cast<int>(g_case.result.length()) <= limit);
-        if ((g_case.options | kit::DEFSIMPEDITOPTIONS) & kit::SETRIMBLANKS) {
+        if ((g_case.options | platform::DEFSIMPEDITOPTIONS) & platform::SETRIMBLANKS) {
             const std::string_view text = g_case.result.view();
             Require(text.empty() || (!IsBlank(text.front()) && !IsBlank(text.back())));
         }
     }
     for (int r = 1; r < g_case.row; ++r)
-        for (int c = 1; c <= kit::kScreenColumns; ++c) Require(kit::SCREEN_CELL(r, c) == kit::Cell{});
+        for (int c = 1; c <= platform::kScreenColumns; ++c) Require(platform::ScreenCell(r, c) == platform::Cell{});
     return 0;
 }

@@ -6,13 +6,13 @@ namespace output_runs {
 
 std::string CellText(int row, int col, int count) {
     std::string text;
-    for (int c = col; c < col + count && c <= 80; ++c) text += static_cast<char>(kit::SCREEN_CELL(row, c).ch);
+    for (int c = col; c < col + count && c <= 80; ++c) text += static_cast<char>(platform::ScreenCell(row, c).ch);
     return text;
 }
 
 bool AllAttrs(int row, int col, int count, std::uint8_t attr) {
     for (int c = col; c < col + count && c <= 80; ++c)
-        if (kit::SCREEN_CELL(row, c).attr != attr) return false;
+        if (platform::ScreenCell(row, c).attr != attr) return false;
     return true;
 }
 
@@ -21,8 +21,8 @@ bool RowCleared(int row) { return CellText(row) == std::string(80, '\0') && AllA
 std::string RowSnapshot(int row) {
     std::string text;
     for (int c = 1; c <= 80; ++c) {
-        text += static_cast<char>(kit::SCREEN_CELL(row, c).ch);
-        text += static_cast<char>(kit::SCREEN_CELL(row, c).attr);
+        text += static_cast<char>(platform::ScreenCell(row, c).ch);
+        text += static_cast<char>(platform::ScreenCell(row, c).attr);
     }
     return text;
 }

@@ -23,9 +23,9 @@ bool TypesACharacter(std::uint16_t word) {
 
 }  // namespace
 
-bool PathPromptShown(const kit::Picture& picture) {
+bool PathPromptShown(const platform::Picture& picture) {
     if (picture.cells == nullptr || picture.rows < 2) return false;
-    const kit::Cell* row = picture.cells + (picture.rows - 2) * kit::kScreenColumns;
+    const platform::Cell* row = picture.cells + (picture.rows - 2) * platform::kScreenColumns;
     for (std::size_t i = 0; i < kPrompt.size(); ++i)
         if (row[i].ch != static_cast<unsigned char>(kPrompt[i])) return false;
     return true;

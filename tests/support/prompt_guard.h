@@ -13,7 +13,7 @@
 namespace prompt_guard {
 
 // True when the picture shows the file export's path prompt on its message row.
-bool PathPromptShown(const kit::Picture& picture);
+bool PathPromptShown(const platform::Picture& picture);
 
 // The key to give the prompt instead of `word`. `first_key` is true for the first key of a prompt,
 // `offered_path_has_separator` when the path it offers may hold one (the real shell's default).

@@ -8,7 +8,7 @@
 #include "platform/cp437.h"
 #include "platform/txcrt.h"
 
-namespace kit::test {
+namespace platform::test {
 namespace {
 
 // Where the cells come from: rows 1..rows, columns 1..80.
@@ -18,7 +18,7 @@ struct CellSource {
 };
 
 CellSource VideoMemory() {
-    return {[](int row, int col) { return SCREEN_CELL(row, col); }, SCREENHEIGHT()};
+    return {[](int row, int col) { return ScreenCell(row, col); }, SCREENHEIGHT()};
 }
 
 CellSource FromPicture(const Picture& picture) {
@@ -146,4 +146,4 @@ void ExpectScreen(int first_row, int first_col, const std::vector<std::string>& 
     if (!result) ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << result.message();
 }
 
-}  // namespace kit::test
+}  // namespace platform::test

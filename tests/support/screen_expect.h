@@ -1,7 +1,7 @@
 // Stating screens in tests: rows of text as they look (UTF-8 of the code page 437 glyphs, so a test
 // writes "╒═══ January ═══╕") and, when the colours matter, rows of legend letters naming attributes.
 //
-//   kit::test::ExpectScreen(3, 1,
+//   platform::test::ExpectScreen(3, 1,
 //       {"╒═ January ═╕",
 //        "│Su Mo Tu We│"},
 //       {"aaaabbbbbbbaa",
@@ -26,7 +26,7 @@
 
 #include "platform/machine.h"
 
-namespace kit::test {
+namespace platform::test {
 
 using Legend = std::map<char, std::uint8_t>;
 
@@ -49,4 +49,4 @@ void ExpectScreen(int first_row, int first_col, const std::vector<std::string>& 
                   const std::vector<std::string>& attrs = {}, const Legend& legend = {},
                   std::source_location where = std::source_location::current());
 
-}  // namespace kit::test
+}  // namespace platform::test

@@ -6,7 +6,7 @@
 #include "platform/cp437.h"
 #include "platform/txstring.h"
 
-namespace kit {
+namespace platform {
 namespace {
 
 TEST(KitStrings, UpcaseOnlyChangesAtoZ) {
@@ -76,4 +76,4 @@ TEST(KitCp437, Utf8Encoding) {
 }
 
 }  // namespace
-}  // namespace kit
+}  // namespace platform

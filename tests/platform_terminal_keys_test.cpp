@@ -11,13 +11,13 @@
 
 namespace {
 
-using kit::HostKey;
-using kit::terminal::AltKeyWordOf;
-using kit::terminal::DecodeBurst;
-using kit::terminal::ExtendedKeyCodes;
-using kit::terminal::HostKeyOfCharacter;
-using kit::terminal::KeyWordOfFunctionKey;
-using kit::terminal::TerminalEvent;
+using platform::HostKey;
+using platform::terminal::AltKeyWordOf;
+using platform::terminal::DecodeBurst;
+using platform::terminal::ExtendedKeyCodes;
+using platform::terminal::HostKeyOfCharacter;
+using platform::terminal::KeyWordOfFunctionKey;
+using platform::terminal::TerminalEvent;
 
 // Codes as ncurses hands out for kLFT5 ... on xterm (any numbers above KEY_MAX do).
 ExtendedKeyCodes XtermExtended() {

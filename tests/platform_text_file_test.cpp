@@ -1,4 +1,4 @@
-// kit::TextFile: exact bytes, the temporary file renamed into place, failures that leave the old
+// platform::TextFile: exact bytes, the temporary file renamed into place, failures that leave the old
 // file as it was, create errors as DOS codes, devices, FIFOs, standard output and the printer.
 #include <climits>
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ mode_t mode_of(const std::string& path) {
 }
 
 // A year-sheet-like text: 54 CR LF lines with numbers right-aligned, several buffers long.
-std::string write_sheet(kit::TextFile& file) {
+std::string write_sheet(platform::TextFile& file) {
     std::string expected;
     file.WRITELN();
     expected += "\r\n";
@@ -69,22 +69,22 @@ std::string write_sheet(kit::TextFile& file) {
 
 class TextFileTest : public ::testing::Test {
 protected:
-    void SetUp() override { kit::ATTACH_MACHINE(vm); }
+    void SetUp() override { platform::AttachMachine(vm); }
     std::string path(const std::string& name) const { return vm.file_path(name); }
 
-    kit::VirtualMachine vm;
+    platform::VirtualMachine vm;
 };
 
 TEST_F(TextFileTest, SheetIsWrittenByteForByteAndRenamedIntoPlace) {
-    kit::TextFile file;
+    platform::TextFile file;
     file.ASSIGN("C:\\SHEET.TXT");
     file.REWRITE();
-    ASSERT_EQ(kit::INOUTRES(), 0);
+    ASSERT_EQ(platform::INOUTRES(), 0);
     EXPECT_TRUE(file.is_open());
     const std::string expected = write_sheet(file);
     EXPECT_EQ(entries_of(vm.files_dir()).count("SHEET.TXT"), 0u) << "the target appears only at CLOSE";
     file.CLOSE();
-    EXPECT_EQ(kit::INOUTRES(), 0);
+    EXPECT_EQ(platform::INOUTRES(), 0);
     EXPECT_FALSE(file.is_open());
     EXPECT_GT(expected.size(), 2000u);
     EXPECT_EQ(read_file(path("SHEET.TXT")), expected);
@@ -97,12 +97,12 @@ TEST_F(TextFileTest, SheetIsWrittenByteForByteAndRenamedIntoPlace) {
 TEST_F(TextFileTest, ReplacedFileKeepsItsModeAndASymlinkStaysALink) {
     write_file(path("real.txt"), "old", 0640);
     ASSERT_EQ(::symlink("real.txt", path("LINK.TXT").c_str()), 0);
-    kit::TextFile file;
+    platform::TextFile file;
     file.ASSIGN("C:\\LINK.TXT");
     file.REWRITE();
     file.WRITELN("new");
     file.CLOSE();
-    ASSERT_EQ(kit::INOUTRES(), 0);
+    ASSERT_EQ(platform::INOUTRES(), 0);
     struct stat st {};
     ASSERT_EQ(::lstat(path("LINK.TXT").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -129,27 +129,27 @@ TEST_F(TextFileTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
     };
     for (const WriteFault& f : faults) {
         SCOPED_TRACE(f.what);
-        kit::VirtualMachine machine;
+        platform::VirtualMachine machine;
         machine.fail_file_write(f.nth_write, f.err);
-        kit::ATTACH_MACHINE(machine);
+        platform::AttachMachine(machine);
         const std::string old_path = machine.file_path("OLD.TXT");
         write_file(old_path, "previous content\r\n", 0600);
         {
-            kit::TextFile file;
+            platform::TextFile file;
             file.ASSIGN("C:\\OLD.TXT");
             file.REWRITE();
-            ASSERT_EQ(kit::INOUTRES(), 0);
+            ASSERT_EQ(platform::INOUTRES(), 0);
             if (f.big) {
                 write_sheet(file);
-                EXPECT_EQ(kit::INOUTRES(), f.dos_code);
+                EXPECT_EQ(platform::INOUTRES(), f.dos_code);
                 EXPECT_EQ(entries_of(machine.files_dir()), std::set<std::string>{"OLD.TXT"});
             } else {
                 file.WRITELN("short");
             }
             file.CLOSE();  // does nothing while the error is pending
-            EXPECT_EQ(kit::IORESULT(), f.dos_code);
+            EXPECT_EQ(platform::IORESULT(), f.dos_code);
             file.CLOSE();  // and, once the error was taken, reports it again rather than success
-            EXPECT_EQ(kit::IORESULT(), f.dos_code);
+            EXPECT_EQ(platform::IORESULT(), f.dos_code);
         }
         EXPECT_EQ(read_file(old_path), "previous content\r\n");
         EXPECT_EQ(mode_of(old_path), 0600u);
@@ -157,7 +157,7 @@ TEST_F(TextFileTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
     }
 }
 
-class CloseFailingMachine : public kit::VirtualMachine {
+class CloseFailingMachine : public platform::VirtualMachine {
 public:
     int file_close(int fd) override {
         ::close(fd);
@@ -168,15 +168,15 @@ public:
 
 TEST(TextFileCloseTest, FailedCloseLeavesTheOldFileAndNoTemporary) {
     CloseFailingMachine machine;
-    kit::ATTACH_MACHINE(machine);
+    platform::AttachMachine(machine);
     write_file(machine.file_path("OLD.TXT"), "previous");
-    kit::TextFile file;
+    platform::TextFile file;
     file.ASSIGN("OLD.TXT");
     file.REWRITE();
     file.WRITELN("new text");
-    EXPECT_EQ(kit::INOUTRES(), 0);
+    EXPECT_EQ(platform::INOUTRES(), 0);
     file.CLOSE();
-    EXPECT_EQ(kit::IORESULT(), 29);
+    EXPECT_EQ(platform::IORESULT(), 29);
     EXPECT_EQ(read_file(machine.file_path("OLD.TXT")), "previous");
     EXPECT_EQ(entries_of(machine.files_dir()), std::set<std::string>{"OLD.TXT"});
 }
@@ -184,7 +184,7 @@ TEST(TextFileCloseTest, FailedCloseLeavesTheOldFileAndNoTemporary) {
 TEST_F(TextFileTest, AbandonedFileRemovesItsTemporary) {
     write_file(path("OLD.TXT"), "previous");
     {
-        kit::TextFile file;
+        platform::TextFile file;
         file.ASSIGN("C:\\OLD.TXT");
         file.REWRITE();
         file.WRITELN("half a sheet");
@@ -213,10 +213,10 @@ TEST_F(TextFileTest, CreateFailuresGiveDosCodes) {
         {"C:\\READONLY.TXT\\X", 3},
     };
     for (const CreateFault& c : cases) {
-        kit::TextFile file;
+        platform::TextFile file;
         file.ASSIGN(c.dos_path);
         file.REWRITE();
-        EXPECT_EQ(kit::IORESULT(), c.dos_code) << c.dos_path;
+        EXPECT_EQ(platform::IORESULT(), c.dos_code) << c.dos_path;
         EXPECT_FALSE(file.is_open()) << c.dos_path;
     }
     EXPECT_EQ(read_file(path("READONLY.TXT")), "keep");
@@ -230,44 +230,44 @@ TEST_F(TextFileTest, FifoWithAReaderGetsTheBytesAtOnce) {
     ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0644), 0);
     const int reader = ::open(path("pipe").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    kit::TextFile file;
+    platform::TextFile file;
     file.ASSIGN("C:\\PIPE");
     file.REWRITE();
-    ASSERT_EQ(kit::INOUTRES(), 0);
+    ASSERT_EQ(platform::INOUTRES(), 0);
     file.WRITE(1991L);
     file.WRITELN(" sheet");
     char got[64] = {};
     const ssize_t n = ::read(reader, got, sizeof got);  // no CLOSE yet: written through
     EXPECT_EQ(std::string(got, n > 0 ? static_cast<std::size_t>(n) : 0), "1991 sheet\r\n");
     file.CLOSE();
-    EXPECT_EQ(kit::INOUTRES(), 0);
+    EXPECT_EQ(platform::INOUTRES(), 0);
     ::close(reader);
     EXPECT_EQ(entries_of(vm.files_dir()), std::set<std::string>{"pipe"});
 }
 
 TEST_F(TextFileTest, FifoWithoutAReaderFailsInsteadOfHanging) {
     ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0644), 0);
-    kit::TextFile file;
+    platform::TextFile file;
     file.ASSIGN("pipe");
     file.REWRITE();
-    EXPECT_EQ(kit::IORESULT(), 5);
+    EXPECT_EQ(platform::IORESULT(), 5);
 }
 
 TEST_F(TextFileTest, NullDeviceTakesEverythingAndCreatesNothing) {
-    kit::TextFile file;
+    platform::TextFile file;
     file.ASSIGN("nul");
     file.REWRITE();
     write_sheet(file);
     file.CLOSE();
-    EXPECT_EQ(kit::INOUTRES(), 0);
+    EXPECT_EQ(platform::INOUTRES(), 0);
     EXPECT_TRUE(entries_of(vm.files_dir()).empty());
 }
 
 TEST_F(TextFileTest, RedirectedStandardOutputGetsTheBytes) {
     for (const char* name : {"", "CON"}) {
-        kit::VirtualMachine machine;
-        kit::ATTACH_MACHINE(machine);
-        kit::TextFile file;
+        platform::VirtualMachine machine;
+        platform::AttachMachine(machine);
+        platform::TextFile file;
         file.ASSIGN(name);
         file.REWRITE();
         file.WRITE("A");
@@ -276,35 +276,35 @@ TEST_F(TextFileTest, RedirectedStandardOutputGetsTheBytes) {
         EXPECT_EQ(machine.stdout_bytes(), "") << "held in the buffer until it is full or closed";
         file.WRITELN("B");
         file.CLOSE();
-        EXPECT_EQ(kit::INOUTRES(), 0);
+        EXPECT_EQ(platform::INOUTRES(), 0);
         EXPECT_EQ(machine.stdout_bytes(), "A   42-7B\r\n");
     }
 }
 
 TEST_F(TextFileTest, StandardOutputOnTheTerminalIsConsoleOutput) {
-    kit::VirtualMachine machine;
+    platform::VirtualMachine machine;
     machine.set_stdout_is_terminal(true);
-    kit::ATTACH_MACHINE(machine);
-    kit::TextFile file;
+    platform::AttachMachine(machine);
+    platform::TextFile file;
     file.ASSIGN("");
     file.REWRITE();
     file.WRITELN("AB");
     file.WRITE("C");
     file.CLOSE();
-    EXPECT_EQ(kit::INOUTRES(), 0);
+    EXPECT_EQ(platform::INOUTRES(), 0);
     EXPECT_EQ(machine.stdout_bytes(), "");
-    EXPECT_EQ(kit::SCREEN_CELL(1, 1).ch, 'A');
-    EXPECT_EQ(kit::SCREEN_CELL(1, 2).ch, 'B');
-    EXPECT_EQ(kit::SCREEN_CELL(2, 1).ch, 'C');
-    EXPECT_EQ(kit::WHEREY(), 2);
-    EXPECT_EQ(kit::WHEREX(), 2);
+    EXPECT_EQ(platform::ScreenCell(1, 1).ch, 'A');
+    EXPECT_EQ(platform::ScreenCell(1, 2).ch, 'B');
+    EXPECT_EQ(platform::ScreenCell(2, 1).ch, 'C');
+    EXPECT_EQ(platform::WHEREY(), 2);
+    EXPECT_EQ(platform::WHEREX(), 2);
 }
 
 TEST_F(TextFileTest, PrinterGetsEveryWriteAtItsEnd) {
-    kit::TextFile lst;
+    platform::TextFile lst;
     lst.ASSIGN("LPT1");
     lst.REWRITE();
-    ASSERT_EQ(kit::INOUTRES(), 0);
+    ASSERT_EQ(platform::INOUTRES(), 0);
     lst.WRITE("\x1B@");
     EXPECT_EQ(vm.printer_bytes(), "\x1B@");
     lst.WRITELN("X");
@@ -312,64 +312,64 @@ TEST_F(TextFileTest, PrinterGetsEveryWriteAtItsEnd) {
 }
 
 TEST_F(TextFileTest, PrinterFaultIsPendingAndLaterWritesDoNothing) {
-    kit::VirtualMachine machine;
+    platform::VirtualMachine machine;
     machine.fail_printer_after(3, 159);
-    kit::ATTACH_MACHINE(machine);
-    kit::TextFile lst;
+    platform::AttachMachine(machine);
+    platform::TextFile lst;
     lst.ASSIGN("PRN");
     lst.REWRITE();
     lst.WRITE("AB");
-    EXPECT_EQ(kit::INOUTRES(), 0);
+    EXPECT_EQ(platform::INOUTRES(), 0);
     lst.WRITE("CDEF");
-    EXPECT_EQ(kit::INOUTRES(), 159);
+    EXPECT_EQ(platform::INOUTRES(), 159);
     const std::string sent = machine.printer_bytes();
     lst.WRITELN("more");
     lst.WRITE(5L, 3);
     EXPECT_EQ(machine.printer_bytes(), sent);
-    EXPECT_EQ(kit::INOUTRES(), 159);
+    EXPECT_EQ(platform::INOUTRES(), 159);
 }
 
 TEST_F(TextFileTest, NothingHappensWhileAnErrorIsPending) {
-    kit::TextFile file;
+    platform::TextFile file;
     file.ASSIGN("C:\\NEW.TXT");
-    kit::INOUTRES() = 5;
+    platform::INOUTRES() = 5;
     file.REWRITE();
     EXPECT_FALSE(file.is_open());
     EXPECT_TRUE(entries_of(vm.files_dir()).empty());
 
-    kit::TextFile out;
+    platform::TextFile out;
     out.ASSIGN("");
-    kit::INOUTRES() = 0;
+    platform::INOUTRES() = 0;
     out.REWRITE();
-    kit::INOUTRES() = 101;
+    platform::INOUTRES() = 101;
     out.WRITELN("lost");
     out.WRITE(1L, 4);
     out.CLOSE();
-    EXPECT_EQ(kit::INOUTRES(), 101);
+    EXPECT_EQ(platform::INOUTRES(), 101);
     EXPECT_EQ(vm.stdout_bytes(), "");
 }
 
 TEST_F(TextFileTest, WritingAFileNotOpenIsError105) {
-    kit::TextFile file;
+    platform::TextFile file;
     file.ASSIGN("C:\\X.TXT");
     file.WRITELN("x");
-    EXPECT_EQ(kit::IORESULT(), 105);
+    EXPECT_EQ(platform::IORESULT(), 105);
     EXPECT_TRUE(entries_of(vm.files_dir()).empty());
 }
 
 TEST_F(TextFileTest, IoCheckAfterAFailedWriteEndsWithTheErrorNumber) {
-    kit::VirtualMachine machine;
+    platform::VirtualMachine machine;
     machine.fail_file_write(1, ENOSPC);
-    kit::ATTACH_MACHINE(machine);
-    kit::TextFile file;
+    platform::AttachMachine(machine);
+    platform::TextFile file;
     file.ASSIGN("C:\\FULL.TXT");
     file.REWRITE();
     file.WRITELN("x");
     file.CLOSE();
     try {
-        kit::IOCHECK();
+        platform::IOCHECK();
         FAIL() << "IOCHECK should end the program";
-    } catch (const kit::ProgramHalt& halt) {
+    } catch (const platform::ProgramHalt& halt) {
         EXPECT_EQ(halt.exit_code, 101);
     }
     EXPECT_TRUE(entries_of(machine.files_dir()).empty());
@@ -389,9 +389,9 @@ TEST_F(TextFileTest, NumbersAreRightAlignedInTheirField) {
         {5, 70, std::string(69, ' ') + "5"},
     };
     for (const Case& c : cases) {
-        kit::VirtualMachine machine;
-        kit::ATTACH_MACHINE(machine);
-        kit::TextFile file;
+        platform::VirtualMachine machine;
+        platform::AttachMachine(machine);
+        platform::TextFile file;
         file.ASSIGN("");
         file.REWRITE();
         file.WRITE(c.value, c.width);

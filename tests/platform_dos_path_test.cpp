@@ -12,7 +12,7 @@
 
 namespace {
 
-using kit::DosTarget;
+using platform::DosTarget;
 
 std::string upper(std::string text) {
     for (char& c : text) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -34,9 +34,9 @@ protected:
         touch(vm.file_path("Exact.TXT"));
         touch(vm.file_path("EXACT.txt"));
     }
-    kit::HostPath map(const std::string& dos_path) { return kit::MAP_DOS_PATH(dos_path, vm.files_dir().c_str()); }
+    platform::HostPath map(const std::string& dos_path) { return platform::MapDosPath(dos_path, vm.files_dir().c_str()); }
 
-    kit::VirtualMachine vm;
+    platform::VirtualMachine vm;
 };
 
 struct FileCase {
@@ -60,7 +60,7 @@ TEST_F(DosPathTest, NamesMapBelowTheStartDirectory) {
         {"exact.txt", "EXACT.txt"},  // several match ignoring case: the first in byte order
     };
     for (const FileCase& c : cases) {
-        const kit::HostPath mapped = map(c.dos_path);
+        const platform::HostPath mapped = map(c.dos_path);
         EXPECT_EQ(mapped.dos_error, 0) << c.dos_path;
         EXPECT_EQ(mapped.target, DosTarget::HostEntry) << c.dos_path;
         EXPECT_EQ(std::string(mapped.host), vm.files_dir() + "/" + c.host_below_start) << c.dos_path;
@@ -88,7 +88,7 @@ TEST_F(DosPathTest, DosDevicesInAnyForm) {
         {"lpt1:", DosTarget::Printer},        {"C:LPT1.PRN", DosTarget::Printer},
     };
     for (const DeviceCase& c : cases) {
-        const kit::HostPath mapped = map(c.dos_path);
+        const platform::HostPath mapped = map(c.dos_path);
         EXPECT_EQ(mapped.dos_error, 0) << c.dos_path;
         EXPECT_EQ(mapped.target, c.target) << c.dos_path;
     }
@@ -120,7 +120,7 @@ TEST_F(DosPathTest, PathsThatNameNothing) {
 
 TEST_F(DosPathTest, OverlongPathIsPathNotFound) {
     std::string deep = "C:";
-    while (deep.size() < kit::kMaxHostPath + 10) deep += "\\ABCDEFGHIJ";
+    while (deep.size() < platform::kMaxHostPath + 10) deep += "\\ABCDEFGHIJ";
     EXPECT_EQ(map(deep).dos_error, 3);
 }
 

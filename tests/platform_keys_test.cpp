@@ -8,14 +8,14 @@
 #include "platform/virtual_machine.h"
 #include "support/screen_expect.h"
 
-namespace kit {
+namespace platform {
 namespace {
 
 using VM = VirtualMachine;
 
 class KitKeys : public ::testing::Test {
 protected:
-    void SetUp() override { ATTACH_MACHINE(vm); }
+    void SetUp() override { AttachMachine(vm); }
     VirtualMachine vm;
 };
 
@@ -145,4 +145,4 @@ TEST(KitKeyTable, UsKeyboardKeyWords) {
 }
 
 }  // namespace
-}  // namespace kit
+}  // namespace platform

@@ -16,7 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using kit::terminal::PrinterPort;
+using platform::terminal::PrinterPort;
 
 class HostPrinterPort : public ::testing::Test {
 protected:

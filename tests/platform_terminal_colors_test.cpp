@@ -12,12 +12,12 @@
 
 namespace {
 
-using kit::terminal::ColorCapabilities;
-using kit::terminal::ColorPlan;
-using kit::terminal::ColorsOfPair;
-using kit::terminal::Look;
-using kit::terminal::LookOfAttribute;
-using kit::terminal::PlanColors;
+using platform::terminal::ColorCapabilities;
+using platform::terminal::ColorPlan;
+using platform::terminal::ColorsOfPair;
+using platform::terminal::Look;
+using platform::terminal::LookOfAttribute;
+using platform::terminal::PlanColors;
 
 // The PC palette 0-7 named by the terminal's own colour constants.
 constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN,  COLOR_CYAN,

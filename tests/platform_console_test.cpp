@@ -6,14 +6,14 @@
 #include "platform/virtual_machine.h"
 #include "support/screen_expect.h"
 
-namespace kit {
+namespace platform {
 namespace {
 
 using test::ExpectScreen;
 
 class KitConsole : public ::testing::Test {
 protected:
-    void SetUp() override { ATTACH_MACHINE(vm); }
+    void SetUp() override { AttachMachine(vm); }
     VirtualMachine vm;
 };
 
@@ -51,8 +51,8 @@ TEST_F(KitConsole, ScrollBringsInABlankRowInTextAttr) {
     TEXTATTR() = 0x4F;
     CONSOLE_WRITELN();
     ExpectScreen(1, 1, {"two", "   "}, {"aaa", "rrr"}, {{'a', 7}, {'r', 0x4F}});
-    EXPECT_EQ(SCREEN_CELL(2, 80), (Cell{' ', 0x4F}));
-    EXPECT_EQ(SCREEN_CELL(3, 1), (Cell{' ', 7}));
+    EXPECT_EQ(ScreenCell(2, 80), (Cell{' ', 0x4F}));
+    EXPECT_EQ(ScreenCell(3, 1), (Cell{' ', 7}));
 }
 
 TEST_F(KitConsole, WrapOnTheLastCellScrollsTheWindow) {
@@ -78,7 +78,7 @@ TEST_F(KitConsole, CarriageReturnLineFeedBackspaceAndBell) {
     EXPECT_EQ(WHEREY(), y);
     ExpectScreen(4, 11, {"ED "});
     CONSOLE_WRITE(std::string_view("\0", 1));  // any other byte is a cell, 00h included
-    EXPECT_EQ(SCREEN_CELL(4, 12).ch, 0x00);
+    EXPECT_EQ(ScreenCell(4, 12).ch, 0x00);
     EXPECT_EQ(WHEREX(), 3);
 }
 
@@ -97,4 +97,4 @@ TEST_F(KitConsole, NumbersAreRightAlignedInTheirWidth) {
 }
 
 }  // namespace
-}  // namespace kit
+}  // namespace platform

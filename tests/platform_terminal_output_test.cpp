@@ -11,10 +11,10 @@
 
 namespace {
 
-using kit::terminal::AsciiLookAlike;
-using kit::terminal::GlyphOf;
-using kit::terminal::MillisecondsToNextSecond;
-using kit::terminal::StripPadding;
+using platform::terminal::AsciiLookAlike;
+using platform::terminal::GlyphOf;
+using platform::terminal::MillisecondsToNextSecond;
+using platform::terminal::StripPadding;
 
 TEST(TerminalOutput, AsciiLookAlikesKeepTheCalendarReadable) {
     struct Case {
@@ -73,7 +73,7 @@ TEST(TerminalOutput, TheWaitEndsJustAfterTheNextSecond) {
 
 TEST(TerminalOutput, ClockReadingDropsFractionsOfHundredths) {
     const timespec now{0, 999'999'999L};
-    EXPECT_EQ(kit::terminal::ClockReadingOf(now).hundredths, 99);
+    EXPECT_EQ(platform::terminal::ClockReadingOf(now).hundredths, 99);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 namespace {
 
-using VM = kit::VirtualMachine;
+using VM = platform::VirtualMachine;
 
 constexpr const char* kPrompt = " Enter Path/File Name: ";
 constexpr int kRow = 24, kFieldCol = 24, kFieldWidth = 40;
@@ -21,22 +21,22 @@ constexpr int kRow = 24, kFieldCol = 24, kFieldWidth = 40;
 std::uint16_t key(char c) { return VM::key_of(c); }
 
 struct Edit {
-    kit::PString text;
+    platform::PString text;
     std::uint8_t command = 0;
     bool ended_program = false;
 };
 
 // Runs one prompt on `vm` with the keys already scripted.
 Edit run_prompt(VM& vm, const char* entry, int max_length = 60) {
-    kit::ATTACH_MACHINE(vm);
+    platform::AttachMachine(vm);
     Edit edit;
     edit.text = entry;
-    kit::SIMPLELINEEDITOR editor;
-    editor.INIT(kit::DEFAULTCOLORSET);
+    platform::SIMPLELINEEDITOR editor;
+    editor.INIT(platform::DEFAULTCOLORSET);
     editor.SEOPTIONSON(0x246);
     try {
         editor.READSTRING(kPrompt, kRow, 1, max_length, kFieldWidth, edit.text);
-    } catch (const kit::ProgramHalt&) {
+    } catch (const platform::ProgramHalt&) {
         edit.ended_program = true;  // the script ran out while the editor waited
     }
     edit.command = editor.GETLASTCOMMAND();
@@ -46,7 +46,7 @@ Edit run_prompt(VM& vm, const char* entry, int max_length = 60) {
 
 std::string field_text() {
     std::string text;
-    for (int col = kFieldCol; col < kFieldCol + kFieldWidth; ++col) text += static_cast<char>(kit::SCREEN_CELL(kRow, col).ch);
+    for (int col = kFieldCol; col < kFieldCol + kFieldWidth; ++col) text += static_cast<char>(platform::ScreenCell(kRow, col).ch);
     return text;
 }
 
@@ -65,38 +65,38 @@ struct Script {
 TEST(LineEditorTest, KeyScripts) {
     const char* entry = "C:\\RUVAVADU.TXT";
     const std::vector<Script> scripts = {
-        {"Enter at once keeps the path", {VM::kEnter}, "C:\\RUVAVADU.TXT", kit::CCSELECT},
-        {"a typed first key replaces it", {key('a'), VM::kEnter}, "A", kit::CCSELECT},
-        {"End first keeps it for editing", {VM::kEnd, key('x'), VM::kEnter}, "C:\\RUVAVADU.TXTX", kit::CCSELECT},
-        {"Left first keeps it", {VM::kLeft, key('1'), VM::kEnter}, "C:\\RUVAVADU.TX1T", kit::CCSELECT},
-        {"Home and Del", {VM::kHome, VM::kDel, VM::kEnter}, ":\\RUVAVADU.TXT", kit::CCSELECT},
-        {"Backspace", {VM::kBackspace, VM::kBackspace, VM::kEnter}, "C:\\RUVAVADU.T", kit::CCSELECT},
+        {"Enter at once keeps the path", {VM::kEnter}, "C:\\RUVAVADU.TXT", platform::CCSELECT},
+        {"a typed first key replaces it", {key('a'), VM::kEnter}, "A", platform::CCSELECT},
+        {"End first keeps it for editing", {VM::kEnd, key('x'), VM::kEnter}, "C:\\RUVAVADU.TXTX", platform::CCSELECT},
+        {"Left first keeps it", {VM::kLeft, key('1'), VM::kEnter}, "C:\\RUVAVADU.TX1T", platform::CCSELECT},
+        {"Home and Del", {VM::kHome, VM::kDel, VM::kEnter}, ":\\RUVAVADU.TXT", platform::CCSELECT},
+        {"Backspace", {VM::kBackspace, VM::kBackspace, VM::kEnter}, "C:\\RUVAVADU.T", platform::CCSELECT},
         {"Backspace at the start does nothing", {VM::kHome, VM::kBackspace, VM::kEnter}, "C:\\RUVAVADU.TXT",
-         kit::CCSELECT},
+         platform::CCSELECT},
         {"Ins switches to overwrite", {VM::kHome, VM::kIns, key('d'), VM::kEnter}, "D:\\RUVAVADU.TXT",
-         kit::CCSELECT},
+         platform::CCSELECT},
         {"Ins twice is insert again", {VM::kHome, VM::kIns, VM::kIns, key('d'), VM::kEnter}, "DC:\\RUVAVADU.TXT",
-         kit::CCSELECT},
-        {"overwrite past the end appends", {VM::kIns, key('s'), VM::kEnter}, "C:\\RUVAVADU.TXTS", kit::CCSELECT},
-        {"Ctrl-Left to the last word", {VM::kCtrlLeft, key('x'), VM::kEnter}, "C:\\RUVAVADU.XTXT", kit::CCSELECT},
+         platform::CCSELECT},
+        {"overwrite past the end appends", {VM::kIns, key('s'), VM::kEnter}, "C:\\RUVAVADU.TXTS", platform::CCSELECT},
+        {"Ctrl-Left to the last word", {VM::kCtrlLeft, key('x'), VM::kEnter}, "C:\\RUVAVADU.XTXT", platform::CCSELECT},
         {"Ctrl-Left twice", {VM::kCtrlLeft, VM::kCtrlLeft, key('x'), VM::kEnter}, "C:\\XRUVAVADU.TXT",
-         kit::CCSELECT},
+         platform::CCSELECT},
         {"Ctrl-Right from Home", {VM::kHome, VM::kCtrlRight, key('x'), VM::kEnter}, "C:\\XRUVAVADU.TXT",
-         kit::CCSELECT},
+         platform::CCSELECT},
         {"Ctrl-Right at the end stays", {VM::kCtrlRight, key('x'), VM::kEnter}, "C:\\RUVAVADU.TXTX",
-         kit::CCSELECT},
+         platform::CCSELECT},
         {"letters become upper case", {VM::kEnd, key('.'), key('b'), key('a'), key('k'), VM::kEnter},
-         "C:\\RUVAVADU.TXT.BAK", kit::CCSELECT},
+         "C:\\RUVAVADU.TXT.BAK", platform::CCSELECT},
         {"blanks around are trimmed", {key(' '), key(' '), key('a'), key(' '), key('b'), key(' '), VM::kEnter},
-         "A B", kit::CCSELECT},
-        {"only blanks become empty", {key(' '), key(' '), VM::kEnter}, "", kit::CCSELECT},
-        {"ESC keeps the entry value", {key('a'), key('b'), VM::kEsc}, "C:\\RUVAVADU.TXT", kit::CCQUIT},
+         "A B", platform::CCSELECT},
+        {"only blanks become empty", {key(' '), key(' '), VM::kEnter}, "", platform::CCSELECT},
+        {"ESC keeps the entry value", {key('a'), key('b'), VM::kEsc}, "C:\\RUVAVADU.TXT", platform::CCQUIT},
         {"Del of every character", {VM::kHome, VM::kDel, VM::kDel, VM::kDel, VM::kEnter}, "RUVAVADU.TXT",
-         kit::CCSELECT},
+         platform::CCSELECT},
         {"Ctrl-A is typed as a control character", {VM::kEnd, 0x1E01, VM::kEnter}, "C:\\RUVAVADU.TXT\x01",
-         kit::CCSELECT},
+         platform::CCSELECT},
         {"keys without meaning are ignored", {VM::kF1, VM::kUp, VM::kPgDn, VM::kEnter}, "C:\\RUVAVADU.TXT",
-         kit::CCSELECT},
+         platform::CCSELECT},
     };
     for (const Script& s : scripts) {
         SCOPED_TRACE(s.what);
@@ -117,14 +117,14 @@ TEST(LineEditorTest, PromptAndFieldCells) {
     run_prompt(vm, "C:\\RUVAVADU.TXT");
     std::string prompt;
     for (int col = 1; col <= 23; ++col) {
-        prompt += static_cast<char>(kit::SCREEN_CELL(kRow, col).ch);
-        EXPECT_EQ(kit::SCREEN_CELL(kRow, col).attr, 7) << col;
+        prompt += static_cast<char>(platform::ScreenCell(kRow, col).ch);
+        EXPECT_EQ(platform::ScreenCell(kRow, col).attr, 7) << col;
     }
     EXPECT_EQ(prompt, kPrompt);
     EXPECT_EQ(field_text(), padded("C:\\RUVAVADU.TXT"));
-    for (int col = kFieldCol; col < kFieldCol + kFieldWidth; ++col) EXPECT_EQ(kit::SCREEN_CELL(kRow, col).attr, 112) << col;
-    EXPECT_EQ(kit::SCREEN_CELL(kRow, 64).attr, 7);  // nothing written after the field
-    EXPECT_EQ(kit::SCREEN_CELL(kRow, 64).ch, ' ');
+    for (int col = kFieldCol; col < kFieldCol + kFieldWidth; ++col) EXPECT_EQ(platform::ScreenCell(kRow, col).attr, 112) << col;
+    EXPECT_EQ(platform::ScreenCell(kRow, 64).attr, 7);  // nothing written after the field
+    EXPECT_EQ(platform::ScreenCell(kRow, 64).ch, ' ');
 }
 
 TEST(LineEditorTest, AtMostSixtyCharactersAreKept) {
@@ -153,7 +153,7 @@ TEST(LineEditorTest, LongTextScrollsWithTheCursorVisible) {
     EXPECT_EQ(field_text(), text.substr(text.size() - 39) + " ");
     EXPECT_EQ(vm.last_picture().cursor_row, kRow);
     EXPECT_EQ(vm.last_picture().cursor_col, kFieldCol + kFieldWidth - 1);
-    EXPECT_EQ(vm.last_picture().cursor, kit::CursorShape::Underline);
+    EXPECT_EQ(vm.last_picture().cursor, platform::CursorShape::Underline);
 
     VM home;
     home.keys({VM::kHome});
@@ -172,7 +172,7 @@ TEST(LineEditorTest, OverwriteModeShowsTheBlockCursor) {
     VM vm;
     vm.keys({VM::kIns});
     run_prompt(vm, "C:\\X");
-    EXPECT_EQ(vm.last_picture().cursor, kit::CursorShape::Block);
+    EXPECT_EQ(vm.last_picture().cursor, platform::CursorShape::Block);
     EXPECT_EQ(vm.last_picture().cursor_col, kFieldCol + 4);
 }
 
@@ -182,9 +182,9 @@ TEST(LineEditorTest, ControlCharactersShowAsLettersInTheirAttribute) {
     const Edit edit = run_prompt(vm, "C:\\RUVAVADU.TXT");
     EXPECT_EQ(edit.text.view(), std::string_view("X\x01Y"));
     EXPECT_EQ(field_text(), padded("XAY"));
-    EXPECT_EQ(kit::SCREEN_CELL(kRow, kFieldCol).attr, 112);
-    EXPECT_EQ(kit::SCREEN_CELL(kRow, kFieldCol + 1).attr, 7);
-    EXPECT_EQ(kit::SCREEN_CELL(kRow, kFieldCol + 2).attr, 112);
+    EXPECT_EQ(platform::ScreenCell(kRow, kFieldCol).attr, 112);
+    EXPECT_EQ(platform::ScreenCell(kRow, kFieldCol + 1).attr, 7);
+    EXPECT_EQ(platform::ScreenCell(kRow, kFieldCol + 2).attr, 112);
 }
 
 TEST(LineEditorTest, CtrlBreakCancelsAndDoesNotEndTheProgram) {
@@ -193,29 +193,29 @@ TEST(LineEditorTest, CtrlBreakCancelsAndDoesNotEndTheProgram) {
     vm.ctrl_break();
     const Edit edit = run_prompt(vm, "C:\\RUVAVADU.TXT");
     EXPECT_FALSE(edit.ended_program);
-    EXPECT_EQ(edit.command, kit::CCQUIT);
+    EXPECT_EQ(edit.command, platform::CCQUIT);
     EXPECT_EQ(edit.text.view(), "C:\\RUVAVADU.TXT");
-    EXPECT_TRUE(kit::CHECKBREAK());
-    EXPECT_NO_THROW(kit::CONSOLE_WRITE("still running"));
+    EXPECT_TRUE(platform::CHECKBREAK());
+    EXPECT_NO_THROW(platform::CONSOLE_WRITE("still running"));
 }
 
 TEST(LineEditorTest, RestoresCursorAndBreakSettingOfTheCaller) {
     VM vm;
     vm.keys({VM::kIns, key('q'), VM::kEnter});
-    kit::ATTACH_MACHINE(vm);
-    kit::GOTOXY(5, 3);
-    kit::HIDDENCURSOR();
-    kit::PString text = "C:\\X";
-    kit::SIMPLELINEEDITOR editor;
-    editor.INIT(kit::DEFAULTCOLORSET);
+    platform::AttachMachine(vm);
+    platform::GOTOXY(5, 3);
+    platform::HIDDENCURSOR();
+    platform::PString text = "C:\\X";
+    platform::SIMPLELINEEDITOR editor;
+    editor.INIT(platform::DEFAULTCOLORSET);
     editor.SEOPTIONSON(0x246);
     editor.READSTRING(kPrompt, kRow, 1, 60, kFieldWidth, text);
     EXPECT_EQ(text.view(), "C:\\XQ");  // Ins came first, so the text was kept
-    EXPECT_EQ(kit::WHEREX(), 5);
-    EXPECT_EQ(kit::WHEREY(), 3);
-    EXPECT_TRUE(kit::CHECKBREAK());
-    EXPECT_THROW(kit::READKEYWORD(), kit::ProgramHalt);  // the wait presents the restored screen
-    EXPECT_EQ(vm.last_picture().cursor, kit::CursorShape::Hidden);
+    EXPECT_EQ(platform::WHEREX(), 5);
+    EXPECT_EQ(platform::WHEREY(), 3);
+    EXPECT_TRUE(platform::CHECKBREAK());
+    EXPECT_THROW(platform::READKEYWORD(), platform::ProgramHalt);  // the wait presents the restored screen
+    EXPECT_EQ(vm.last_picture().cursor, platform::CursorShape::Hidden);
     EXPECT_EQ(vm.last_picture().cursor_row, 3);
     EXPECT_EQ(vm.last_picture().cursor_col, 5);
 }
@@ -223,16 +223,16 @@ TEST(LineEditorTest, RestoresCursorAndBreakSettingOfTheCaller) {
 TEST(LineEditorTest, EmptyPromptPutsTheFieldAtTheColumn) {
     VM vm;
     vm.keys({VM::kEnter});
-    kit::ATTACH_MACHINE(vm);
-    kit::PString text = "AB";
-    kit::SIMPLELINEEDITOR editor;
-    editor.INIT(kit::DEFAULTCOLORSET);
+    platform::AttachMachine(vm);
+    platform::PString text = "AB";
+    platform::SIMPLELINEEDITOR editor;
+    editor.INIT(platform::DEFAULTCOLORSET);
     editor.READSTRING("", 10, 5, 10, 4, text);
-    EXPECT_EQ(kit::SCREEN_CELL(10, 4).attr, 7);
-    EXPECT_EQ(kit::SCREEN_CELL(10, 5).ch, 'A');
-    EXPECT_EQ(kit::SCREEN_CELL(10, 8).attr, 112);
-    EXPECT_EQ(kit::SCREEN_CELL(10, 9).attr, 7);
-    EXPECT_EQ(editor.GETLASTCOMMAND(), kit::CCSELECT);
+    EXPECT_EQ(platform::ScreenCell(10, 4).attr, 7);
+    EXPECT_EQ(platform::ScreenCell(10, 5).ch, 'A');
+    EXPECT_EQ(platform::ScreenCell(10, 8).attr, 112);
+    EXPECT_EQ(platform::ScreenCell(10, 9).attr, 7);
+    EXPECT_EQ(editor.GETLASTCOMMAND(), platform::CCSELECT);
 }
 
 }  // namespace

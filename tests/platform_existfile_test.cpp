@@ -18,8 +18,8 @@ struct ExistCase {
 };
 
 TEST(ExistFileTest, ExistingEntriesThatAreNotDirectories) {
-    kit::VirtualMachine vm;
-    kit::ATTACH_MACHINE(vm);
+    platform::VirtualMachine vm;
+    platform::AttachMachine(vm);
     std::ofstream(vm.file_path("RuvaVadu.txt")) << "x";
     ASSERT_EQ(::mkdir(vm.file_path("SUB").c_str(), 0755), 0);
     std::ofstream(vm.file_path("SUB/IN.TXT")) << "x";
@@ -55,11 +55,11 @@ TEST(ExistFileTest, ExistingEntriesThatAreNotDirectories) {
         {"C:\\NODIR\\NUL", false},
     };
     for (const ExistCase& c : cases) {
-        EXPECT_EQ(kit::EXISTFILE(c.dos_path), c.exists) << c.dos_path;
+        EXPECT_EQ(platform::EXISTFILE(c.dos_path), c.exists) << c.dos_path;
     }
     char absolute[512];
     ASSERT_NE(::realpath(vm.file_path("SUB/IN.TXT").c_str(), absolute), nullptr);
-    EXPECT_TRUE(kit::EXISTFILE(absolute));
+    EXPECT_TRUE(platform::EXISTFILE(absolute));
 }
 
 }  // namespace

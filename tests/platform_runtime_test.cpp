@@ -1,4 +1,4 @@
-// The run-time system: RUN_PROGRAM's endings, the run-time error report, the I/O result, the
+// The run-time system: RunProgram's endings, the run-time error report, the I/O result, the
 // command line, and the virtual machine's clock, faults and captures.
 #include <array>
 #include <cerrno>
@@ -14,7 +14,7 @@
 #include "platform/virtual_machine.h"
 #include "support/screen_expect.h"
 
-namespace kit {
+namespace platform {
 namespace {
 
 // A virtual machine that counts how often the program left it.
@@ -143,7 +143,7 @@ TEST(KitVirtualMachine, ClockCarriesIntoTheNextYear) {
     for (const Case& c : cases) {
         VirtualMachine vm;
         vm.set_clock(c.from).wait_seconds(c.seconds);
-        ATTACH_MACHINE(vm);
+        AttachMachine(vm);
         for (int i = 0; i < c.seconds; ++i) EXPECT_FALSE(KEYPRESSED());
         const ClockReading now = vm.now();
         EXPECT_EQ((std::array{now.year, now.month, now.day, now.hour, now.minute, now.second, now.hundredths}),
@@ -205,4 +205,4 @@ TEST(KitVirtualMachine, StdoutIsCaptured) {
 }
 
 }  // namespace
-}  // namespace kit
+}  // namespace platform

@@ -7,14 +7,14 @@
 #include "platform/virtual_machine.h"
 #include "support/screen_expect.h"
 
-namespace kit {
+namespace platform {
 namespace {
 
 using test::ExpectScreen;
 
 class KitScreen : public ::testing::Test {
 protected:
-    void SetUp() override { ATTACH_MACHINE(vm); }
+    void SetUp() override { AttachMachine(vm); }
     VirtualMachine vm;
 };
 
@@ -27,12 +27,12 @@ TEST_F(KitScreen, AttachStartsBlankScreenWholeWindowAttribute7) {
     EXPECT_TRUE(CHECKBREAK());
     EXPECT_EQ(INOUTRES(), 0);
     for (int row = 1; row <= kMaxScreenRows; ++row)
-        for (int col = 1; col <= kScreenColumns; ++col) ASSERT_EQ(SCREEN_CELL(row, col), (Cell{' ', 7}));
+        for (int col = 1; col <= kScreenColumns; ++col) ASSERT_EQ(ScreenCell(row, col), (Cell{' ', 7}));
     // A second attach forgets what the first run drew.
     FASTWRITE("xyz", 1, 1, 30);
     TEXTATTR() = 30;
-    ATTACH_MACHINE(vm);
-    EXPECT_EQ(SCREEN_CELL(1, 1), (Cell{' ', 7}));
+    AttachMachine(vm);
+    EXPECT_EQ(ScreenCell(1, 1), (Cell{' ', 7}));
     EXPECT_EQ(TEXTATTR(), 7);
 }
 
@@ -46,7 +46,7 @@ TEST(KitScreenStart, RowsFollowDisplayAndStartingCharacterSet) {
                           Case{DisplayType::CGA, true, 25}, Case{DisplayType::VGA, false, 25}}) {
         VirtualMachine vm(c.display);
         vm.set_starts_in_font8x8(c.font8x8);
-        ATTACH_MACHINE(vm);
+        AttachMachine(vm);
         EXPECT_EQ(SCREENHEIGHT(), c.rows) << static_cast<int>(c.display);
         EXPECT_EQ(FONT8X8SELECTED(), c.rows != 25);
     }
@@ -56,7 +56,7 @@ TEST_F(KitScreen, FastWriteStoresRawBytesWithoutMovingTheCursor) {
     GOTOXY(5, 7);
     FASTWRITE(std::string_view("\x20\x18\x00\x1A\r\n\a", 7), 23, 1, 14);
     ExpectScreen(23, 1, {" ↑ →♪◙•"}, {"aaaaaaa"}, {{'a', 14}});
-    EXPECT_EQ(SCREEN_CELL(23, 3).ch, 0x00);
+    EXPECT_EQ(ScreenCell(23, 3).ch, 0x00);
     EXPECT_EQ(WHEREX(), 5);
     EXPECT_EQ(WHEREY(), 7);
     EXPECT_EQ(vm.beeps(), 0);
@@ -68,10 +68,10 @@ TEST_F(KitScreen, FastWriteCarriesOnAtColumnOneAndStopsAtTheLastRow) {
     ExpectScreen(4, 1, {"CD"}, {"aa"}, {{'a', 30}});
     FASTWRITE("WXYZ", 25, 79, 31);
     ExpectScreen(25, 79, {"WX"});
-    EXPECT_EQ(SCREEN_CELL(26, 1), (Cell{' ', 7}));  // beyond the screen nothing changes
+    EXPECT_EQ(ScreenCell(26, 1), (Cell{' ', 7}));  // beyond the screen nothing changes
     FASTFILL(5, '#', 25, 78, 14);
     ExpectScreen(25, 78, {"###"});
-    EXPECT_EQ(SCREEN_CELL(26, 1), (Cell{' ', 7}));
+    EXPECT_EQ(ScreenCell(26, 1), (Cell{' ', 7}));
 }
 
 TEST_F(KitScreen, FastCenterStartColumnsInWholeScreenAndPanelWindows) {
@@ -93,9 +93,9 @@ TEST_F(KitScreen, FastCenterStartColumnsInWholeScreenAndPanelWindows) {
         WINDOW(c.x1, c.y1, c.x2, c.y2);
         GOTOXY(2, 2);
         FASTCENTER(c.text, c.row, 112);
-        EXPECT_EQ(SCREEN_CELL(c.screen_row, c.start_col - 1).ch, ' ') << c.text;
+        EXPECT_EQ(ScreenCell(c.screen_row, c.start_col - 1).ch, ' ') << c.text;
         EXPECT_TRUE(test::ScreenMatches(c.screen_row, c.start_col, {std::string(c.text)})) << c.text;
-        EXPECT_EQ(SCREEN_CELL(c.screen_row, c.start_col).attr, 112);
+        EXPECT_EQ(ScreenCell(c.screen_row, c.start_col).attr, 112);
         EXPECT_EQ(WHEREX(), 2);
         EXPECT_EQ(WHEREY(), 2);
     }
@@ -121,8 +121,8 @@ TEST_F(KitScreen, FrameWindowDrawsCornersLinesHeaderAndLeavesTheInside) {
     EXPECT_EQ(WHEREY(), 5);
     EXPECT_EQ(TEXTATTR(), 0x4E);
     CLRSCR();  // the window is still the one set before the frame
-    EXPECT_EQ(SCREEN_CELL(13, 1), (Cell{' ', 0x4E}));
-    EXPECT_EQ(SCREEN_CELL(14, 1), (Cell{' ', 7}));
+    EXPECT_EQ(ScreenCell(13, 1), (Cell{' ', 0x4E}));
+    EXPECT_EQ(ScreenCell(14, 1), (Cell{' ', 7}));
 }
 
 TEST_F(KitScreen, FrameWindowCutsAHeaderLongerThanTheTopLine) {
@@ -144,17 +144,17 @@ TEST_F(KitScreen, InvalidWindowLeavesThePreviousWindowInForce) {
     EXPECT_EQ(WHEREY(), 3);
     TEXTATTR() = 0x1F;
     CLRSCR();
-    EXPECT_EQ(SCREEN_CELL(5, 5), (Cell{' ', 0x1F}));
-    EXPECT_EQ(SCREEN_CELL(10, 20), (Cell{' ', 0x1F}));
-    EXPECT_EQ(SCREEN_CELL(4, 5), (Cell{' ', 7}));
-    EXPECT_EQ(SCREEN_CELL(5, 21), (Cell{' ', 7}));
-    EXPECT_EQ(SCREEN_CELL(11, 5), (Cell{' ', 7}));
+    EXPECT_EQ(ScreenCell(5, 5), (Cell{' ', 0x1F}));
+    EXPECT_EQ(ScreenCell(10, 20), (Cell{' ', 0x1F}));
+    EXPECT_EQ(ScreenCell(4, 5), (Cell{' ', 7}));
+    EXPECT_EQ(ScreenCell(5, 21), (Cell{' ', 7}));
+    EXPECT_EQ(ScreenCell(11, 5), (Cell{' ', 7}));
     EXPECT_EQ(WHEREX(), 1);
     EXPECT_EQ(WHEREY(), 1);
     // A valid window puts the cursor on its top-left corner.
     WINDOW(30, 12, 40, 14);
     CONSOLE_WRITE("Q");
-    EXPECT_EQ(SCREEN_CELL(12, 30).ch, 'Q');
+    EXPECT_EQ(ScreenCell(12, 30).ch, 'Q');
 }
 
 TEST_F(KitScreen, ClearPageClearsEveryRowInTextAttrWhateverTheWindow) {
@@ -164,8 +164,8 @@ TEST_F(KitScreen, ClearPageClearsEveryRowInTextAttrWhateverTheWindow) {
     TEXTATTR() = 0x17;
     CLEARPAGE(0);
     for (int row = 1; row <= 25; ++row)
-        for (int col = 1; col <= 80; ++col) ASSERT_EQ(SCREEN_CELL(row, col), (Cell{' ', 0x17}));
-    EXPECT_EQ(SCREEN_CELL(26, 1), (Cell{' ', 7}));
+        for (int col = 1; col <= 80; ++col) ASSERT_EQ(ScreenCell(row, col), (Cell{' ', 0x17}));
+    EXPECT_EQ(ScreenCell(26, 1), (Cell{' ', 7}));
 }
 
 TEST_F(KitScreen, TextColorAndBackgroundTouchOnlyTheirBits) {
@@ -190,7 +190,7 @@ TEST(KitFont, SelectFont8x8SetsRowsPerDisplayAndClearsRowsComingIntoView) {
     for (const Case& c : {Case{DisplayType::VGA, 50}, Case{DisplayType::EGA, 43}, Case{DisplayType::PGC, 50},
                           Case{DisplayType::MCGA, 25}, Case{DisplayType::MONOHERC, 25}}) {
         VirtualMachine vm(c.display);
-        ATTACH_MACHINE(vm);
+        AttachMachine(vm);
         FASTWRITE("keep", 1, 1, 30);
         WINDOW(5, 5, 10, 10);
         SELECTFONT8X8(true);
@@ -200,18 +200,18 @@ TEST(KitFont, SelectFont8x8SetsRowsPerDisplayAndClearsRowsComingIntoView) {
         EXPECT_EQ(WHEREX(), 1);
         EXPECT_EQ(WHEREY(), 1);
         FASTWRITE("low", c.tall, 1, 30);
-        EXPECT_EQ(SCREEN_CELL(c.tall, 1).ch, 'l');
+        EXPECT_EQ(ScreenCell(c.tall, 1).ch, 'l');
         TEXTATTR() = 0x1E;
         SELECTFONT8X8(false);
         EXPECT_EQ(SCREENHEIGHT(), 25);
         EXPECT_FALSE(FONT8X8SELECTED());
         SELECTFONT8X8(true);
-        EXPECT_EQ(SCREEN_CELL(c.tall, 1), (Cell{' ', 7}));  // the rows that came back are blank
-        EXPECT_EQ(SCREEN_CELL(1, 1).ch, 'k');               // the rows that stayed keep their text
+        EXPECT_EQ(ScreenCell(c.tall, 1), (Cell{' ', 7}));  // the rows that came back are blank
+        EXPECT_EQ(ScreenCell(1, 1).ch, 'k');               // the rows that stayed keep their text
         CLRSCR();                                            // the window is the whole tall screen
-        EXPECT_EQ(SCREEN_CELL(c.tall, 80), (Cell{' ', 0x1E}));
+        EXPECT_EQ(ScreenCell(c.tall, 80), (Cell{' ', 0x1E}));
     }
 }
 
 }  // namespace
-}  // namespace kit
+}  // namespace platform

@@ -8,14 +8,14 @@
 #include "platform/txstring.h"
 #include "platform/virtual_machine.h"
 
-namespace kit {
+namespace platform {
 namespace {
 
 using namespace std::chrono;
 
 class KitDates : public ::testing::Test {
 protected:
-    void SetUp() override { ATTACH_MACHINE(vm); }
+    void SetUp() override { AttachMachine(vm); }
     void at(const ClockReading& now) { vm.set_clock(now); }
     VirtualMachine vm;
 };
@@ -127,4 +127,4 @@ TEST(KitNames, MonthAndDayTables) {
 }
 
 }  // namespace
-}  // namespace kit
+}  // namespace platform

@@ -1,5 +1,5 @@
-// The maker's credit: the five lines of the closing screen and the 34-character credit that ends
-// the banner line of the year sheet. The maker is fictional.
+// The maker's credit on the closing screen: five lines and the thank-you line. The maker is
+// fictional; the sheet's own credit is in output/year_sheet.h.
 #pragma once
 
 #include <string_view>
@@ -14,9 +14,6 @@ inline constexpr std::string_view kCreditCountry = "Norvania";
 
 inline constexpr std::string_view kThanksLine = " Thanks for using KESTRO1.EXE calendar utility. ";
 
-// Ends the banner line of the year sheet; exactly 34 characters.
-inline constexpr std::string_view kSheetCredit = "Kestrel Softworks, Duncarrow, 1991";
-static_assert(kSheetCredit.size() == 34);
 static_assert(kThanksLine.size() == 48);
 
 }  // namespace kestro

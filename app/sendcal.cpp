@@ -1,5 +1,5 @@
 // SENDCAL, the calendar driver: the run state, the passes (range check, grid), the jobs of the
-// print and file modes, and on the screen the half-year pages with their key wait.
+// print and file modes, and on the screen the key wait between the half-year pages.
 #include "app/sendcal.h"
 
 #include <string_view>
@@ -10,9 +10,8 @@
 #include "platform/machine.h"
 #include "platform/system.h"
 #include "platform/txcrt.h"
-#include "platform/txstring.h"
 #include "screen/clock_line.h"
-#include "screen/month_panel.h"
+#include "screen/year_page.h"
 
 namespace kestro {
 
@@ -20,26 +19,6 @@ namespace {
 
 constexpr std::int16_t kFirstYear = 1901;
 constexpr std::int16_t kLastYear = 2099;
-
-constexpr std::uint8_t kLegendAttr = 14;   // yellow on black
-constexpr std::uint8_t kInverseAttr = 112; // black on light grey
-
-constexpr std::string_view kOtherHalfHint = "PRESS OTHER KEYS TO SHOW OTHER HALF YEAR  ";
-// The arrows are the code page 437 glyphs 18h up, 1Ah right, 19h down, 1Bh left; each pair has an
-// empty cell (00h) between its arrows.
-constexpr char kLegendBytes[] =
-    " \x18\x00\x1A =INC YEAR  \x19\x00\x1B =DEC YEAR  HOME=THIS YEAR  P=PRINT  F=FILE  M=SCREEN";
-constexpr std::string_view kLegend(kLegendBytes, sizeof kLegendBytes - 1);
-static_assert(kLegend.size() == 72);
-constexpr std::string_view kQuitHint = " ESC=QUIT ";
-
-constexpr int kTitleColumn = 35;
-
-// Top rows of the two bands of a page; the tall layout puts the second half below the first.
-constexpr int kUpperBandRow = 3;
-constexpr int kLowerBandRow = 13;
-constexpr int kTallSecondHalfUpperRow = 23;
-constexpr int kTallSecondHalfLowerRow = 33;
 
 // Key words: character code in the low byte, scan code in the high byte.
 constexpr std::uint8_t kScanUp = 72, kScanRight = 77, kScanDown = 80, kScanLeft = 75, kScanHome = 71;
@@ -52,29 +31,6 @@ bool IsKnownMode(const platform::PString& mode) { return mode == "P" || mode == 
 void SoundBell() {
     platform::CONSOLE_WRITE("\a");
     platform::IOCHECK();
-}
-
-// Three panels side by side from `first_month`, the band's top row at `top`.
-void DrawBand(RunState& state, int first_month, int top) {
-    for (int m = first_month; m < first_month + 3; ++m) {
-        state.CurrentMonth = static_cast<std::int16_t>(m);
-        DrawMonthPanel(state, m, m - first_month, top);
-    }
-}
-
-void DrawFirstHalfPage(RunState& state) {
-    const int height = platform::SCREENHEIGHT();
-    if (!state.TallScreen) platform::FASTWRITE(kOtherHalfHint, height - 3, 18, kLegendAttr);
-    platform::FASTWRITE(kLegend, height - 2, 1, kLegendAttr);
-    platform::FASTWRITE(kQuitHint, height, 1, kInverseAttr);
-    platform::FASTWRITE(platform::CENTER(platform::LONG2STR(state.ViewYear), 6), 1, kTitleColumn, kInverseAttr);
-    DrawBand(state, 1, kUpperBandRow);
-    DrawBand(state, 4, kLowerBandRow);
-}
-
-void DrawSecondHalfPage(RunState& state) {
-    DrawBand(state, 7, state.TallScreen ? kTallSecondHalfUpperRow : kUpperBandRow);
-    DrawBand(state, 10, state.TallScreen ? kTallSecondHalfLowerRow : kLowerBandRow);
 }
 
 // The clock line ticks until a key waits; it is written at least once even then.

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "app/run_state.h"
+#include "calendar/run_state.h"
 #include "calendar/year_grid.h"
 #include "output/file_export.h"
 #include "platform/system.h"

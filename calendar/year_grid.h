@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/run_state.h"
+#include "calendar/run_state.h"
 
 namespace kestro {
 

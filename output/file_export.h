@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/run_state.h"
+#include "calendar/run_state.h"
 #include "platform/pstring.h"
 
 namespace kestro {

@@ -3,6 +3,7 @@
 
 #include "output/message_row.h"
 #include "output/year_sheet.h"
+#include "platform/system.h"
 #include "platform/txcrt.h"
 #include "printer/printu.h"
 

@@ -1,7 +1,7 @@
 // PrintYear: the year on view to the printer on LPT1, or an error line when it is not ready.
 #pragma once
 
-#include "app/run_state.h"
+#include "calendar/run_state.h"
 
 namespace kestro {
 

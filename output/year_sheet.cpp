@@ -1,7 +1,8 @@
 // The year sheet text, one implementation for the printer file LST and the sheet file.
 #include "output/year_sheet.h"
 
-#include "app/credits.h"
+#include "platform/system.h"
+#include "platform/text_file.h"
 #include "platform/txdate.h"
 #include "platform/txstring.h"
 #include "printer/printu.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/run_state.h"
-#include "platform/system.h"
+#include "calendar/run_state.h"
+#include "platform/text_file.h"
 
 namespace kestro {
 
@@ -37,6 +37,9 @@ void WriteFileHeader(RunState& state);
 
 // The banner texts ("  KESTRO1.EXE V1.00", inner spacing, the maker's credit).
 inline constexpr std::string_view kBannerProgram = "  KESTRO1.EXE V1.00";
+// The maker's credit that ends the banner line; exactly 34 characters.
+inline constexpr std::string_view kSheetCredit = "Kestrel Softworks, Duncarrow, 1991";
+static_assert(kSheetCredit.size() == 34);
 inline constexpr int kPrinterBannerGap = 11;
 inline constexpr int kFileBannerGap = 9;
 inline constexpr int kYearLineIndent = 33;

@@ -1,5 +1,5 @@
 // The run-time system: binding the kit to a machine, running a program, ending it, the command line,
-// the system date and the pending I/O result. Text files are in textfile.cpp.
+// the system date and the pending I/O result. Text files are in text_file.cpp.
 #include "platform/system.h"
 
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/pstring.h"
-#include "platform/system.h"
+#include "platform/text_file.h"
 
 namespace kestro {
 

@@ -1,7 +1,7 @@
 // The month panel: one month as a framed box 24 columns wide, 9 rows high.
 #pragma once
 
-#include "app/run_state.h"
+#include "calendar/run_state.h"
 
 namespace kestro {
 

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <memory>
 
-#include "app/run_state.h"
 #include "calendar/day_colors.h"
+#include "calendar/run_state.h"
 #include "calendar/year_grid.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <memory>
 
-#include "app/run_state.h"
+#include "calendar/run_state.h"
 #include "calendar/year_grid.h"
 
 namespace {

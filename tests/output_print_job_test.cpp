@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/run_state.h"
 #include "app/shell.h"
+#include "calendar/run_state.h"
 #include "output/print_job.h"
 #include "platform/system.h"
 #include "platform/txcrt.h"

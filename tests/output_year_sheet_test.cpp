@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_state.h"
+#include "calendar/run_state.h"
 #include "calendar/year_grid.h"
 #include "output/year_sheet.h"
 #include "platform/system.h"

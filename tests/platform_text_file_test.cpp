@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/system.h"
+#include "platform/text_file.h"
 #include "platform/txcrt.h"
 #include "platform/virtual_machine.h"
 

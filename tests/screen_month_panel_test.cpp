@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/run_state.h"
+#include "calendar/run_state.h"
 #include "calendar/year_grid.h"
 #include "platform/system.h"
 #include "platform/txcrt.h"

@@ -1,11 +1,13 @@
-// The calendar driver's run state: one instance per call of SENDCAL, owned by the driver and passed
-// by reference to every operation that works on it. Nothing in it lives on the heap.
+// The run state: the calendar model of the year on view plus the state the jobs keep (the mode,
+// the export path, the sheet file, the last key). One instance per call of SENDCAL, owned by the
+// driver and passed by reference to every operation that works on it. Nothing in it lives on the
+// heap.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/pstring.h"
-#include "platform/system.h"
+#include "platform/text_file.h"
 
 namespace kestro {
 

@@ -12,6 +12,8 @@
 // with 5: a file or directory without any write bit counts as read-only also for root.
 // A FIFO is opened without blocking, so a FIFO without a reader fails REWRITE with 5 instead of
 // hanging the program; it is then written blocking, like any other device.
+#include "platform/text_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>

@@ -88,7 +88,7 @@ void AttachMachine(Machine& machine, int argc, const char* const argv[]) {
     detail::reset_state(machine, argc, argv);
 }
 
-int RunProgram(Machine& machine, int argc, const char* const argv[], void (*body)()) {
+int RunProgram(Machine& machine, int argc, const char* const argv[], const std::function<void()>& body) {
     AttachMachine(machine, argc, argv);
     int exit_code = 0;
     try {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "platform/machine.h"
@@ -34,7 +35,7 @@ struct CodeAddress {
 // whichever way the body ends. Returns the exit code: 0 when the body returns, the code of a
 // `ProgramHalt`, and 217 with the report "Runtime error 217 at 0000:0000." when any other
 // exception escapes the body. Also used by tests, once per run.
-int RunProgram(Machine& machine, int argc, const char* const argv[], void (*body)());
+int RunProgram(Machine& machine, int argc, const char* const argv[], const std::function<void()>& body);
 
 // Binds the kit to `machine` and resets its state, as RunProgram does first: for tests that call
 // single operations. A ProgramHalt thrown afterwards is the caller's to catch.

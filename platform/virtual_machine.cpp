@@ -76,7 +76,7 @@ VirtualMachine& VirtualMachine::on_wait(std::function<void(VirtualMachine&)> hoo
     return *this;
 }
 
-int VirtualMachine::run(void (*body)(), std::initializer_list<const char*> args) {
+int VirtualMachine::run(const std::function<void()>& body, std::initializer_list<const char*> args) {
     printer_.clear();
     stdout_.clear();
     final_text_.clear();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -241,10 +242,11 @@ std::vector<std::string> Rows(const std::vector<std::string>& rows, int first, i
 }
 
 // The driver on its own, as the shell calls it, with a start year of the test's choosing.
-std::int16_t g_start_year = 1991;
-void DriverFromStartYear() {
-    kestro::PRINTU_INIT();
-    kestro::SENDCAL("S", g_start_year, "C:\\RUVAVADU.TXT");
+std::function<void()> DriverFromStartYear(std::int16_t start_year) {
+    return [start_year] {
+        kestro::PRINTU_INIT();
+        kestro::SENDCAL("S", start_year, "C:\\RUVAVADU.TXT");
+    };
 }
 
 VirtualMachine& At1991(VirtualMachine& vm) { return vm.set_clock(kNewYearsEve1991); }
@@ -376,10 +378,9 @@ TEST(DriverKeys, KeyTable) {
         VirtualMachine vm(platform::DisplayType::VGA);
         At1991(vm);
         for (const std::uint16_t key : c.keys) vm.keys({key});
-        g_start_year = c.start_year;
         SCOPED_TRACE(testing::Message() << "start " << c.start_year << ", case ending " << c.title << " "
                                         << Name(c.shown));
-        ASSERT_EQ(vm.run(DriverFromStartYear), VirtualMachine::kScriptEnded);
+        ASSERT_EQ(vm.run(DriverFromStartYear(c.start_year)), VirtualMachine::kScriptEnded);
         EXPECT_EQ(YearTitle(), c.title);
         EXPECT_STREQ(Name(PageShown()), Name(c.shown));
         if (c.beeps >= 0) {
@@ -392,13 +393,12 @@ TEST(DriverKeys, KeyTable) {
 TEST(DriverKeys, PrintAndFileKeysRunTheirJobs) {
     VirtualMachine printing;
     At1991(printing).keys({VirtualMachine::key_of('p')});
-    g_start_year = 1991;
-    ASSERT_EQ(printing.run(DriverFromStartYear), VirtualMachine::kScriptEnded);
+    ASSERT_EQ(printing.run(DriverFromStartYear(1991)), VirtualMachine::kScriptEnded);
     EXPECT_FALSE(printing.printer_bytes().empty());
 
     VirtualMachine filing;
     At1991(filing).keys({VirtualMachine::key_of('f'), VirtualMachine::kEnter});
-    ASSERT_EQ(filing.run(DriverFromStartYear), VirtualMachine::kScriptEnded);
+    ASSERT_EQ(filing.run(DriverFromStartYear(1991)), VirtualMachine::kScriptEnded);
     EXPECT_TRUE(std::filesystem::exists(filing.file_path("RUVAVADU.TXT")));
     EXPECT_TRUE(filing.printer_bytes().empty());
 }
@@ -409,8 +409,7 @@ TEST(DriverKeys, EscReturnsFromEitherPageAfterOneClockLine) {
         At1991(vm);
         if (from_second_half) vm.keys({VirtualMachine::kSpace});
         vm.keys({VirtualMachine::kEsc});
-        g_start_year = 1991;
-        EXPECT_EQ(vm.run(DriverFromStartYear), 0);
+        EXPECT_EQ(vm.run(DriverFromStartYear(1991)), 0);
         EXPECT_EQ(vm.keys_left(), 0u);
         // The key was already waiting, yet the clock line was written first.
         ExpectScreen(1, 1, {" Tuesday 12-31-91  11:05:09 pm "}, {std::string(31, 'c')}, kLegend);
@@ -420,8 +419,7 @@ TEST(DriverKeys, EscReturnsFromEitherPageAfterOneClockLine) {
 TEST(DriverKeys, TheClockLineTicksWhileTheDriverWaits) {
     VirtualMachine vm;
     At1991(vm).wait_seconds(3);
-    g_start_year = 1991;
-    ASSERT_EQ(vm.run(DriverFromStartYear), VirtualMachine::kScriptEnded);
+    ASSERT_EQ(vm.run(DriverFromStartYear(1991)), VirtualMachine::kScriptEnded);
     ExpectScreen(1, 1, {" Tuesday 12-31-91  11:05:12 pm     1991 "});
 }
 
@@ -429,8 +427,7 @@ TEST(DriverKeys, HomeShowsTheYearTheDriverStartedInAfterMidnight) {
     VirtualMachine vm;
     vm.set_clock({1991, 12, 31, 23, 59, 58, 0}).wait_seconds(5).keys({VirtualMachine::kUp}).wait_seconds(1);
     vm.keys({VirtualMachine::kHome});
-    g_start_year = 1991;
-    ASSERT_EQ(vm.run(DriverFromStartYear), VirtualMachine::kScriptEnded);
+    ASSERT_EQ(vm.run(DriverFromStartYear(1991)), VirtualMachine::kScriptEnded);
     EXPECT_EQ(YearTitle(), " 1991 ");
     EXPECT_EQ(ScreenRowText(1, 1, 33), " Wednesday 01-01-92  12:00:04 am ");
 }
@@ -448,8 +445,7 @@ TEST(DriverKeys, CtrlBreakTurnsThePageAndEndsAtItsFirstConsoleOutput) {
 TEST(DriverKeys, TheKeyThatDismissesAPrinterErrorIsTheNextCommand) {
     VirtualMachine vm;
     At1991(vm).set_printer_status(0x28).keys({VirtualMachine::key_of('p'), VirtualMachine::kEsc});
-    g_start_year = 1991;
-    EXPECT_EQ(vm.run(DriverFromStartYear), 0);  // ESC, read after the second half was drawn
+    EXPECT_EQ(vm.run(DriverFromStartYear(1991)), 0);  // ESC, read after the second half was drawn
     EXPECT_EQ(vm.keys_left(), 0u);
     EXPECT_EQ(vm.beeps(), 1);
     EXPECT_EQ(ScreenRowText(3, 1, 24), "╒════════ July ════════╕");

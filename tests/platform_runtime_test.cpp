@@ -78,19 +78,18 @@ TEST(KitRunProgram, ScriptEndedKeepsTheScreenReadable) {
     EXPECT_EQ(test::ScreenRowText(5, 5, 11), "waiting");
 }
 
-int g_error_line = 0;  // the line RUNERROR was called from, for the report check
-
 TEST(KitRunError, ReportNamesCodeFileAndLine) {
     VirtualMachine vm;
-    const int code = vm.run(+[] {
-        g_error_line = __LINE__ + 1;
+    int error_line = 0;  // the line RUNERROR was called from, for the report check
+    const int code = vm.run([&error_line] {
+        error_line = __LINE__ + 1;
         RUNERROR(101);
     });
     EXPECT_EQ(code, 101);
     std::smatch m;
     ASSERT_TRUE(std::regex_match(vm.final_text(), m, std::regex("Runtime error 101 at ([0-9A-F]{4}):([0-9A-F]{4})\\.\r\n")))
         << vm.final_text();
-    EXPECT_EQ(std::stoi(m[2].str(), nullptr, 16), g_error_line);
+    EXPECT_EQ(std::stoi(m[2].str(), nullptr, 16), error_line);
     EXPECT_NE(m[1].str(), "0000");
 }
 

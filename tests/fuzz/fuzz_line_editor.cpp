@@ -32,24 +32,22 @@ struct EditCase {
     bool break_setting_kept = false;
 };
 
-EditCase g_case;  // the body of a run takes no arguments
-
 void Require(bool condition) {
     if (!condition) std::abort();
 }
 
-void EditBody() {
+void EditBody(EditCase& edit_case) {
     platform::NORMALCURSOR();
     platform::SIMPLELINEEDITOR editor;
     editor.INIT(platform::DEFAULTCOLORSET);
-    editor.SEOPTIONSON(g_case.options);
-    platform::PString text = g_case.offered;
-    editor.READSTRING(" Path: ", g_case.row, g_case.col, g_case.max_length, g_case.width, text);
-    g_case.result = text;
-    g_case.command = editor.GETLASTCOMMAND();
+    editor.SEOPTIONSON(edit_case.options);
+    platform::PString text = edit_case.offered;
+    editor.READSTRING(" Path: ", edit_case.row, edit_case.col, edit_case.max_length, edit_case.width, text);
+    edit_case.result = text;
+    edit_case.command = editor.GETLASTCOMMAND();
     editor.DONE();
-    g_case.break_setting_kept = platform::CHECKBREAK();
-    g_case.returned = true;
+    edit_case.break_setting_kept = platform::CHECKBREAK();
+    edit_case.returned = true;
 }
 
 bool IsBlank(char c) { return c == ' '; }
@@ -58,15 +56,15 @@ bool IsBlank(char c) { return c == ' '; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 7) return 0;
-    g_case = EditCase{};
-    g_case.row = 1 + data[0] % 25;
-    g_case.col = 1 + data[1] % 80;
-    g_case.max_length = data[2];
-    g_case.width = data[3];
-    g_case.options = static_cast<std::uint32_t>(data[4] | (data[5] << 8)) & 0x03FF;
+    EditCase edit_case;
+    edit_case.row = 1 + data[0] % 25;
+    edit_case.col = 1 + data[1] % 80;
+    edit_case.max_length = data[2];
+    edit_case.width = data[3];
+    edit_case.options = static_cast<std::uint32_t>(data[4] | (data[5] << 8)) & 0x03FF;
     std::size_t at = 7;
     const std::size_t offered = data[6] < size - at ? data[6] : size - at;
-    g_case.offered = platform::PString(std::string_view(reinterpret_cast<const char*>(data + at), offered));
+    edit_case.offered = platform::PString(std::string_view(reinterpret_cast<const char*>(data + at), offered));
     at += offered;
 
     platform::VirtualMachine vm;
@@ -80,22 +78,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     vm.keys({platform::VirtualMachine::kEsc});
 
-    const int code = vm.run(EditBody);
-    Require(code == 0 && g_case.returned && vm.left());
-    Require(g_case.command == platform::CCSELECT || g_case.command == platform::CCQUIT);
-    Require(g_case.break_setting_kept);
+    const int code = vm.run([&edit_case] { EditBody(edit_case); });
+    Require(code == 0 && edit_case.returned && vm.left());
+    Require(edit_case.command == platform::CCSELECT || edit_case.command == platform::CCQUIT);
+    Require(edit_case.break_setting_kept);
     Require(vm.last_picture().cursor == platform::CursorShape::Underline);
-    if (g_case.command == platform::CCQUIT) {
-        Require(g_case.result.view() == g_case.offered.view());
+    if (edit_case.command == platform::CCQUIT) {
+        Require(edit_case.result.view() == edit_case.offered.view());
     } else {
-        const int limit = g_case.max_length < 254 ? g_case.max_length : 254;
-        Require(static_cast<int>(g_case.result.length()) <= limit);
-        if ((g_case.options | platform::DEFSIMPEDITOPTIONS) & platform::SETRIMBLANKS) {
-            const std::string_view text = g_case.result.view();
+        const int limit = edit_case.max_length < 254 ? edit_case.max_length : 254;
+        Require(static_cast<int>(edit_case.result.length()) <= limit);
+        if ((edit_case.options | platform::DEFSIMPEDITOPTIONS) & platform::SETRIMBLANKS) {
+            const std::string_view text = edit_case.result.view();
             Require(text.empty() || (!IsBlank(text.front()) && !IsBlank(text.back())));
         }
     }
-    for (int r = 1; r < g_case.row; ++r)
+    for (int r = 1; r < edit_case.row; ++r)
         for (int c = 1; c <= platform::kScreenColumns; ++c) Require(platform::ScreenCell(r, c) == platform::Cell{});
     return 0;
 }

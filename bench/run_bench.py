@@ -3,14 +3,19 @@
 
 Every program runs on a pseudo-terminal of 80 x 25 cells that this script reads itself, so the
 times are those of bytes reaching a terminal, without a multiplexer in between. Prints one table:
-figure, target, KESTRO1, the other tool, ratio (KESTRO1 / other; below 1 means KESTRO1 is faster
-or smaller).
+each figure with its goal, KESTRO1, the other tool measured in the same run, and the ratio
+(KESTRO1 / other; below 1 means KESTRO1 is faster, smaller or quieter).
 
     python3 bench/run_bench.py --kestro1 BUILD/kestro1 --sheet-bench BUILD/bench/kestro1_sheet_bench
+
+Counts come from the kernel and from valgrind, not from the clock: writes are the `syscw` of
+/proc/PID/io, wake-ups the voluntary context switches of /proc/PID/status, system calls per idle
+tick from `strace -c` attached for a few seconds, instructions from callgrind (once per program).
 """
 
 import argparse
 import fcntl
+import glob
 import json
 import math
 import os
@@ -18,6 +23,7 @@ import platform
 import re
 import select
 import shutil
+import signal
 import statistics
 import struct
 import subprocess
@@ -31,36 +37,48 @@ QUIET = 0.030           # a burst of output is over after this long without a by
 KEY_TIMEOUT = 1.0       # no answer to a key within this long counts as a missing sample
 ESC, ENTER, SPACE = b"\x1b", b"\r", b" "
 UP, DOWN, RIGHT, LEFT = "A", "B", "C", "D"  # cursor keys, sent as the terminal's mode asks
+APP_CURSOR_ON, APP_CURSOR_OFF = b"\x1b[?1h", b"\x1b[?1l"
 
 
 # --- A program on a pseudo-terminal ------------------------------------------------------------
 
 class PtyProgram:
-    """A child process whose controlling terminal is a pty of ROWS x COLS that we read."""
+    """A child process whose controlling terminal is a pty of ROWS x COLS that we read.
 
-    def __init__(self, argv, cwd, env):
+    The output is kept whole (for the start figures), but nothing on the timed path scans it:
+    the cursor-key mode is followed as the bytes arrive, so the bytes of a cursor key are known
+    before its clock starts."""
+
+    def __init__(self, argv, cwd, env, stdout_path=None):
         self.master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
         slave_name = os.ttyname(slave)
         self.started = time.perf_counter()
         # setsid and then opening the slave makes it the child's controlling terminal.
-        self.pid = self._spawn_in(argv, cwd, env, slave_name)
+        self.pid = self._spawn_in(argv, cwd, env, slave_name, stdout_path)
         os.close(slave)
         self.output = bytearray()
+        self.application_cursor = False
         self.last_byte = self.started
         self.status = None
+        self.rusage = None
+        self.ended = None
 
     @staticmethod
-    def _spawn_in(argv, cwd, env, slave_name):
+    def _spawn_in(argv, cwd, env, slave_name, stdout_path):
+        actions = [(os.POSIX_SPAWN_CLOSE, 0),
+                   (os.POSIX_SPAWN_OPEN, 0, slave_name, os.O_RDWR, 0),
+                   (os.POSIX_SPAWN_DUP2, 0, 2)]
+        if stdout_path is None:
+            actions.append((os.POSIX_SPAWN_DUP2, 0, 1))
+        else:
+            actions.append((os.POSIX_SPAWN_OPEN, 1, stdout_path,
+                            os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644))
         # posix_spawn has no working-directory argument; this script runs on one thread.
         old = os.getcwd()
         os.chdir(cwd)
         try:
-            return os.posix_spawn(
-                argv[0], argv, env, setsid=True,
-                file_actions=[(os.POSIX_SPAWN_CLOSE, 0),
-                              (os.POSIX_SPAWN_OPEN, 0, slave_name, os.O_RDWR, 0),
-                              (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_DUP2, 0, 2)])
+            return os.posix_spawn(argv[0], argv, env, setsid=True, file_actions=actions)
         finally:
             os.chdir(old)
 
@@ -75,16 +93,21 @@ class PtyProgram:
             return b""
         if data:
             self.last_byte = time.perf_counter()
+            # Only the new bytes (and a few before them, for a sequence split between reads).
+            seen = bytes(self.output[-4:]) + data
+            on, off = seen.rfind(APP_CURSOR_ON), seen.rfind(APP_CURSOR_OFF)
+            if on != off:
+                self.application_cursor = on > off
             self.output += data
         return data
 
-    def read_until(self, needle, timeout):
-        """Reads until `needle` has arrived; returns False on timeout."""
+    def read_until(self, needle, timeout, since=0):
+        """Reads until `needle` has arrived (after offset `since`); returns False on timeout."""
         deadline = time.perf_counter() + timeout
-        while needle not in self.output:
+        while self.output.find(needle, since) < 0:
             left = deadline - time.perf_counter()
             if left <= 0 or (not self.read_some(left) and self.exited()):
-                return needle in self.output
+                return self.output.find(needle, since) >= 0
         return True
 
     def read_until_quiet(self, quiet=QUIET, timeout=5.0):
@@ -98,20 +121,22 @@ class PtyProgram:
             count += len(data)
         return count
 
+    def key_bytes(self, key):
+        """The bytes of a key: a cursor key ("A".."D") as xterm sends it in the mode in force
+        (ESC O A after ESC [ ? 1 h, application cursor keys; else ESC [ A), others as given."""
+        if isinstance(key, str):
+            return (b"\x1bO" if self.application_cursor else b"\x1b[") + key.encode()
+        return key
+
     def send(self, data):
-        """Writes bytes, or a cursor key ("A".."D") as xterm sends it in the cursor mode in force."""
-        if isinstance(data, str):
-            # After ESC [ ? 1 h (application cursor keys, set by ncurses' keypad mode) xterm sends
-            # ESC O A for Up, otherwise ESC [ A.
-            application = self.output.rfind(b"\x1b[?1h") > self.output.rfind(b"\x1b[?1l")
-            data = (b"\x1bO" if application else b"\x1b[") + data.encode()
-        os.write(self.master, data)
+        os.write(self.master, self.key_bytes(data))
 
     def exited(self):
         if self.status is None:
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            pid, status, usage = os.wait4(self.pid, os.WNOHANG)
             if pid:
-                self.status = status
+                self.ended = time.perf_counter()
+                self.status, self.rusage = status, usage
         return self.status is not None
 
     def wait_exit(self, timeout=5.0):
@@ -122,6 +147,14 @@ class PtyProgram:
                 return False
             self.read_some(0.01)
         return True
+
+    def wait_exit_blocking(self):
+        """Waits for the end in wait4 itself, so the end is timed to the reaping; the output
+        stays in the pty's buffer meanwhile (every program here writes far less than it holds)."""
+        _, status, usage = os.wait4(self.pid, 0)
+        self.ended = time.perf_counter()
+        self.status, self.rusage = status, usage
+        self.read_until_quiet(quiet=0.002, timeout=1.0)
 
     def kill(self):
         if not self.exited():
@@ -163,11 +196,20 @@ def status_field(path, name):
     return 0
 
 
-def wakeups(pid):
+def switches(pid):
     """Voluntary and involuntary context switches of all threads, as a pair."""
     tasks = task_dirs(pid)
     return (sum(status_field(f"{t}/status", "voluntary_ctxt_switches") for t in tasks),
             sum(status_field(f"{t}/status", "nonvoluntary_ctxt_switches") for t in tasks))
+
+
+def write_calls(pid):
+    """The write system calls the process made so far (syscw of /proc/PID/io)."""
+    with open(f"/proc/{pid}/io") as f:
+        for line in f:
+            if line.startswith("syscw:"):
+                return int(line.split()[1])
+    return 0
 
 
 def peak_rss_mib(pid):
@@ -205,36 +247,33 @@ def wait_clear_of_ticks(phases, budget):
 
 
 def key_responses(prog, keys, count, phases):
-    """Times from writing a key to the last byte of the page it brings; seconds each."""
-    samples, missing = [], 0
+    """Times from writing a key to the last byte of the page it brings (seconds each), and the
+    write calls each page took."""
+    samples, writes, missing = [], [], 0
     for i in range(count):
         prog.read_until_quiet()
         wait_clear_of_ticks(phases, 0.12)
-        key = keys[i % len(keys)]
+        data = prog.key_bytes(keys[i % len(keys)])  # before the clock starts
+        before = write_calls(prog.pid)
         sent = time.perf_counter()
-        prog.send(key)
+        os.write(prog.master, data)
         if not prog.read_some(KEY_TIMEOUT):
             missing += 1
             continue
         prog.read_until_quiet()
         samples.append(prog.last_byte - sent)
-    return samples, missing
-
-
-def drawn_cells(output):
-    """The number of characters drawn in terminal output, its control sequences left out."""
-    text = re.sub(rb"\x1b\[[0-?]*[ -/]*[@-~]|\x1b[()][0-9A-Za-z]|\x1b[=>78DEHMNOZc]|[\x00-\x1f]",
-                  b"", bytes(output))
-    return len(text.decode("utf-8", "replace"))
+        writes.append(write_calls(prog.pid) - before)
+    return {"times": samples, "writes": writes, "missing": missing}
 
 
 def idle_figures(prog, seconds):
-    """CPU seconds and wake-ups per minute, bytes and drawn cells per second, while the program
-    waits. The pty is read only every quarter second, so the harness's reads do not contend
-    with the program's writes and add wake-ups of their own."""
+    """While the program waits: CPU seconds per minute, context switches, write calls and bytes
+    per second, and the ticks (bursts of output) seen. The pty is read only every quarter second,
+    so the harness's reads do not contend with the program's writes and add switches of their
+    own; every burst between two reads counts as one tick."""
     prog.read_until_quiet()
     mark = len(prog.output)
-    cpu0, wake0 = cpu_seconds(prog.pid), wakeups(prog.pid)
+    cpu0, sw0, w0 = cpu_seconds(prog.pid), switches(prog.pid), write_calls(prog.pid)
     start = time.perf_counter()
     deadline = start + seconds
     while time.perf_counter() < deadline:
@@ -242,19 +281,41 @@ def idle_figures(prog, seconds):
         while prog.read_some(0):
             pass
     elapsed = time.perf_counter() - start
-    cpu, wake1 = cpu_seconds(prog.pid) - cpu0, wakeups(prog.pid)
-    voluntary, involuntary = wake1[0] - wake0[0], wake1[1] - wake0[1]
+    cpu, sw1, w1 = cpu_seconds(prog.pid) - cpu0, switches(prog.pid), write_calls(prog.pid)
+    voluntary, involuntary = sw1[0] - sw0[0], sw1[1] - sw0[1]
     idle_output = prog.output[mark:]
     # One tick as it reaches the terminal, to show what the idle bytes are.
     mark = len(prog.output)
     if prog.read_some(2.0):
         prog.read_until_quiet()
     return {"cpu_per_min": cpu * 60 / elapsed,
-            "wakeups_per_min": (voluntary + involuntary) * 60 / elapsed,
-            "voluntary_per_min": voluntary * 60 / elapsed,
+            "voluntary_per_s": voluntary / elapsed,
+            "involuntary_per_s": involuntary / elapsed,
+            "writes_per_s": (w1 - w0) / elapsed,
             "bytes_per_s": len(idle_output) / elapsed,
-            "cells_per_s": drawn_cells(idle_output) / elapsed,
             "tick": bytes(prog.output[mark:])}
+
+
+def syscalls_per_second(prog, seconds):
+    """System calls per second of a waiting program: strace -c attached for `seconds`."""
+    if not shutil.which("strace"):
+        return float("nan"), {}
+    with tempfile.NamedTemporaryFile(prefix="kestro1-strace-", suffix=".txt") as out:
+        tracer = subprocess.Popen(["strace", "-c", "-f", "-o", out.name, "-p", str(prog.pid)],
+                                  stderr=subprocess.DEVNULL)
+        deadline = time.perf_counter() + seconds + 0.3  # attaching takes a moment
+        while time.perf_counter() < deadline:
+            prog.read_some(0.25)
+        tracer.send_signal(signal.SIGINT)
+        tracer.wait(timeout=5)
+        calls, total = {}, float("nan")
+        for line in open(out.name):
+            fields = line.split()
+            if len(fields) >= 5 and fields[0][0].isdigit() and fields[-1] != "total":
+                calls[fields[-1]] = int(fields[3])
+            elif fields and fields[-1] == "total":
+                total = int(fields[3])
+    return total / seconds, {name: n / seconds for name, n in sorted(calls.items())}
 
 
 def percentile(samples, p):
@@ -265,53 +326,118 @@ def percentile(samples, p):
     return ordered[k]
 
 
-def measure_kestro1(binary, args, work):
-    """Start time, key responses, idle figures and peak memory of the calendar screen."""
-    starts = []
+def median(samples):
+    return statistics.median(samples) if samples else float("nan")
+
+
+def start_and_whole_process(binary, cal, args, work, years):
+    """Interleaved, so that both sides see the same machine: exec to the first complete page of
+    kestro1, `kestro1 x` (a rejected mode letter: the screen cleared, exit code 0) and `cal -y`
+    on the terminal, exec to exit; `kestro1 F` (Enter to the path prompt, the sheet written) and
+    `cal -y > file`, exec to exit."""
+    first_page, x_runs, cal_runs, f_runs, cal_file_runs = [], [], [], [], []
+    target = os.path.join(years, "RUVAVADU.TXT")
     for _ in range(args.starts):
         prog = PtyProgram([binary], work, child_env(work))
         if not prog.read_until(b"ESC=QUIT", 5.0):
             prog.close()
             sys.exit("kestro1 did not draw its calendar page (no ' ESC=QUIT ' within 5 s)")
         prog.read_until_quiet()
-        starts.append(prog.last_byte - prog.started)
+        first_page.append(prog.last_byte - prog.started)
         prog.send(ESC)
         prog.wait_exit()
         prog.close()
 
+        for argv, into, stdout_path in (([binary, "x"], x_runs, None),
+                                        ([cal, "-y", "1991"], cal_runs, None),
+                                        ([cal, "-y", "1991"], cal_file_runs,
+                                         os.path.join(years, "cal.txt"))):
+            prog = PtyProgram(argv, years, child_env(work), stdout_path)
+            prog.wait_exit_blocking()
+            into.append(prog.ended - prog.started)
+            prog.close()
+
+        if os.path.exists(target):
+            os.remove(target)
+        prog = PtyProgram([binary, "F"], years, child_env(work))
+        if prog.read_until(b"Enter Path/File Name:", 5.0):
+            prog.send(ENTER)
+            prog.wait_exit_blocking()
+            if os.path.exists(target):
+                f_runs.append(prog.ended - prog.started)
+        prog.close()
+    return {"first_page": median(first_page), "x": median(x_runs), "cal": median(cal_runs),
+            "f": median(f_runs), "cal_file": median(cal_file_runs)}
+
+
+def instructions(argv, work, idle_seconds, page_key, page_count, settle):
+    """Instructions (callgrind Ir) per idle tick and per page turn. The program runs under
+    callgrind on the pty; after the first page its counters are zeroed, it waits `idle_seconds`
+    (every burst of output a tick), is dumped, zeroed again, turns `page_count` pages with
+    `page_key` clear of its ticks, and is dumped again."""
+    if not shutil.which("valgrind") or not shutil.which("callgrind_control"):
+        return float("nan"), float("nan")
+    out_dir = tempfile.mkdtemp(prefix="callgrind-", dir=work)
+    prog = PtyProgram([shutil.which("valgrind"), "--tool=callgrind", "--quiet",
+                       f"--callgrind-out-file={out_dir}/cg.out"] + argv, work, child_env(work))
+    try:
+        prog.read_some(30.0)  # valgrind takes a while to start the program
+        prog.read_until_quiet(quiet=settle, timeout=30.0)
+
+        def control(option):
+            subprocess.run(["callgrind_control", option, str(prog.pid)], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def dumped():
+            files = sorted(glob.glob(f"{out_dir}/cg.out.*"), key=os.path.getmtime)
+            for line in open(files[-1]):
+                if line.startswith("summary:") or line.startswith("totals:"):
+                    return int(line.split()[1])
+            return 0
+
+        control("-z")
+        ticks = 0
+        deadline = time.perf_counter() + idle_seconds
+        while time.perf_counter() < deadline:
+            if prog.read_some(deadline - time.perf_counter()):
+                ticks += 1
+                prog.read_until_quiet(quiet=0.1)
+        control("-d")
+        per_tick = dumped() / ticks if ticks else float("nan")
+
+        phases = tick_phases(prog, 2.0)
+        control("-z")
+        pages = 0
+        for _ in range(page_count):
+            wait_clear_of_ticks(phases, 0.5)
+            prog.send(page_key)
+            if prog.read_some(5.0):
+                prog.read_until_quiet(quiet=0.1)
+                pages += 1
+        control("-d")
+        per_page = dumped() / pages if pages else float("nan")
+        return per_tick, per_page
+    finally:
+        prog.close()
+        shutil.rmtree(out_dir, ignore_errors=True)
+
+
+def measure_kestro1(binary, args, work):
+    """Key responses, idle figures, system calls and peak memory of the calendar screen."""
     prog = PtyProgram([binary], work, child_env(work))
     prog.read_until(b"ESC=QUIT", 5.0)
     prog.read_until_quiet()
     phases = tick_phases(prog, 3.0)
-    space, space_missing = key_responses(prog, [SPACE], args.keys, phases)
-    up, up_missing = key_responses(prog, [UP], args.keys, phases)
+    space = key_responses(prog, [SPACE], args.keys, phases)
+    up = key_responses(prog, [UP], args.keys, phases)
     idle = idle_figures(prog, args.idle)
+    calls, by_name = syscalls_per_second(prog, 5.0)
     rss = peak_rss_mib(prog.pid)
     prog.send(ESC)
     prog.wait_exit()
     prog.close()
-    return {"start": statistics.median(starts), "space": space, "space_missing": space_missing,
-            "up": up, "up_missing": up_missing, "rss": rss, **idle}
-
-
-def measure_kestro1_file_mode(binary, work, years_dir):
-    """`kestro1 F` as a whole process: exec, the path prompt answered with Enter, sheet written."""
-    times = []
-    for _ in range(20):
-        target = os.path.join(years_dir, "RUVAVADU.TXT")
-        if os.path.exists(target):
-            os.remove(target)
-        prog = PtyProgram([binary, "F"], years_dir, child_env(work))
-        if not prog.read_until(b"Enter Path/File Name:", 5.0):
-            prog.close()
-            return float("nan")
-        prog.send(ENTER)  # typed ahead if the editor is not reading yet, as on a real terminal
-        prog.wait_exit()
-        times.append(time.perf_counter() - prog.started)
-        prog.close()
-        if not os.path.exists(target):
-            return float("nan")
-    return statistics.median(times)
+    return {"space": space, "up": up, "rss": rss, "syscalls_per_s": calls,
+            "syscalls_by_name": by_name, **idle}
 
 
 def measure_calcurse(args, work):
@@ -321,9 +447,10 @@ def measure_calcurse(args, work):
     prog = PtyProgram([shutil.which("calcurse"), "-D", data], work, child_env(work))
     prog.read_until_quiet(quiet=0.3, timeout=10.0)
     phases = tick_phases(prog, 3.0)
-    right, right_missing = key_responses(prog, [RIGHT, LEFT], args.keys, phases)
-    up, up_missing = key_responses(prog, [UP, DOWN], args.keys, phases)
+    right = key_responses(prog, [RIGHT, LEFT], args.keys, phases)
+    up = key_responses(prog, [UP, DOWN], args.keys, phases)
     idle = idle_figures(prog, args.idle)
+    calls, by_name = syscalls_per_second(prog, 5.0)
     rss = peak_rss_mib(prog.pid)
     prog.send(b"q")
     prog.read_until_quiet()
@@ -331,28 +458,8 @@ def measure_calcurse(args, work):
     if not prog.wait_exit(2.0):
         prog.kill()
     prog.close()
-    return {"space": right, "space_missing": right_missing, "up": up, "up_missing": up_missing,
-            "rss": rss, **idle}
-
-
-def measure_cal(args, work):
-    """cal -y YEAR: every year 1901-2099 written to a file, and its start on the terminal."""
-    cal = shutil.which("cal")
-    out_dir = os.path.join(work, "cal-years")
-    os.makedirs(out_dir, exist_ok=True)
-    begin = time.perf_counter()
-    for year in range(1901, 2100):
-        with open(os.path.join(out_dir, f"{year}.txt"), "wb") as out:
-            subprocess.run([cal, "-y", str(year)], stdout=out, check=True, env=child_env(work))
-    per_sheet = (time.perf_counter() - begin) / 199
-    starts = []
-    for _ in range(args.starts):
-        prog = PtyProgram([cal, "-y", "2026"], work, child_env(work))
-        prog.wait_exit()
-        prog.read_until_quiet(quiet=0.005)
-        starts.append(prog.last_byte - prog.started)
-        prog.close()
-    return {"sheet": per_sheet, "start": statistics.median(starts)}
+    return {"space": right, "up": up, "rss": rss, "syscalls_per_s": calls,
+            "syscalls_by_name": by_name, **idle}
 
 
 def measure_sheet_bench(binary, work):
@@ -386,101 +493,113 @@ def fmt_time(seconds):
     if seconds != seconds:  # NaN
         return "n/a"
     if seconds < 1e-3:
-        return f"{seconds * 1e6:.1f} µs"
+        return f"{seconds * 1e6:.0f} µs"
     if seconds < 1.0:
         return f"{seconds * 1e3:.2f} ms"
     return f"{seconds:.3f} s"
 
 
-def row(figure, target, ours, theirs, fmt, met, other_name):
+def num(unit="", digits=1):
+    return lambda v: "n/a" if v != v else f"{v:,.{digits}f} {unit}".strip()
+
+
+def row(figure, goal, ours, theirs, fmt, met, other_name):
     known = theirs not in (None, 0) and theirs == theirs and ours == ours  # NaN != NaN
-    ratio = f"{ours / theirs:.2f}" if known else "n/a"
-    return (figure, target, fmt(ours) + ("" if met is None else (" ✓" if met else " ✗ missed")),
-            "n/a" if theirs is None else f"{fmt(theirs)} ({other_name})", ratio)
+    ratio = f"{ours / theirs:.2f}" if known else ""
+    mark = "" if met is None else (" ✓" if met else " ✗ missed")
+    return (figure, goal, fmt(ours) + mark,
+            "" if theirs is None else f"{fmt(theirs)} ({other_name})", ratio)
 
 
-def print_table(k, kf, c, cc, sheets):
-    def num(unit):
-        return lambda v: f"{v:.1f} {unit}".strip()
-
-    def cpu(v):
-        return f"{v:.3f} s"
-
-    def mib(v):
-        return f"{v:.1f} MiB"
-
-    s, u = k["space"], k["up"]
-    cs, cu = cc["space"], cc["up"]
-    sheet_file = sheets.get("BM_SheetToFile", float("nan"))
-    sheet_layout = sheets.get("BM_SheetToStandardOutput", float("nan"))
+def print_table(k, wp, cc, sheets, ins, cins, args):
+    s, u, cs, cu = k["space"], k["up"], cc["space"], cc["up"]
+    s50, u50, cs50, cu50 = (median(x["times"]) for x in (s, u, cs, cu))
+    ticks_per_s = 1.0  # the clock line turns once a second
+    tick_writes = k["writes_per_s"] / ticks_per_s
+    page_writes = median(s["writes"] + u["writes"])
     rows = [
-        row("idle: CPU time per minute", "< 0.1 s", k["cpu_per_min"], cc["cpu_per_min"], cpu,
-            k["cpu_per_min"] < 0.1, "calcurse"),
-        row("idle: wake-ups per minute (all context switches)", "≤ ~60", k["wakeups_per_min"],
-            cc["wakeups_per_min"], num(""), k["wakeups_per_min"] <= 66, "calcurse"),
-        row("idle: of these voluntary (the program's own)", "", k["voluntary_per_min"],
-            cc["voluntary_per_min"], num(""), None, "calcurse"),
-        row("idle: bytes to the terminal per second", "", k["bytes_per_s"], cc["bytes_per_s"],
-            num("B"), None, "calcurse"),
-        row("idle: cells drawn per second", "changed clock digits only (≤ 1.3)",
-            k["cells_per_s"], cc["cells_per_s"], lambda v: f"{v:.2f}", k["cells_per_s"] <= 1.3,
-            "calcurse"),
-        row("response to Space, median", "< 2 ms", statistics.median(s), statistics.median(cs),
-            fmt_time, statistics.median(s) < 2e-3, "calcurse →/←"),
-        row("response to Space, p99", "< 10 ms", percentile(s, 99), percentile(cs, 99), fmt_time,
-            percentile(s, 99) < 10e-3, "calcurse →/←"),
-        row("response to Up, median", "< 2 ms", statistics.median(u), statistics.median(cu),
-            fmt_time, statistics.median(u) < 2e-3, "calcurse ↑/↓"),
-        row("response to Up, p99", "< 10 ms", percentile(u, 99), percentile(cu, 99), fmt_time,
-            percentile(u, 99) < 10e-3, "calcurse ↑/↓"),
-        row("start: exec to first complete page", "< 20 ms", k["start"], c["start"], fmt_time,
-            k["start"] < 20e-3, "cal -y"),
-        row("memory: peak resident size", "< 8 MiB", k["rss"], cc["rss"], mib, k["rss"] < 8,
-            "calcurse"),
-        row("year sheet to a file, per sheet (in-process)", "< 20 µs", sheet_file, None, fmt_time,
-            sheet_file < 20e-6, ""),
-        row("year sheet, prompt and layout only (in-process)", "", sheet_layout, None, fmt_time,
-            None, ""),
-        row("year sheet as a whole process (exec to file)", "", kf, c["sheet"], fmt_time, None,
-            "cal -y"),
+        # The goals, each beside its peer.
+        row("response to Space, median (key written → last byte of the page)",
+            "< 0.5 ms and ≤ 0.2 × calcurse", s50, cs50, fmt_time,
+            s50 < 0.5e-3 and s50 <= 0.2 * cs50, "calcurse →/←"),
+        row("response to Up, median", "< 0.5 ms and ≤ 0.2 × calcurse", u50, cu50, fmt_time,
+            u50 < 0.5e-3 and u50 <= 0.2 * cu50, "calcurse ↑/↓"),
+        row("write calls per page turn (median)", "1", page_writes,
+            median(cs["writes"] + cu["writes"]), num(), page_writes <= 1, "calcurse"),
+        row("write calls per clock tick", "1", tick_writes, cc["writes_per_s"], num(digits=2),
+            tick_writes <= 1.0, "calcurse, per second"),
+        row("instructions per idle tick (callgrind)", "< 25,000", ins[0], cins[0], num(digits=0),
+            ins[0] < 25000, "calcurse, per second"),
+        row("idle: bytes to the terminal per second", "≤ 8", k["bytes_per_s"], cc["bytes_per_s"],
+            num("B"), k["bytes_per_s"] <= 8, "calcurse"),
+        row("idle: CPU time per minute", "≤ 0.5 × calcurse", k["cpu_per_min"], cc["cpu_per_min"],
+            num("s", 4), k["cpu_per_min"] <= 0.5 * cc["cpu_per_min"], "calcurse"),
+        row("`kestro1 x` as a whole process (exec → exit)", "≤ 1.0 × cal -y", wp["x"], wp["cal"],
+            fmt_time, wp["x"] <= wp["cal"], "cal -y 1991"),
+        row("start: exec to first complete page", "≤ 2.5 ms", wp["first_page"], wp["cal"],
+            fmt_time, wp["first_page"] <= 2.5e-3, "cal -y 1991, exec → exit"),
+        row("memory: peak resident size of the calendar", "≤ 3 MiB", k["rss"], cc["rss"],
+            num("MiB"), k["rss"] <= 3, "calcurse"),
+        row("`kestro1 F` as a whole process (exec → sheet written)", "≤ 1.5 × cal -y > file",
+            wp["f"], wp["cal_file"], fmt_time, wp["f"] <= 1.5 * wp["cal_file"],
+            "cal -y 1991 > file"),
+        # What goes with them.
+        row("response to Space, p99", "", percentile(s["times"], 99), percentile(cs["times"], 99),
+            fmt_time, None, "calcurse →/←"),
+        row("response to Up, p99", "", percentile(u["times"], 99), percentile(cu["times"], 99),
+            fmt_time, None, "calcurse ↑/↓"),
+        row("instructions per page turn (Space, callgrind)", "", ins[1], cins[1], num(digits=0),
+            None, "calcurse →"),
+        row("idle: the program's own wake-ups per second (voluntary switches)", "≤ 1",
+            k["voluntary_per_s"], cc["voluntary_per_s"], num(digits=2),
+            k["voluntary_per_s"] <= 1.05, "calcurse"),
+        row("idle: involuntary switches per second (see README)", "", k["involuntary_per_s"],
+            cc["involuntary_per_s"], num(digits=2), None, "calcurse"),
+        row("idle: system calls per second (strace -c)", "", k["syscalls_per_s"],
+            cc["syscalls_per_s"], num(digits=1), None, "calcurse"),
+        row("year sheet to a file, per sheet (in-process)", "",
+            sheets.get("BM_SheetToFile", float("nan")), None, fmt_time, None, ""),
+        row("year sheet, prompt and layout only (in-process)", "",
+            sheets.get("BM_SheetToStandardOutput", float("nan")), None, fmt_time, None, ""),
     ]
-    header = ("figure", "target", "KESTRO1", "other tool", "ratio")
+    header = ("figure", "goal", "KESTRO1", "other tool", "ratio")
     print(f"Measured {time.strftime('%Y-%m-%d')} on {machine_line()}")
-    print(f"({args_note}; response over {len(s)} keys each, ratio = KESTRO1 / other)")
+    print(f"(idle {args.idle:g} s per program; whole processes: medians of {args.starts} "
+          f"interleaved runs; responses: medians of {len(s['times'])} keys each; "
+          f"ratio = KESTRO1 / other)")
     print()
     print("| " + " | ".join(header) + " |")
     print("|" + "|".join("---" for _ in header) + "|")
     for r in rows:
         print("| " + " | ".join(r) + " |")
-    print(f"\none idle second on the terminal: KESTRO1 {k['tick']!r}, calcurse {cc['tick']!r}")
-    missing = k["space_missing"] + k["up_missing"]
-    if missing or cc["space_missing"] + cc["up_missing"]:
+    print(f"\none idle tick on the terminal: KESTRO1 {k['tick']!r}, calcurse {cc['tick']!r}")
+    print("idle system calls per second: KESTRO1 "
+          + ", ".join(f"{n} {v:.1f}" for n, v in k["syscalls_by_name"].items()))
+    missing = s["missing"] + u["missing"]
+    if missing or cs["missing"] + cu["missing"]:
         print(f"\nkeys without an answer within {KEY_TIMEOUT} s: KESTRO1 {missing}, "
-              f"calcurse {cc['space_missing'] + cc['up_missing']}")
-
-
-args_note = ""
+              f"calcurse {cs['missing'] + cu['missing']}")
 
 
 def main():
-    global args_note
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--kestro1", required=True)
     parser.add_argument("--sheet-bench", required=True)
     parser.add_argument("--keys", type=int, default=200, help="keys per response figure")
     parser.add_argument("--idle", type=float, default=30.0, help="idle seconds per program")
-    parser.add_argument("--starts", type=int, default=20, help="starts per start figure")
+    parser.add_argument("--starts", type=int, default=20, help="runs per whole-process figure")
     args = parser.parse_args()
 
-    missing = [tool for tool, package in (("cal", "ncal"), ("calcurse", "calcurse"))
+    missing = [package for tool, package in (("cal", "ncal"), ("calcurse", "calcurse"),
+                                             ("valgrind", "valgrind"), ("strace", "strace"))
                if not shutil.which(tool)]
     if missing:
-        sys.exit("make bench compares against cal and calcurse; missing: " + ", ".join(missing)
-                 + "\n  Debian: apt-get install ncal calcurse")
+        sys.exit("make bench compares against cal and calcurse and counts with valgrind and strace;"
+                 " missing: " + ", ".join(missing)
+                 + "\n  Debian: apt-get install ncal calcurse valgrind strace")
     for path in (args.kestro1, args.sheet_bench):
         if not os.access(path, os.X_OK):
             sys.exit(f"not built: {path}")
-    args_note = f"idle {args.idle:g} s per program, median of {args.starts} starts"
 
     binary = os.path.abspath(args.kestro1)
     with tempfile.TemporaryDirectory(prefix="kestro1-bench-") as work:
@@ -488,14 +607,18 @@ def main():
         os.makedirs(years)
         print("in-process year sheets ...", file=sys.stderr)
         sheets = measure_sheet_bench(os.path.abspath(args.sheet_bench), work)
+        print("kestro1 and cal -y as whole processes ...", file=sys.stderr)
+        wp = start_and_whole_process(binary, shutil.which("cal"), args, work, years)
         print("kestro1 on the terminal ...", file=sys.stderr)
         k = measure_kestro1(binary, args, work)
-        kf = measure_kestro1_file_mode(binary, work, years)
-        print("cal -y ...", file=sys.stderr)
-        c = measure_cal(args, work)
         print("calcurse on the terminal ...", file=sys.stderr)
         cc = measure_calcurse(args, work)
-    print_table(k, kf, c, cc, sheets)
+        print("instructions (callgrind) ...", file=sys.stderr)
+        ins = instructions([binary], work, 5.0, SPACE, 10, settle=0.5)
+        cdata = os.path.join(work, "calcurse")
+        cins = instructions([shutil.which("calcurse"), "-D", cdata], work, 5.0, RIGHT, 10,
+                            settle=1.5)
+    print_table(k, wp, cc, sheets, ins, cins, args)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,285 @@
+#include "platform/terminal/frame_writer.h"
+
+#include "platform/cp437.h"
+#include "platform/terminal/terminal_glyphs.h"
+
+namespace platform::terminal {
+namespace {
+
+using kit::terminal::ColorsOfPair;
+using kit::terminal::GlyphOf;
+using kit::terminal::Look;
+using kit::terminal::LookOfAttribute;
+
+constexpr Cell kGreyBlank{' ', 7};
+constexpr Cell kBlankRow[kScreenColumns] = {};  // a cell is a blank in attribute 7 by default
+// A run of unchanged cells this long or shorter may be written again instead of skipped.
+constexpr int kRewriteLimit = 4;
+// A blank tail with this many cells to change goes out as one clr_eol.
+constexpr int kEraseFrom = 3;
+
+constexpr std::uint64_t RowBit(int row) { return std::uint64_t{1} << row; }
+
+int Visibility(CursorShape shape) {
+    switch (shape) {
+        case CursorShape::Hidden: return 0;
+        case CursorShape::Underline: return 1;
+        case CursorShape::Block: return 2;
+    }
+    return 1;
+}
+
+}  // namespace
+
+FrameWriter::FrameWriter(const TerminalStrings& strings, const ColorPlan& plan, bool unicode)
+    : strings_(strings) {
+    for (int attr = 0; attr < 256; ++attr) {
+        const Look look = LookOfAttribute(static_cast<std::uint8_t>(attr), plan);
+        Pen pen;
+        pen.bold = look.bold;
+        pen.blink = look.blink;
+        pen.reverse = look.reverse;
+        pen.underline = look.underline;
+        if (!plan.monochrome && look.pair != 0) {
+            const auto colors = ColorsOfPair(look.pair, plan);
+            pen.fg = colors.foreground;
+            pen.bg = colors.background;
+        }
+        pens_[attr] = pen;
+        invisible_[attr] = look.invisible;
+    }
+    for (int ch = 0; ch < 256; ++ch) {
+        glyph_sizes_[ch] = static_cast<std::uint8_t>(
+            kit::EncodeUtf8(GlyphOf(static_cast<std::uint8_t>(ch), unicode), glyphs_[ch]));
+    }
+    const Pen& grey = pens_[7];
+    const bool plain = !grey.bold && !grey.blink && !grey.reverse && !grey.underline;
+    erase_is_grey_ = plain && (strings.bce || (grey.fg < 0 && grey.bg < 0));
+}
+
+bool FrameWriter::same_look(const Cell& a, const Cell& b) const {
+    if (a == b) return true;
+    if (!(pens_[a.attr] == pens_[b.attr]) || invisible_[a.attr] != invisible_[b.attr]) return false;
+    if (invisible_[a.attr]) return true;
+    return glyph_sizes_[a.ch] == glyph_sizes_[b.ch] &&
+           std::char_traits<char>::compare(glyphs_[a.ch], glyphs_[b.ch], glyph_sizes_[a.ch]) == 0;
+}
+
+bool FrameWriter::is_grey_blank(const Cell& cell) const {
+    return same_look(cell, kGreyBlank);
+}
+
+std::size_t FrameWriter::glyph_size(const Cell& cell) const {
+    return invisible_[cell.attr] ? 1U : glyph_sizes_[cell.ch];
+}
+
+void FrameWriter::reset_pen(std::string& out) {
+    out += strings_.sgr0;
+    pen_ = Pen{};
+    pen_known_ = true;
+}
+
+void FrameWriter::switch_pen(const Pen& pen, std::string& out) {
+    if (pen_known_ && pen_ == pen) return;
+    // Terminals switch modes on one by one but off only all together, colours included.
+    const bool reset = !pen_known_ || (pen_.bold && !pen.bold) || (pen_.blink && !pen.blink) ||
+                       (pen_.reverse && !pen.reverse) || (pen_.underline && !pen.underline) ||
+                       (pen.fg < 0 && pen_.fg >= 0) || (pen.bg < 0 && pen_.bg >= 0);
+    if (reset) reset_pen(out);
+    if (pen.bold && !pen_.bold) out += strings_.bold;
+    if (pen.blink && !pen_.blink) out += strings_.blink;
+    if (pen.reverse && !pen_.reverse) out += strings_.rev;
+    if (pen.underline && !pen_.underline) out += strings_.smul;
+    if (pen.fg != pen_.fg && pen.fg >= 0) out += strings_.setaf[pen.fg & 15];
+    if (pen.bg != pen_.bg && pen.bg >= 0) out += strings_.setab[pen.bg & 7];
+    pen_ = pen;
+}
+
+void FrameWriter::move_to(int row, int col, std::string& out) {
+    if (cursor_row_ == row && cursor_col_ == col) return;
+    const TerminalStrings& s = strings_;
+    // The candidates, by the length of what they send; cup reaches everywhere.
+    enum class Way { Address, Column, Row, Right, Left, Rights, Lefts, Return };
+    Way way = Way::Address;
+    std::size_t best = s.cup.length(row, col);
+    auto consider = [&](bool usable, std::size_t length, Way candidate) {
+        if (usable && length < best) {
+            best = length;
+            way = candidate;
+        }
+    };
+    const int distance = col - cursor_col_;
+    if (cursor_row_ == row && cursor_col_ != kUnknown) {
+        consider(col == 0 && !s.cr.empty(), s.cr.size(), Way::Return);
+        consider(s.hpa.present(), s.hpa.length(col), Way::Column);
+        if (distance > 0) {
+            consider(!s.cuf1.empty(),
+                     s.cuf1.size() * static_cast<std::size_t>(distance), Way::Rights);
+            consider(s.cuf.present(), s.cuf.length(distance), Way::Right);
+        } else {
+            consider(!s.cub1.empty(),
+                     s.cub1.size() * static_cast<std::size_t>(-distance), Way::Lefts);
+            consider(s.cub.present(), s.cub.length(-distance), Way::Left);
+        }
+    } else if (cursor_col_ == col && cursor_row_ != kUnknown) {
+        consider(s.vpa.present(), s.vpa.length(row), Way::Row);
+    }
+    switch (way) {
+        case Way::Address: s.cup.append(out, row, col); break;
+        case Way::Column: s.hpa.append(out, col); break;
+        case Way::Row: s.vpa.append(out, row); break;
+        case Way::Right: s.cuf.append(out, distance); break;
+        case Way::Left: s.cub.append(out, -distance); break;
+        case Way::Rights:
+            for (int i = 0; i < distance; ++i) out += s.cuf1;
+            break;
+        case Way::Lefts:
+            for (int i = 0; i < -distance; ++i) out += s.cub1;
+            break;
+        case Way::Return: out += s.cr; break;
+    }
+    cursor_row_ = row;
+    cursor_col_ = col;
+}
+
+void FrameWriter::put_cell(const TerminalFrame& frame, int row, int col, const Cell& cell,
+                           std::string& out) {
+    shown_[row][col] = cell;
+    if (scrolls_at(frame, row, col)) return;
+    move_to(row, col, out);
+    switch_pen(pens_[cell.attr], out);
+    if (invisible_[cell.attr]) {
+        out += ' ';
+    } else {
+        out.append(glyphs_[cell.ch], glyph_sizes_[cell.ch]);
+    }
+    advance_cursor(frame, col);
+}
+
+bool FrameWriter::scrolls_at(const TerminalFrame& frame, int row, int col) const {
+    return row == frame.terminal_rows - 1 && col == frame.terminal_cols - 1 &&
+           strings_.am && !strings_.xenl;
+}
+
+void FrameWriter::advance_cursor(const TerminalFrame& frame, int col) {
+    // After the last column the cursor waits to wrap (or has wrapped): its place is unknown.
+    if (col + 1 < frame.terminal_cols) {
+        cursor_col_ = col + 1;
+    } else {
+        cursor_row_ = cursor_col_ = kUnknown;
+    }
+}
+
+void FrameWriter::wipe(const TerminalFrame& frame, std::string& out) {
+    reset_pen(out);
+    // On a terminal that erases in the current background, the clear paints attribute 7.
+    if (strings_.bce) switch_pen(pens_[7], out);
+    out += strings_.clear;
+    cursor_row_ = 0;
+    cursor_col_ = 0;
+    for (auto& row : shown_) {
+        for (auto& cell : row) cell = kGreyBlank;
+    }
+    shown_rows_ = frame.terminal_rows;
+    shown_cols_ = frame.terminal_cols;
+    const int rows = frame.terminal_rows < kMaxScreenRows ? frame.terminal_rows : kMaxScreenRows;
+    if (erase_is_grey_) {
+        unknown_rows_ = 0;
+        return;
+    }
+    // The clear left the terminal's own colours: every cell is drawn in its attribute, and the
+    // rest of the terminal in attribute 7, as on the PC screen around the picture.
+    unknown_rows_ = rows >= 64 ? ~std::uint64_t{0} : RowBit(rows) - 1;
+    for (int r = rows; r < frame.terminal_rows; ++r) paint_grey(frame, r, 0, out);
+}
+
+void FrameWriter::paint_grey(const TerminalFrame& frame, int row, int from_col, std::string& out) {
+    for (int c = from_col; c < frame.terminal_cols; ++c) {
+        if (scrolls_at(frame, row, c)) break;
+        move_to(row, c, out);
+        switch_pen(pens_[7], out);
+        out += ' ';
+        advance_cursor(frame, c);
+    }
+}
+
+void FrameWriter::write_row(const TerminalFrame& frame, int row, std::string& out) {
+    const Cell* want = frame.rows[row] != nullptr ? frame.rows[row] : kBlankRow;
+    const int cols = frame.terminal_cols < kScreenColumns ? frame.terminal_cols : kScreenColumns;
+    const bool all = (unknown_rows_ & RowBit(row)) != 0;
+    Cell* shown = shown_[row];
+
+    int tail = cols;  // from here to the right edge every wanted cell is a blank in attribute 7
+    while (tail > 0 && is_grey_blank(want[tail - 1])) --tail;
+
+    for (int c = 0; c < cols; ++c) {
+        if (!all && same_look(want[c], shown[c])) continue;
+        if (c >= tail && erase_is_grey_ && !strings_.el.empty()) {
+            int changes = 0;
+            for (int k = c; k < cols; ++k) changes += same_look(want[k], shown[k]) ? 0 : 1;
+            if (changes >= kEraseFrom) {
+                move_to(row, c, out);
+                switch_pen(pens_[7], out);
+                out += strings_.el;
+                for (int k = c; k < cols; ++k) shown[k] = want[k];
+                break;
+            }
+        }
+        // A short run of unchanged cells in the pen in force is cheaper written than skipped.
+        if (cursor_row_ == row && cursor_col_ != kUnknown && cursor_col_ < c &&
+            c - cursor_col_ <= kRewriteLimit) {
+            std::size_t bytes = 0;
+            bool same_pen = true;
+            for (int k = cursor_col_; k < c && same_pen; ++k) {
+                same_pen = pen_known_ && pens_[want[k].attr] == pen_;
+                bytes += glyph_size(want[k]);
+            }
+            const std::size_t move = strings_.cuf.present()
+                                         ? strings_.cuf.length(c - cursor_col_)
+                                         : strings_.cup.length(row, c);
+            if (same_pen && bytes <= move) {
+                for (int k = cursor_col_; k < c; ++k) put_cell(frame, row, k, want[k], out);
+            }
+        }
+        put_cell(frame, row, c, want[c], out);
+    }
+    unknown_rows_ &= ~RowBit(row);
+    if (all && !erase_is_grey_) paint_grey(frame, row, cols, out);
+}
+
+void FrameWriter::show_cursor(const TerminalFrame& frame, std::string& out) {
+    const int visibility = Visibility(frame.cursor);
+    if (visibility == 0) return;  // hidden before the cells were drawn
+    int row = frame.cursor_row, col = frame.cursor_col;
+    if (row >= frame.terminal_rows) row = frame.terminal_rows - 1;
+    if (col >= frame.terminal_cols) col = frame.terminal_cols - 1;
+    move_to(row < 0 ? 0 : row, col < 0 ? 0 : col, out);
+    if (visibility != cursor_visibility_) {
+        out += strings_.cnorm;
+        if (visibility == 2) out += strings_.cvvis;
+        cursor_visibility_ = visibility;
+    }
+}
+
+void FrameWriter::write(const TerminalFrame& frame, std::string& out) {
+    if (frame.terminal_rows != shown_rows_ || frame.terminal_cols != shown_cols_) repaint_ = true;
+    if (repaint_) cursor_visibility_ = kUnknown;  // whatever showed the terminal meanwhile
+    if (frame.cursor == CursorShape::Hidden && cursor_visibility_ != 0) {
+        out += strings_.civis;
+        cursor_visibility_ = 0;
+    }
+    std::uint64_t rows_to_look_at = frame.changed_rows;
+    if (repaint_) {
+        wipe(frame, out);
+        rows_to_look_at = ~std::uint64_t{0};
+        repaint_ = false;
+    }
+    rows_to_look_at |= unknown_rows_;
+    const int rows = frame.terminal_rows < kMaxScreenRows ? frame.terminal_rows : kMaxScreenRows;
+    for (int r = 0; r < rows; ++r) {
+        if ((rows_to_look_at & RowBit(r)) != 0) write_row(frame, r, out);
+    }
+    show_cursor(frame, out);
+}
+
+}  // namespace platform::terminal

@@ -1,0 +1,103 @@
+// The bytes that turn what the terminal shows into the next frame: only the cells that changed,
+// each frame in one buffer for one write(). Pure: cells, the writer's record of the terminal and
+// the terminal's strings in, bytes out; tested without a terminal.
+//
+// - The writer keeps what it last drew, the terminal's pen (colours and modes) and the cursor
+//   position, so a frame starts where the last one ended: a clock tick is its digits and one
+//   short cursor move.
+// - Pens are switched by their difference; only a mode to be switched off costs a reset (sgr0).
+// - The cursor moves by whichever the terminal has and is shortest: cup, hpa, vpa, cuf/cub,
+//   cub1/cuf1, a carriage return, or rewriting the few unchanged cells in between.
+// - A blank run in attribute 7 up to the picture's right edge is one clr_eol where that leaves the
+//   right background (bce, or attribute 7 in the terminal's default colours).
+// - With automatic margins but no newline glitch, the bottom-right cell of the terminal is never
+//   written: it would scroll the screen.
+// - repaint_all() makes the next frame clear the terminal in attribute 7 and draw every cell:
+//   at start, after a resize, after the program was continued, after a size notice.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/machine.h"
+#include "platform/terminal/terminal_colors.h"
+#include "platform/terminal/terminal_strings.h"
+
+namespace platform::terminal {
+
+using kit::Cell;
+using kit::CursorShape;
+using kit::kMaxScreenRows;
+using kit::kScreenColumns;
+using kit::terminal::ColorPlan;
+
+// One frame: for each terminal row from the top (at most 50), the 80 cells it shows from the left
+// edge. Whatever lies beyond stays a blank in attribute 7.
+struct TerminalFrame {
+    const Cell* rows[kMaxScreenRows] = {};  // nullptr: a blank row in attribute 7
+    // Rows that may differ from the last frame (bit r: row r); rows outside it are not compared.
+    std::uint64_t changed_rows = ~std::uint64_t{0};
+    int terminal_rows = 25, terminal_cols = 80;
+    CursorShape cursor = CursorShape::Hidden;
+    int cursor_row = 0, cursor_col = 0;  // 0-based terminal position of a visible cursor
+};
+
+// The terminal's drawing state: colours (terminal colour numbers, -1 the terminal's default) and
+// video modes.
+struct Pen {
+    std::int16_t fg = -1, bg = -1;
+    bool bold = false, blink = false, reverse = false, underline = false;
+    friend bool operator==(const Pen&, const Pen&) = default;
+};
+
+class FrameWriter {
+public:
+    FrameWriter(const TerminalStrings& strings, const ColorPlan& plan, bool unicode);
+
+    // The next frame starts from a cleared terminal and draws every cell.
+    void repaint_all() { repaint_ = true; }
+
+    // Appends to `out` the bytes that show `frame`; nothing when nothing changed.
+    void write(const TerminalFrame& frame, std::string& out);
+
+    // Appends the bytes that leave the terminal's pen reset (before other output goes to it).
+    void reset_pen(std::string& out);
+
+    // The pen an attribute is drawn with.
+    const Pen& pen_of(std::uint8_t attr) const { return pens_[attr]; }
+
+private:
+    static constexpr int kUnknown = -1;
+
+    void wipe(const TerminalFrame& frame, std::string& out);
+    void write_row(const TerminalFrame& frame, int row, std::string& out);
+    void put_cell(const TerminalFrame& frame, int row, int col, const Cell& cell, std::string& out);
+    void switch_pen(const Pen& pen, std::string& out);
+    void move_to(int row, int col, std::string& out);
+    void show_cursor(const TerminalFrame& frame, std::string& out);
+    void paint_grey(const TerminalFrame& frame, int row, int from_col, std::string& out);
+    bool scrolls_at(const TerminalFrame& frame, int row, int col) const;
+    void advance_cursor(const TerminalFrame& frame, int col);
+    bool same_look(const Cell& a, const Cell& b) const;  // both show the same on the terminal
+    bool is_grey_blank(const Cell& cell) const;
+    std::size_t glyph_size(const Cell& cell) const;
+
+    const TerminalStrings& strings_;
+    Pen pens_[256];
+    bool invisible_[256] = {};
+    char glyphs_[256][4] = {};  // UTF-8 (or ASCII) bytes of each code page 437 glyph
+    std::uint8_t glyph_sizes_[256] = {};
+    bool erase_is_grey_ = false;  // clr_eol and clear leave attribute 7's background
+
+    // The writer's record of the terminal.
+    bool repaint_ = true;
+    Cell shown_[kMaxScreenRows][kScreenColumns] = {};
+    std::uint64_t unknown_rows_ = 0;  // rows whose cells must all be drawn
+    int shown_rows_ = 0, shown_cols_ = 0;  // the terminal size the record is for
+    Pen pen_{};
+    bool pen_known_ = false;
+    int cursor_row_ = kUnknown, cursor_col_ = kUnknown;
+    int cursor_visibility_ = kUnknown;  // 0 hidden, 1 normal, 2 very visible
+};
+
+}  // namespace platform::terminal

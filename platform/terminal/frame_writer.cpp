@@ -6,11 +6,6 @@
 namespace platform::terminal {
 namespace {
 
-using kit::terminal::ColorsOfPair;
-using kit::terminal::GlyphOf;
-using kit::terminal::Look;
-using kit::terminal::LookOfAttribute;
-
 constexpr Cell kGreyBlank{' ', 7};
 constexpr Cell kBlankRow[kScreenColumns] = {};  // a cell is a blank in attribute 7 by default
 // A run of unchanged cells this long or shorter may be written again instead of skipped.
@@ -50,7 +45,7 @@ FrameWriter::FrameWriter(const TerminalStrings& strings, const ColorPlan& plan, 
     }
     for (int ch = 0; ch < 256; ++ch) {
         glyph_sizes_[ch] = static_cast<std::uint8_t>(
-            kit::EncodeUtf8(GlyphOf(static_cast<std::uint8_t>(ch), unicode), glyphs_[ch]));
+            EncodeUtf8(GlyphOf(static_cast<std::uint8_t>(ch), unicode), glyphs_[ch]));
     }
     const Pen& grey = pens_[7];
     const bool plain = !grey.bold && !grey.blink && !grey.reverse && !grey.underline;

@@ -25,12 +25,6 @@
 
 namespace platform::terminal {
 
-using kit::Cell;
-using kit::CursorShape;
-using kit::kMaxScreenRows;
-using kit::kScreenColumns;
-using kit::terminal::ColorPlan;
-
 // One frame: for each terminal row from the top (at most 50), the 80 cells it shows from the left
 // edge. Whatever lies beyond stays a blank in attribute 7.
 struct TerminalFrame {

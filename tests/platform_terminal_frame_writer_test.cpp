@@ -22,15 +22,15 @@
 
 namespace {
 
-using kit::Cell;
-using kit::CursorShape;
-using kit::kScreenColumns;
-using kit::terminal::ColorCapabilities;
-using kit::terminal::ColorPlan;
-using kit::terminal::ColorsOfPair;
-using kit::terminal::GlyphOf;
-using kit::terminal::LookOfAttribute;
-using kit::terminal::PlanColors;
+using platform::Cell;
+using platform::CursorShape;
+using platform::kScreenColumns;
+using platform::terminal::ColorCapabilities;
+using platform::terminal::ColorPlan;
+using platform::terminal::ColorsOfPair;
+using platform::terminal::GlyphOf;
+using platform::terminal::LookOfAttribute;
+using platform::terminal::PlanColors;
 using platform::terminal::FrameWriter;
 using platform::terminal::ReadTerminalStrings;
 using platform::terminal::TerminalFrame;

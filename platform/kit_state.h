@@ -29,6 +29,7 @@ struct KitState {
     CursorShape cursor_shape = CursorShape::Underline;
     std::uint8_t text_attr = 7;
     bool dirty = true;  // the picture changed since it was last presented
+    std::uint64_t changed_rows = ~std::uint64_t{0};  // rows written since then (bit r: row r + 1)
 
     // The kit's key buffer: a fixed ring of key words.
     std::uint16_t keys[kKeyBufferSize] = {};
@@ -48,6 +49,14 @@ KitState& state();
 // The rows on screen: 25 with the normal character set, with the 8x8 set 43 on EGA and 50 on VGA.
 inline int screen_rows(DisplayType display, bool font8x8) {
     return !font8x8 ? 25 : (display == DisplayType::EGA ? 43 : 50);
+}
+
+// Notes that rows first_row..last_row (1-based) were written: the picture changed there.
+inline void mark_rows(KitState& kit, int first_row, int last_row) {
+    for (int r = first_row; r <= last_row; ++r) {
+        if (r >= 1 && r <= kMaxScreenRows) kit.changed_rows |= std::uint64_t{1} << (r - 1);
+    }
+    kit.dirty = true;
 }
 
 // Resets every field for a fresh run on `machine`.

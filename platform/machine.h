@@ -31,13 +31,16 @@ inline constexpr int kMaxScreenRows = 50;
 enum class CursorShape : std::uint8_t { Hidden, Underline, Block };
 
 // What the machine shows: the top `rows` rows of video memory (80 cells each, row-major) and the
-// cursor (1-based row and column on the screen).
+// cursor (1-based row and column on the screen). `changed_rows` has bit r set for each row (0 the
+// top one) that a kit operation wrote since the last picture presented: the others are as they
+// were then, so a machine need not compare them.
 struct Picture {
     const Cell* cells = nullptr;
     int rows = 25;
     int cursor_row = 1;
     int cursor_col = 1;
     CursorShape cursor = CursorShape::Underline;
+    std::uint64_t changed_rows = ~std::uint64_t{0};
 };
 
 // Local date and time as DOS reports it.

@@ -31,7 +31,8 @@ void reset_state(Machine& machine, int argc, const char* const argv[]) {
 
 Picture current_picture() {
     const KitState& kit = state();
-    return Picture{&kit.video[0][0], kit.screen_height, kit.cursor_row, kit.cursor_col, kit.cursor_shape};
+    return Picture{&kit.video[0][0], kit.screen_height, kit.cursor_row,
+                   kit.cursor_col,   kit.cursor_shape,  kit.changed_rows};
 }
 
 void present_if_dirty() {
@@ -39,6 +40,7 @@ void present_if_dirty() {
     if (!kit.dirty) return;
     kit.machine->present(current_picture());
     kit.dirty = false;
+    kit.changed_rows = 0;
 }
 
 void end_by_break() {

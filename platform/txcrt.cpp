@@ -15,7 +15,9 @@ constexpr Cell kBlank7{' ', 7};
 // Writes one cell at a linear screen offset; offsets outside the rows on screen are dropped.
 void put_linear(KitState& kit, long offset, std::uint8_t ch, std::uint8_t attr) {
     if (offset < 0 || offset >= static_cast<long>(kit.screen_height) * kScreenColumns) return;
-    kit.video[offset / kScreenColumns][offset % kScreenColumns] = Cell{ch, attr};
+    const auto row = static_cast<int>(offset / kScreenColumns);
+    kit.video[row][offset % kScreenColumns] = Cell{ch, attr};
+    detail::mark_rows(kit, row + 1, row + 1);
 }
 
 long linear(int row, int col) { return static_cast<long>(row - 1) * kScreenColumns + (col - 1); }
@@ -23,6 +25,7 @@ long linear(int row, int col) { return static_cast<long>(row - 1) * kScreenColum
 void clear_rows(KitState& kit, int first_row, int last_row, int x1, int x2, Cell blank) {
     for (int r = first_row; r <= last_row; ++r)
         for (int c = x1; c <= x2; ++c) kit.video[r - 1][c - 1] = blank;
+    detail::mark_rows(kit, first_row, last_row);
 }
 
 // Moves the cursor down one row inside the window, scrolling the window's rows up from its last.
@@ -33,6 +36,7 @@ void line_feed(KitState& kit) {
     }
     for (int r = kit.window_y1; r < kit.window_y2; ++r)
         for (int c = kit.window_x1; c <= kit.window_x2; ++c) kit.video[r - 1][c - 1] = kit.video[r][c - 1];
+    detail::mark_rows(kit, kit.window_y1, kit.window_y2);
     clear_rows(kit, kit.window_y2, kit.window_y2, kit.window_x1, kit.window_x2, Cell{' ', kit.text_attr});
 }
 
@@ -56,6 +60,7 @@ void console_byte(KitState& kit, std::uint8_t ch) {
     }
     keep_cursor_in_window(kit);
     kit.video[kit.cursor_row - 1][kit.cursor_col - 1] = Cell{ch, kit.text_attr};
+    detail::mark_rows(kit, kit.cursor_row, kit.cursor_row);
     if (++kit.cursor_col > kit.window_x2) {
         kit.cursor_col = kit.window_x1;
         line_feed(kit);
@@ -189,6 +194,7 @@ void SELECTFONT8X8(bool on) {
     if (rows > kit.screen_height) clear_rows(kit, kit.screen_height + 1, rows, 1, kScreenColumns, kBlank7);
     kit.screen_height = rows;
     kit.font8x8 = on;
+    detail::mark_rows(kit, 1, kMaxScreenRows);  // the picture changes height
     kit.window_x1 = 1;
     kit.window_y1 = 1;
     kit.window_x2 = kScreenColumns;

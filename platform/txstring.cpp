@@ -1,8 +1,6 @@
 // TXSTRING.
 #include "platform/txstring.h"
 
-#include <cstdio>
-
 namespace platform {
 
 char UPCASE(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -13,10 +11,20 @@ PString STUPCASE(std::string_view text) {
     return out;
 }
 
+// Digits written from the right, without printf's format interpreter: the clock line converts
+// six numbers a second.
 PString LONG2STR(long value) {
     char digits[24];
-    const int n = std::snprintf(digits, sizeof digits, "%ld", value);
-    return PString(std::string_view(digits, static_cast<std::size_t>(n)));
+    std::size_t start = sizeof digits;
+    // The magnitude as unsigned, so that the most negative long converts too.
+    unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
+                                        : static_cast<unsigned long>(value);
+    do {
+        digits[--start] = static_cast<char>('0' + magnitude % 10UL);
+        magnitude /= 10UL;
+    } while (magnitude != 0UL);
+    if (value < 0) digits[--start] = '-';
+    return PString(std::string_view(digits + start, sizeof digits - start));
 }
 
 PString CENTER(std::string_view text, int width) {

@@ -1,6 +1,7 @@
 // The virtual machine of in-process tests.
 #include "platform/virtual_machine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -80,7 +81,7 @@ int VirtualMachine::run(const std::function<void()>& body, std::initializer_list
     printer_.clear();
     stdout_.clear();
     final_text_.clear();
-    beeps_ = presents_ = file_writes_ = 0;
+    beeps_ = presents_ = file_writes_ = unmarked_row_changes_ = 0;
     left_ = false;
     std::vector<const char*> argv{"KESTRO1.EXE"};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -92,6 +93,16 @@ int VirtualMachine::run(const std::function<void()>& body, std::initializer_list
 }
 
 void VirtualMachine::present(const Picture& picture) {
+    // A row that differs from the last picture while the kit says it was not written would stay
+    // stale on a terminal that redraws only the rows said to have changed.
+    for (int r = 0; r < picture.rows && presents_ > 0; ++r) {
+        const bool written = r < 64 && ((picture.changed_rows >> r) & 1U) != 0;
+        const bool differs =
+            r >= picture_.rows ||
+            !std::equal(picture.cells + r * kScreenColumns, picture.cells + (r + 1) * kScreenColumns,
+                        picture_cells_.begin() + r * kScreenColumns);
+        if (differs && !written) ++unmarked_row_changes_;
+    }
     picture_cells_.assign(picture.cells, picture.cells + picture.rows * kScreenColumns);
     picture_ = picture;
     picture_.cells = picture_cells_.data();

@@ -71,6 +71,9 @@ public:
     const std::string& final_text() const { return final_text_; }
     int beeps() const { return beeps_; }
     int presents() const { return presents_; }
+    // Rows that changed between two presented pictures without being marked as written: always 0
+    // when the kit marks every row it writes.
+    int unmarked_row_changes() const { return unmarked_row_changes_; }
     bool left() const { return left_; }               // Machine::leave was called
     const std::string& files_dir() const { return dir_; }  // drive C:
     std::string file_path(const std::string& name) const { return dir_ + "/" + name; }
@@ -108,6 +111,7 @@ private:
     std::vector<Cell> picture_cells_;
     Picture picture_{};
     int beeps_ = 0, presents_ = 0, file_writes_ = 0;
+    int unmarked_row_changes_ = 0;
     int fail_write_nth_ = 0, fail_write_err_ = 0;
     std::size_t printer_fail_after_ = SIZE_MAX;
     int printer_fail_code_ = 0;

@@ -2,6 +2,9 @@
 // 8x8 character set, checked cell by cell.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+
 #include "platform/system.h"
 #include "platform/txcrt.h"
 #include "platform/virtual_machine.h"
@@ -210,6 +213,58 @@ TEST(KitFont, SelectFont8x8SetsRowsPerDisplayAndClearsRowsComingIntoView) {
         EXPECT_EQ(ScreenCell(1, 1).ch, 'k');               // the rows that stayed keep their text
         CLRSCR();                                            // the window is the whole tall screen
         EXPECT_EQ(ScreenCell(c.tall, 80), (Cell{' ', 0x1E}));
+    }
+}
+
+// Each picture says which rows were written since the last one, so a terminal compares only
+// those: every operation marks exactly the rows it touches, a cursor change none.
+TEST(KitScreenChangedRows, EachOperationMarksTheRowsItWrites) {
+    auto rows = [](int first, int last) {
+        std::uint64_t mask = 0;
+        for (int r = first; r <= last; ++r) mask |= std::uint64_t{1} << (r - 1);
+        return mask;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> operation;
+        std::uint64_t marked;
+    };
+    const Case cases[] = {
+        {"FASTWRITE past the end of a row", [] { FASTWRITE("abc", 3, 79, 14); }, rows(3, 4)},
+        {"FASTFILL over two rows and a half", [] { FASTFILL(200, 'x', 10, 1, 7); }, rows(10, 12)},
+        {"CLRSCR in a window",
+         [] {
+             WINDOW(5, 5, 20, 8);
+             CLRSCR();
+         },
+         rows(5, 8)},
+        {"CLEARPAGE", [] { CLEARPAGE(0); }, rows(1, 25)},
+        {"console output that scrolls its window",
+         [] {
+             WINDOW(1, 24, 80, 25);
+             CONSOLE_WRITE("a\r\nb\r\nc");
+         },
+         rows(24, 25)},
+        {"FRAMEWINDOW", [] { FRAMEWINDOW(1, 3, 24, 12, 30, 31, " May "); }, rows(3, 12)},
+        {"the 8x8 character set", [] { SELECTFONT8X8(true); }, rows(1, kMaxScreenRows)},
+        {"the cursor alone",
+         [] {
+             GOTOXY(10, 10);
+             HIDDENCURSOR();
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        VirtualMachine vm;
+        AttachMachine(vm);
+        vm.wait_seconds(2);
+        FASTWRITE("first picture", 1, 1, 7);
+        EXPECT_FALSE(KEYPRESSED());
+        c.operation();
+        EXPECT_FALSE(KEYPRESSED());
+        ASSERT_EQ(vm.presents(), 2) << c.what;
+        EXPECT_EQ(vm.last_picture().changed_rows, c.marked) << c.what;
+        EXPECT_EQ(vm.unmarked_row_changes(), 0) << c.what;
     }
 }
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 #include "platform/cp437.h"
 #include "platform/txstring.h"
 
@@ -21,6 +24,10 @@ TEST(KitStrings, Long2StrHasNoBlanks) {
     EXPECT_EQ(LONG2STR(1991), "1991");
     EXPECT_EQ(LONG2STR(0), "0");
     EXPECT_EQ(LONG2STR(-42), "-42");
+    // The extremes of a long, against the library's own conversion.
+    for (const long value : {std::numeric_limits<long>::max(), std::numeric_limits<long>::min(), 10L, -10L}) {
+        EXPECT_EQ(LONG2STR(value), std::to_string(value));
+    }
 }
 
 TEST(KitStrings, CenterPutsTheOddBlankOnTheRight) {

@@ -383,6 +383,8 @@ private:
 
     // Files, the printer and standard output since the last check.
     void CheckOutputs(VirtualMachine& vm) {
+        if (vm.unmarked_row_changes() != 0)
+            return Fail(vm, "a row changed on screen without being marked as written");
         const auto files = ListFiles(vm.files_dir());
         if (files != files_) {
             if (!export_may_write_)

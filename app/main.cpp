@@ -7,7 +7,9 @@
 #include "platform/terminal/terminal_machine.h"
 
 int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");
+    // The locale decides one thing only, how glyphs are encoded (UTF-8 or ASCII look-alikes):
+    // the program formats its dates, numbers and messages itself.
+    std::setlocale(LC_CTYPE, "");
     platform::terminal::TerminalMachine machine;
     char why[256] = {};
     if (!machine.open(why, sizeof why)) {

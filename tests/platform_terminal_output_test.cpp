@@ -1,13 +1,20 @@
 // What the terminal machine writes and when it wakes: ASCII look-alikes of the glyphs for a
-// terminal without UTF-8, terminfo strings without padding, and the sleep to the next second.
+// terminal without UTF-8, terminfo strings without padding, the sleep to the next second, and the
+// screen output: one write per frame, read back by the VT emulator, on terminals of every size.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <ctime>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
 
 #include "platform/terminal/normal_screen.h"
 #include "platform/terminal/terminal_glyphs.h"
+#include "platform/terminal/terminal_output.h"
 #include "platform/terminal/wall_clock.h"
+#include "support/vt_emulator.h"
 
 namespace {
 
@@ -74,6 +81,139 @@ TEST(TerminalOutput, TheWaitEndsJustAfterTheNextSecond) {
 TEST(TerminalOutput, ClockReadingDropsFractionsOfHundredths) {
     const timespec now{0, 999'999'999L};
     EXPECT_EQ(platform::terminal::ClockReadingOf(now).hundredths, 99);
+}
+
+// --- The screen output ------------------------------------------------------------------------
+
+// A terminal at the other end of a packet socket, which keeps the boundaries of write() calls:
+// each frame the output sends arrives as one packet.
+class PacketTerminal {
+public:
+    PacketTerminal() { EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0, fds_), 0); }
+    ~PacketTerminal() {
+        ::close(fds_[0]);
+        ::close(fds_[1]);
+    }
+    PacketTerminal(const PacketTerminal&) = delete;
+    PacketTerminal& operator=(const PacketTerminal&) = delete;
+
+    int program_fd() const { return fds_[0]; }
+    // The writes that arrived since the last call, each one string.
+    std::vector<std::string> writes() {
+        std::vector<std::string> got;
+        std::vector<char> buffer(1 << 20);
+        for (;;) {
+            const ssize_t n = ::recv(fds_[1], buffer.data(), buffer.size(), 0);
+            if (n < 0) break;
+            got.emplace_back(buffer.data(), static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+
+private:
+    int fds_[2] = {-1, -1};
+};
+
+// A first page of sorts: a framed band in colour, a title and a row of text.
+struct Page {
+    std::vector<platform::Cell> cells = std::vector<platform::Cell>(25 * 80);
+    Page() {
+        for (int c = 0; c < 24; ++c) cell(2, c) = {0xCD, 30};
+        for (int c = 0; c < 10; ++c) cell(24, c) = {static_cast<std::uint8_t>(" ESC=QUIT "[c]), 112};
+        write(0, 1, "Tuesday 12-31-91  11:05:09 pm", 15);
+    }
+    platform::Cell& cell(int row, int col) { return cells[static_cast<std::size_t>(row * 80 + col)]; }
+    void write(int row, int col, const char* text, std::uint8_t attr) {
+        for (int i = 0; text[i] != '\0'; ++i) cell(row, col + i) = {static_cast<std::uint8_t>(text[i]), attr};
+    }
+    platform::Picture picture(std::uint64_t changed = ~std::uint64_t{0}) const {
+        platform::Picture p;
+        p.cells = cells.data();
+        p.rows = 25;
+        p.cursor = platform::CursorShape::Hidden;
+        p.changed_rows = changed;
+        return p;
+    }
+};
+
+void ExpectShows(const platform::test::Vt& vt, const Page& page, int rows, int cols,
+                 const platform::terminal::ColorPlan& plan, const char* context) {
+    int wrong = 0;
+    for (int r = 0; r < rows && r < 25 && wrong < 3; ++r) {
+        for (int c = 0; c < cols && c < 80 && wrong < 3; ++c) {
+            const auto shows = platform::test::VtShows(vt.at(r, c), page.cells[static_cast<std::size_t>(r * 80 + c)], plan, true);
+            if (!shows) {
+                ADD_FAILURE() << context << ": row " << r << " column " << c << ": " << shows.message();
+                ++wrong;
+            }
+        }
+    }
+}
+
+std::string RowText(const platform::test::Vt& vt, int row, int cols) {
+    std::string text;
+    for (int c = 0; c < cols; ++c) text += static_cast<char>(vt.at(row, c).ch);
+    return text;
+}
+
+TEST(TerminalScreen, EachFrameIsOneWriteAndNothingChangedIsNone) {
+    const auto t = platform::test::DescribeTerminal("xterm-256color");
+    PacketTerminal terminal;
+    platform::terminal::TerminalOutput output;
+    output.start(terminal.program_fd(), t.strings, t.caps, true);
+    platform::test::Vt vt(25, 80, t.strings);
+    Page page;
+
+    output.enter();
+    output.present(page.picture(), 25, 80);
+    auto writes = terminal.writes();
+    ASSERT_EQ(writes.size(), 1U);  // the full-screen mode and the whole first page
+    vt.feed(writes[0]);
+    EXPECT_TRUE(vt.alternate_screen());
+    EXPECT_TRUE(vt.application_cursor_keys());
+    ExpectShows(vt, page, 25, 80, t.plan, "first page");
+
+    page.write(0, 19, "10", 15);
+    output.present(page.picture(/*changed=*/1), 25, 80);
+    writes = terminal.writes();
+    ASSERT_EQ(writes.size(), 1U);
+    vt.feed(writes[0]);
+    ExpectShows(vt, page, 25, 80, t.plan, "a clock tick");
+
+    output.present(page.picture(/*changed=*/0), 25, 80);
+    EXPECT_TRUE(terminal.writes().empty());
+
+    output.leave();
+    writes = terminal.writes();
+    ASSERT_EQ(writes.size(), 1U);
+    vt.feed(writes[0]);
+    EXPECT_FALSE(vt.alternate_screen());
+    EXPECT_FALSE(vt.application_cursor_keys());
+    EXPECT_TRUE(vt.cursor_shown());
+}
+
+// A terminal smaller than the picture shows what fits and the size it needs on its last row;
+// once it is large enough again, every cell the notice covered shows the picture.
+TEST(TerminalScreen, ASmallTerminalShowsWhatFitsAndTheSizeNeeded) {
+    const auto t = platform::test::DescribeTerminal("tmux-256color");
+    PacketTerminal terminal;
+    platform::terminal::TerminalOutput output;
+    output.start(terminal.program_fd(), t.strings, t.caps, true);
+    Page page;
+    output.enter();
+
+    platform::test::Vt small(20, 60, t.strings);
+    output.present(page.picture(), 20, 60);
+    for (const auto& w : terminal.writes()) small.feed(w);
+    const std::string notice = " kestro1 needs a terminal of 80 x 25; this one is 60 x 20 ";
+    EXPECT_EQ(RowText(small, 19, 60).substr(0, notice.size()), notice);
+    ExpectShows(small, page, 19, 60, t.plan, "what fits");
+
+    platform::test::Vt large(25, 80, t.strings);
+    output.repaint_all();  // the resize
+    output.present(page.picture(0), 25, 80);
+    for (const auto& w : terminal.writes()) large.feed(w);
+    ExpectShows(large, page, 25, 80, t.plan, "after the resize");
 }
 
 }  // namespace

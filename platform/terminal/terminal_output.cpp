@@ -1,0 +1,138 @@
+#include "platform/terminal/terminal_output.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+namespace platform::terminal {
+namespace {
+
+constexpr std::uint8_t kNoticeAttr = 0x70;  // black on light grey: reverse video in monochrome
+constexpr std::size_t kFrameReserve = 16384;  // a full page with all its colour changes
+
+constexpr std::uint64_t RowBit(int row) { return std::uint64_t{1} << row; }
+
+void AppendNumber(std::string& out, int n) {
+    if (n >= 10) AppendNumber(out, n / 10);
+    out += static_cast<char>('0' + n % 10);
+}
+
+}  // namespace
+
+RowLayout LayOutRows(const Picture& picture, int rows, int cols) {
+    RowLayout layout;
+    for (int t = 0; t < kMaxScreenRows; ++t) {
+        layout.source[t] = t < picture.rows && t < rows ? t : -1;
+    }
+    if (rows < picture.rows || cols < kScreenColumns) {
+        // The notice takes the last row, within the rows the picture can cover.
+        layout.notice_row = (rows < kMaxScreenRows ? rows : kMaxScreenRows) - 1;
+    }
+    return layout;
+}
+
+std::string SizeNotice(int picture_rows, int rows, int cols) {
+    std::string text = " kestro1 needs a terminal of ";
+    AppendNumber(text, kScreenColumns);
+    text += " x ";
+    AppendNumber(text, picture_rows);
+    text += "; this one is ";
+    AppendNumber(text, cols);
+    text += " x ";
+    AppendNumber(text, rows);
+    text += ' ';
+    return text;
+}
+
+void TerminalOutput::start(int fd, const TerminalStrings& strings, const ColorCapabilities& caps,
+                           bool unicode) {
+    fd_ = fd;
+    strings_ = strings;
+    plan_ = PlanColors(caps);
+    unicode_ = unicode;
+    writer_.emplace(strings_, plan_, unicode_);
+    pending_.reserve(kFrameReserve);
+}
+
+void TerminalOutput::enter() {
+    pending_ += strings_.smcup;
+    pending_ += strings_.smkx;
+    writer_->repaint_all();
+    have_layout_ = false;
+}
+
+void TerminalOutput::present(const Picture& picture, int rows, int cols) {
+    if (!writer_ || rows < 1 || cols < 1) return;
+    const RowLayout layout = LayOutRows(picture, rows, cols);
+    std::uint64_t changed = picture.changed_rows;
+    if (!have_layout_ || !(layout == layout_)) changed = ~std::uint64_t{0};
+    layout_ = layout;
+    have_layout_ = true;
+
+    TerminalFrame frame;
+    frame.terminal_rows = rows;
+    frame.terminal_cols = cols;
+    frame.changed_rows = 0;
+    for (int t = 0; t < kMaxScreenRows; ++t) {
+        const int source = layout.source[t];
+        if (source < 0) {
+            frame.changed_rows |= changed & RowBit(t);  // blank now; compared when it was not
+            continue;
+        }
+        frame.rows[t] = picture.cells + source * kScreenColumns;
+        if ((changed & RowBit(source)) != 0) frame.changed_rows |= RowBit(t);
+    }
+    if (layout.notice_row >= 0) {
+        // The notice over the row it stands on; the row's own cells around it.
+        const int t = layout.notice_row;
+        for (int c = 0; c < kScreenColumns; ++c) notice_[c] = frame.rows[t] ? frame.rows[t][c] : Cell{};
+        const std::string text = SizeNotice(picture.rows, rows, cols);
+        for (std::size_t i = 0; i < text.size() && i < std::size_t{kScreenColumns}; ++i) {
+            notice_[i] = Cell{static_cast<std::uint8_t>(text[i]), kNoticeAttr};
+        }
+        frame.rows[t] = notice_;
+        frame.changed_rows |= RowBit(t);
+    }
+    frame.cursor = picture.cursor;
+    frame.cursor_row = picture.cursor_row - 1;
+    frame.cursor_col = picture.cursor_col - 1;
+    writer_->write(frame, pending_);
+    flush();
+}
+
+void TerminalOutput::bell() {
+    pending_ += strings_.bel.empty() ? std::string("\a") : strings_.bel;
+    flush();
+}
+
+void TerminalOutput::leave() {
+    if (!writer_) return;
+    writer_->reset_pen(pending_);
+    pending_ += strings_.cnorm;
+    pending_ += strings_.rmkx;
+    pending_ += strings_.rmcup;
+    flush();
+}
+
+bool TerminalOutput::flush() {
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < pending_.size()) {
+        const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd out{fd_, POLLOUT, 0};
+            if (::poll(&out, 1, -1) >= 0 || errno == EINTR) continue;
+        }
+        ok = false;  // the terminal is gone: nothing more to show
+        break;
+    }
+    pending_.clear();
+    return ok;
+}
+
+}  // namespace platform::terminal

@@ -1,0 +1,72 @@
+// The terminal machine's screen output without curses: the kit's picture laid onto the terminal
+// (what fits, the size notice), turned into bytes by the frame writer and sent as one write()
+// per frame. The strings come from the terminal's terminfo description, read once at start.
+//
+// - The picture stands at the top-left; a terminal smaller than it shows what fits and, on its
+//   last row, the size it needs. The rest of the terminal is a blank in attribute 7.
+// - Full-screen mode: the alternate screen and the cursor keys' transmit mode while the program
+//   runs, as curses sets them; leave() hands the terminal back with the cursor visible.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/machine.h"
+#include "platform/terminal/frame_writer.h"
+#include "platform/terminal/terminal_colors.h"
+#include "platform/terminal/terminal_strings.h"
+
+namespace platform::terminal {
+
+// Where the picture's rows go on a terminal of `rows` x `cols`: terminal row t shows picture row
+// source[t] (-1: a blank row), and `notice_row` (-1: none) carries the size notice.
+struct RowLayout {
+    int source[kMaxScreenRows] = {};
+    int notice_row = -1;
+    friend bool operator==(const RowLayout&, const RowLayout&) = default;
+};
+
+RowLayout LayOutRows(const Picture& picture, int rows, int cols);
+
+// The size notice: " kestro1 needs a terminal of 80 x 25; this one is 80 x 20 ".
+std::string SizeNotice(int picture_rows, int rows, int cols);
+
+class TerminalOutput {
+public:
+    TerminalOutput() = default;
+    TerminalOutput(const TerminalOutput&) = delete;
+    TerminalOutput& operator=(const TerminalOutput&) = delete;
+
+    // Draws on the terminal `fd` with its strings (ReadTerminalStrings) and colours.
+    void start(int fd, const TerminalStrings& strings, const ColorCapabilities& caps, bool unicode);
+    const ColorPlan& plan() const { return plan_; }
+    bool unicode() const { return unicode_; }
+
+    // Full-screen mode on; the next frame repaints everything.
+    void enter();
+    // Shows the picture on a terminal of `rows` x `cols`, one write for the frame.
+    void present(const Picture& picture, int rows, int cols);
+    // The next frame starts from a cleared terminal (a resize, the program continued).
+    void repaint_all() { writer_->repaint_all(); }
+    // The bell, sent with the next frame or at once when none follows.
+    void bell();
+    // Sends what is pending, then the full-screen mode off, pen reset, cursor visible.
+    void leave();
+    // Writes what is pending; false when the terminal is gone.
+    bool flush();
+
+private:
+    int fd_ = -1;
+    TerminalStrings strings_;
+    ColorPlan plan_{};
+    bool unicode_ = true;
+    std::optional<FrameWriter> writer_;  // made in start(), from the strings above
+
+    std::string pending_;  // the frame being built, written in one go
+    RowLayout layout_{};
+    bool have_layout_ = false;
+    Cell notice_[kScreenColumns] = {};
+};
+
+}  // namespace platform::terminal

@@ -26,6 +26,13 @@ constexpr std::uint8_t kEscChar = 27;
 
 enum class AfterKey { NewPass, OtherHalf, Leave };
 
+// This year for Home and for the fallback of the range test. A system date outside 1901-2099 (a
+// clock set wrong; DOS dates run to 2107) has no calendar of its own here: the nearest year in
+// range stands in for it, so the fallback always lands on a year that can be shown.
+std::int16_t NearestYearInRange(std::int16_t year) {
+    return year < kFirstYear ? kFirstYear : (year > kLastYear ? kLastYear : year);
+}
+
 bool IsKnownMode(const platform::PString& mode) { return mode == "P" || mode == "S" || mode == "F"; }
 
 void SoundBell() {
@@ -133,7 +140,7 @@ void SENDCAL(std::string_view mode, std::int16_t year, std::string_view default_
     state.Year = year;
     std::int16_t weekday = 0;
     platform::GETDATE(state.TodayYear, state.TodayMonth, state.TodayDay, weekday);
-    state.ThisYear = state.TodayYear;
+    state.ThisYear = NearestYearInRange(state.TodayYear);
     state.TallScreen = false;
     RunPasses(state);
 }

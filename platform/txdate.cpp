@@ -66,36 +66,33 @@ int DAYSINMONTH(int month, int year) {
     return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
-Date TODAY() {
-    const ClockReading now = CurrentMachine().now();
-    return detail::day_number(now.year, now.month, now.day);
-}
-
 int DAYOFWEEK(Date day) {
     const long weekday = (day + 6) % 7;
     return static_cast<int>(weekday < 0 ? weekday + 7 : weekday);
 }
 
-PString TODAYSTRING(std::string_view picture) {
-    const ClockReading now = CurrentMachine().now();
+ClockReading ReadClock() { return CurrentMachine().now(); }
+
+Date DayNumberOf(const ClockReading& at) { return detail::day_number(at.year, at.month, at.day); }
+
+PString DateString(const ClockReading& at, std::string_view picture) {
     PString text(picture);
-    fill_number(text, 'm', now.month);
-    fill_number(text, 'd', now.day);
-    fill_number(text, 'y', now.year);
+    fill_number(text, 'm', at.month);
+    fill_number(text, 'd', at.day);
+    fill_number(text, 'y', at.year);
     return text;
 }
 
-PString CURRENTTIMESTRING(std::string_view picture) {
-    const ClockReading now = CurrentMachine().now();  // hundredths are dropped, never rounded
+PString TimeString(const ClockReading& at, std::string_view picture) {
     PString text(picture);
-    int hour = now.hour;
+    int hour = at.hour;
     if (has_letter(picture, 't')) {
         fill_first_run(text, 't', hour < 12 ? "a" : "p");
         hour = hour % 12 == 0 ? 12 : hour % 12;
     }
     fill_number(text, 'h', hour);
-    fill_number(text, 'm', now.minute);
-    fill_number(text, 's', now.second);
+    fill_number(text, 'm', at.minute);
+    fill_number(text, 's', at.second);
     fill_first_run(text, 'e', "m");
     return text;
 }

@@ -21,12 +21,13 @@ constexpr std::size_t kLongestClockLine = 33;
 }  // namespace
 
 void RefreshClockLine() {
+    const platform::ClockReading now = platform::ReadClock();  // one reading for the whole line
     platform::PString line = " ";
-    line += platform::DAYSTRING(platform::DAYOFWEEK(platform::TODAY()));
+    line += platform::DAYSTRING(platform::DAYOFWEEK(platform::DayNumberOf(now)));
     line += " ";
-    line += platform::TODAYSTRING("mm-dd-yy");
+    line += platform::DateString(now, "mm-dd-yy");
     line += " ";
-    line += platform::CENTER(platform::CURRENTTIMESTRING("hh:mm:ss te"), 13);
+    line += platform::CENTER(platform::TimeString(now, "hh:mm:ss te"), 13);
     while (line.length() < kLongestClockLine) line += ' ';
     platform::FASTWRITE(line, 1, 1, kClockAttr);
 }

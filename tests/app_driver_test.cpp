@@ -468,6 +468,50 @@ TEST(DriverKeys, APendingIoErrorEndsTheProgramAtTheFirstConsoleOutput) {
     EXPECT_EQ(vm.keys_left(), 1u);
 }
 
+// A system date outside 1901-2099 (a clock set wrong; DOS dates reach 2107): the nearest year in
+// range stands for this year, at the start, for Home and for the fallback of the year keys, and
+// its pages are those of that year itself.
+TEST(DriverTime, ADateOutsideTheRangeShowsTheNearestYearInRange) {
+    const struct {
+        platform::ClockReading today;
+        std::int16_t nearest;
+    } cases[] = {
+        {{1897, 1, 2, 10, 0, 0, 0}, 1901},
+        {{1900, 12, 31, 23, 0, 0, 0}, 1901},
+        {{2100, 3, 1, 10, 0, 0, 0}, 2099},
+        {{2107, 12, 31, 23, 59, 0, 0}, 2099},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "today in " << c.today.year);
+        const std::string title = " " + std::to_string(c.nearest) + " ";
+
+        // What the year itself shows, with a clock inside the range.
+        VirtualMachine reference;
+        reference.set_clock({c.nearest, 6, 15, 12, 0, 0, 0});
+        ASSERT_EQ(reference.run(DriverFromStartYear(c.nearest)), VirtualMachine::kScriptEnded);
+        std::vector<std::string> pages;
+        for (int row = 2; row <= 25; ++row) pages.push_back(ScreenRowText(row));
+
+        VirtualMachine vm;
+        vm.set_clock(c.today);
+        ASSERT_EQ(vm.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
+        EXPECT_EQ(YearTitle(), title);
+        EXPECT_EQ(vm.beeps(), 1);  // today's year, passed in, is out of range
+        ExpectScreen(2, 1, pages);
+
+        // Home, and one step past the end of the range, both come back to that year.
+        VirtualMachine keys;
+        keys.set_clock(c.today).keys({VirtualMachine::kDown, VirtualMachine::kHome});
+        ASSERT_EQ(keys.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
+        EXPECT_EQ(YearTitle(), title);
+        VirtualMachine past;
+        past.set_clock(c.today).keys({c.nearest == 2099 ? VirtualMachine::kUp : VirtualMachine::kDown});
+        ASSERT_EQ(past.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
+        EXPECT_EQ(YearTitle(), title);
+        EXPECT_EQ(past.beeps(), 2);
+    }
+}
+
 void DriverInUnknownMode() { kestro::SENDCAL("X", 1991, "C:\\RUVAVADU.TXT"); }
 void DriverInPrintMode() {
     kestro::PRINTU_INIT();

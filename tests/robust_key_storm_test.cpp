@@ -1,6 +1,7 @@
 // Key storms: whole runs of the program on the virtual machine driven by random key words (every
-// scan code and character, Ctrl-Break, the clock moving on, with the calendar's commands weighted
-// in), checked every time the program waits for its next key:
+// scan code and character, Ctrl-Break, the clock moving on, now and then a system date outside
+// 1901-2099, with the calendar's commands weighted in), checked every time the program waits for
+// its next key:
 //   - the screen is 25, 43 or 50 rows (as the display allows), shown with its cursor on it;
 //   - every cell holds a character and an attribute the program draws;
 //   - the year title is a year of 1901-2099, and its January or July panel starts on the weekday
@@ -191,7 +192,10 @@ private:
     void RunOnce(long total_keys) {
         ++runs_;
         VirtualMachine vm(displays_[static_cast<std::size_t>(Uniform(0, static_cast<int>(displays_.size()) - 1))]);
-        const int year = Uniform(1901, 2099);
+        // Now and then a system date outside 1901-2099 (DOS dates reach 2107): the calendar then
+        // shows the nearest year in range.
+        static const int kDatesOutOfRange[] = {1897, 1900, 2100, 2107};
+        const int year = Chance(0.1) ? kDatesOutOfRange[Uniform(0, 3)] : Uniform(1901, 2099);
         const int month = Uniform(1, 12);
         vm.set_clock({year, month, Uniform(1, 28), Uniform(0, 23), Uniform(0, 59), Uniform(0, 59), Uniform(0, 99)});
         vm.set_printer_status(Chance(0.75) ? 0x90 : static_cast<std::uint8_t>(Uniform(0, 255)));

@@ -55,4 +55,28 @@ TEST_F(ClockLine, AShorterLineAfterMidnightLeavesNoStaleTail) {
     ExpectScreen(1, 1, {" Sunday 01-05-92  12:00:00 am    ###"}, {std::string(33, 'c') + "mmm"}, kLegend);
 }
 
+// A machine whose clock ticks on at every reading: one second before midnight of New Year's Eve
+// at the first, New Year's Day from the second on.
+class TickingMachine : public platform::VirtualMachine {
+public:
+    platform::ClockReading now() override {
+        ++readings_;
+        return readings_ == 1 ? platform::ClockReading{1991, 12, 31, 23, 59, 59, 99}
+                              : platform::ClockReading{1992, 1, 1, 0, 0, 0, 0};
+    }
+    int readings() const { return readings_; }
+
+private:
+    int readings_ = 0;
+};
+
+TEST(ClockLineAtMidnight, OneReadingGivesTheWholeLine) {
+    TickingMachine vm;
+    platform::AttachMachine(vm);
+    kestro::RefreshClockLine();
+    EXPECT_EQ(vm.readings(), 1);
+    // Weekday, date and time of the one reading: never Tuesday with the date of Wednesday.
+    ExpectScreen(1, 1, {" Tuesday 12-31-91  11:59:59 pm   "}, {std::string(33, 'c')}, kLegend);
+}
+
 }  // namespace

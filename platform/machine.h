@@ -58,8 +58,9 @@ struct HostKey {
 // How the program ended, handed to the machine so it can leave the terminal the way DOS would.
 struct Ending {
     int exit_code = 0;
-    std::string_view final_text;  // written at the cursor after the terminal is restored ("^C\r\n",
-                                  // the run-time error report), empty otherwise
+    std::string_view final_text;  // written on a line of its own below the last picture once the
+                                  // terminal is restored ("^C\r\n", the run-time error report),
+                                  // empty otherwise
 };
 
 class Machine {
@@ -104,7 +105,9 @@ public:
 
     // --- Ending -----------------------------------------------------------------------------
     // Called exactly once, on every way out: restores the terminal, leaves `last` on the normal
-    // screen with the cursor where the picture has it, then writes the ending's final text.
+    // screen with the cursor at column 1 of the line below it, then writes the ending's final
+    // text there. (On DOS the prompt came back at the cursor, over a screen nobody kept; a
+    // terminal keeps the picture, so the shell goes on under it.)
     virtual void leave(const Picture& last, const Ending& ending) = 0;
 };
 

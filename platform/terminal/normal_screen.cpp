@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/cp437.h"
+#include "platform/terminal/row_fit.h"
 #include "platform/terminal/terminal_glyphs.h"
 
 #define NCURSES_NOMACROS
@@ -106,31 +107,39 @@ void WritePictureToNormalScreen(int fd, const Picture& picture, const ColorPlan&
     // A write into the bottom-right cell of a terminal with automatic margins but without the
     // newline glitch would scroll the screen: that cell is left out.
     const bool last_cell_scrolls = tigetflag("am") == 1 && tigetflag("xenl") != 1;
-    const int rows = picture.rows < screen_rows ? picture.rows : screen_rows;
+    const RowFit fit = FitRows(picture, screen_rows, screen_cols);
     const int cols = kScreenColumns < screen_cols ? kScreenColumns : screen_cols;
 
     Look current{};
     bool have_look = false;
-    for (int r = 0; r < rows; ++r) {
+    int below = 0;  // the terminal row under the last row that shows anything
+    for (int r = 0; r < screen_rows; ++r) {
+        const int from = fit.picture_row(r);
+        if (from < 0) break;
+        const Cell* row = picture.cells + from * kScreenColumns;
+        if (!RowIsBlank(row)) below = r + 1;
         if (Present(cup)) out.cap(tiparm(cup, r, 0));
         for (int c = 0; c < cols; ++c) {
             if (last_cell_scrolls && r == screen_rows - 1 && c == screen_cols - 1) break;
-            const Cell& cell = picture.cells[r * kScreenColumns + c];
-            const Look look = LookOfAttribute(cell.attr, plan);
+            const Look look = LookOfAttribute(row[c].attr, plan);
             if (!have_look || !(look == current)) {
                 SetLook(out, look, plan);
                 current = look;
                 have_look = true;
             }
-            out.utf8(look.invisible ? U' ' : GlyphOf(cell.ch, unicode));
+            out.utf8(look.invisible ? U' ' : GlyphOf(row[c].ch, unicode));
         }
     }
     out.cap(Cap("sgr0"));
-    const int row = picture.cursor_row - 1;
-    const int col = picture.cursor_col - 1;
-    if (Present(cup) && row >= 0 && col >= 0) {
-        out.cap(tiparm(cup, row < screen_rows ? row : screen_rows - 1,
-                       col < screen_cols ? col : screen_cols - 1));
+    // The shell goes on at column 1 of the line below the picture; when the picture fills the
+    // terminal, the terminal scrolls up by one line to make that line.
+    if (Present(cup)) {
+        if (below < screen_rows) {
+            out.cap(tiparm(cup, below, 0));
+        } else {
+            out.cap(tiparm(cup, screen_rows - 1, 0));
+            out.put("\r\n");
+        }
     }
     out.cap(Cap("cnorm"));
 }

@@ -132,7 +132,9 @@ bool TerminalMachine::open(char* why, std::size_t why_size) {
     set_escdelay(kEscDelayMs);
 
     ColorCapabilities caps;
-    caps.has_colors = has_colors();
+    // NO_COLOR set and not empty (no-color.org): the looks of a terminal without colours.
+    const char* no_color = std::getenv("NO_COLOR");
+    caps.has_colors = has_colors() && (no_color == nullptr || *no_color == '\0');
     if (caps.has_colors) {
         start_color();
         assume_default_colors(COLOR_WHITE, COLOR_BLACK);
@@ -199,44 +201,57 @@ void TerminalMachine::present(const Picture& picture) {
     if (!open_) return;
     for (int r = 0; r < kMaxScreenRows; ++r) {
         for (int c = 0; c < kScreenColumns; ++c) {
-            const Cell want = r < picture.rows ? picture.cells[r * kScreenColumns + c] : kBlankCell;
-            if (!redraw_all_ && want == shown_[r][c]) continue;
-            shown_[r][c] = want;
-            draw_cell(r, c, want);
+            last_[r][c] = r < picture.rows ? picture.cells[r * kScreenColumns + c] : kBlankCell;
         }
     }
-    redraw_all_ = false;
-    shown_rows_ = picture.rows;
+    last_rows_ = picture.rows;
     cursor_row_ = picture.cursor_row;
     cursor_col_ = picture.cursor_col;
     cursor_ = picture.cursor;
-    finish_frame();
+    show_last_picture();
 }
 
 void TerminalMachine::repaint() {
     werase(stdscr);
     clearok(curscr, TRUE);
-    for (int r = 0; r < kMaxScreenRows; ++r) {
-        for (int c = 0; c < kScreenColumns; ++c) draw_cell(r, c, shown_[r][c]);
-    }
-    finish_frame();
+    redraw_all_ = true;
+    show_last_picture();
 }
 
-void TerminalMachine::finish_frame() {
-    if (LINES < shown_rows_ || COLS < kScreenColumns) draw_size_notice();
+// Draws the kept picture through the row fit; only cells that differ from what the terminal
+// shows go out. The row under the size notice is drawn again in full once the notice goes.
+void TerminalMachine::show_last_picture() {
+    const Picture picture{&last_[0][0], last_rows_, cursor_row_, cursor_col_, cursor_};
+    fit_ = FitRows(picture, LINES, COLS);
+    const int notice_row = fit_.notice ? LINES - 1 : -1;
+    for (int r = 0; r < kMaxScreenRows; ++r) {
+        if (r == notice_row) {
+            row_stale_[r] = true;
+            continue;
+        }
+        const int from = fit_.picture_row(r);
+        for (int c = 0; c < kScreenColumns; ++c) {
+            const Cell want = from >= 0 ? last_[from][c] : kBlankCell;
+            if (!redraw_all_ && !row_stale_[r] && want == shown_[r][c]) continue;
+            shown_[r][c] = want;
+            draw_cell(r, c, want);
+        }
+        row_stale_[r] = false;
+    }
+    redraw_all_ = false;
+    if (notice_row >= 0) draw_size_notice(notice_row);
     place_cursor();
     wrefresh(stdscr);
 }
 
-void TerminalMachine::draw_size_notice() {
+void TerminalMachine::draw_size_notice(int row) {
     char notice[96];
     std::snprintf(notice, sizeof notice, " kestro1 needs a terminal of %d x %d; this one is %d x %d ",
-                  kScreenColumns, shown_rows_, COLS, LINES);
-    const int row = LINES - 1;
-    if (row < 0) return;
+                  kScreenColumns, last_rows_, COLS, LINES);
     wattr_set(stdscr, A_REVERSE, 0, nullptr);
     mvwaddnstr(stdscr, row, 0, notice, COLS);
     wattr_set(stdscr, A_NORMAL, 0, nullptr);
+    wclrtoeol(stdscr);
 }
 
 // A hidden cursor is left wherever the update ends (leaveok), so a clock tick sends only its digits;
@@ -254,7 +269,7 @@ void TerminalMachine::place_cursor() {
     }
     leaveok(stdscr, visibility == 0 ? TRUE : FALSE);
     if (visibility == 0) return;
-    int row = cursor_row_ - 1;
+    int row = fit_.terminal_row(cursor_row_ - 1);
     int col = cursor_col_ - 1;
     if (row >= LINES) row = LINES - 1;
     if (col >= COLS) col = COLS - 1;

@@ -8,9 +8,14 @@
 // - Display type: a terminal without colours is a monochrome adapter (MONOHERC); with colours it
 //   is a CGA below 43 rows, an EGA from 43 rows and a VGA from 50, so M gives the tall layout only
 //   where it fits. The program always starts on 25 rows.
-// - The picture stands at the top-left, the rest of the terminal in attribute 7; a terminal smaller
-//   than the picture shows what fits and the size needed on its last row. After a resize
+// - The picture stands at the top-left, the rest of the terminal in attribute 7. A terminal one
+//   row short of it (80 x 24) leaves out its topmost blank row (row_fit.h); a smaller one, or one
+//   row short of a picture without a blank row, shows what fits and the size needed on its last
+//   row, and every cell the notice covered is drawn again when it goes. After a resize
 //   (KEY_RESIZE) the last picture is shown again; a resize is no key.
+// - NO_COLOR set and not empty: the monochrome looks of a terminal without colours.
+// - On every way out the last picture stays on the terminal's normal screen, with the cursor at
+//   column 1 of the line below it (normal_screen.h).
 // - Glyphs go out as Unicode in a UTF-8 locale, as ASCII look-alikes otherwise (terminal_glyphs.h).
 // - The key wait sleeps in poll() on the terminal and the signal pipe until input comes or the
 //   wall clock's second changes: about one wake-up a second while the calendar waits.
@@ -25,6 +30,7 @@
 
 #include "platform/machine.h"
 #include "platform/terminal/printer_port.h"
+#include "platform/terminal/row_fit.h"
 #include "platform/terminal/signal_pipe.h"
 #include "platform/terminal/terminal_colors.h"
 #include "platform/terminal/terminal_keys.h"
@@ -64,9 +70,9 @@ private:
     static constexpr int kHostKeyBuffer = 32;
 
     void draw_cell(int row, int col, const Cell& cell);
-    void repaint();        // after a resize: everything shown again
-    void finish_frame();   // size notice, cursor, one refresh
-    void draw_size_notice();
+    void repaint();  // after a resize: everything shown again
+    void show_last_picture();
+    void draw_size_notice(int row);
     void place_cursor();
     void take_terminal_input();
     void take_signals();
@@ -85,9 +91,13 @@ private:
     bool unicode_ = true;
     ExtendedKeyCodes extended_{};
 
-    // The last picture presented, kept so a resize can show it again and only changed cells go out.
+    // The last picture presented, kept so a resize can show it again, and what each terminal row
+    // shows of it, so only changed cells go out.
+    Cell last_[kMaxScreenRows][kScreenColumns] = {};
+    int last_rows_ = 0;
     Cell shown_[kMaxScreenRows][kScreenColumns] = {};
-    int shown_rows_ = 0;
+    bool row_stale_[kMaxScreenRows] = {};  // drawn over by the size notice: drawn again in full
+    RowFit fit_{};
     int cursor_row_ = 1, cursor_col_ = 1;
     CursorShape cursor_ = CursorShape::Underline;
     int cursor_set_ = -1;  // the visibility last given to curs_set, -1 before the first frame

@@ -2,7 +2,8 @@
 """Screen cells of a tmux pane, read from `tmux capture-pane -p -e`, and checked against an
 expectation of rows of text and an attribute legend.
 
-  screen_cells.py compare CAPTURE EXPECTED   exit 0 when the screen matches, else a diff and 1
+  screen_cells.py compare CAPTURE EXPECTED [--leave-out ROW] [--scrolled N]
+                                             exit 0 when the screen matches, else a diff and 1
   screen_cells.py dump CAPTURE [LEGEND]      rows of text and of attribute letters (or hex)
 
 Each cell is a character, a PC attribute byte (foreground 0-15 in bits 0-3, background 0-7 in
@@ -26,6 +27,11 @@ Expectation file:
   17 65 T
 
 A row's column can be moved with "NN,CC|...|" (starting at column CC).
+
+The expectation states the program's picture; two options say where its rows stand on the
+terminal: --leave-out ROW, the terminal one row short leaves that row out (the rows below it stand
+one higher); --scrolled N, the terminal has since scrolled up by N lines (rows that scrolled off
+are not checked).
 """
 
 import re
@@ -210,6 +216,24 @@ def row_text(rows, row):
     return "".join(c.ch for c in rows[row - 1]) if 1 <= row <= len(rows) else ""
 
 
+def place_rows(exp, leave_out=None, scrolled=0):
+    """The expectation with its picture rows moved to the terminal rows they stand on."""
+    def terminal_row(row):
+        if leave_out is not None:
+            if row == leave_out:
+                return None
+            if row > leave_out:
+                row -= 1
+        row -= scrolled
+        return row if row >= 1 else None
+
+    placed = dict(exp)
+    for section in ("text", "attrs", "cells"):
+        placed[section] = [(terminal_row(item[0]),) + tuple(item[1:]) for item in exp[section]
+                           if terminal_row(item[0]) is not None]
+    return placed
+
+
 def compare(rows, exp):
     problems = []
     wild = exp["wild"]
@@ -257,6 +281,17 @@ def main(argv):
             rows = parse_capture(f.read())
         with open(argv[3], encoding="utf-8") as f:
             exp = parse_expectation(f.read())
+        options = argv[4:]
+        leave_out, scrolled = None, 0
+        while options:
+            if len(options) < 2 or options[0] not in ("--leave-out", "--scrolled"):
+                raise SystemExit(f"compare: unknown options {options}")
+            if options[0] == "--leave-out":
+                leave_out = int(options[1])
+            else:
+                scrolled = int(options[1])
+            options = options[2:]
+        exp = place_rows(exp, leave_out, scrolled)
         problems = compare(rows, exp)
         if problems:
             print("\n".join(problems))

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The ways out, as the terminal is left: ESC shows the closing screen, which stays on the normal
-# screen with its colours, the cursor on row 1, column 1, exit code 0 and the terminal's modes as
-# they were; Ctrl-C ends with "^C" and exit code 255; SIGTERM and SIGHUP restore the terminal and end
+# screen with its colours, the cursor at column 1 of the line below it, exit code 0 and the
+# terminal's modes as they were; Ctrl-C ends with "^C" and exit code 255; SIGTERM and SIGHUP restore the terminal and end
 # with 128 + the signal; SIGINT is Ctrl-Break; started in print mode the program ends with the same closing screen.
 source "$(dirname "$0")/lib.sh"
 e2e_init "${1:-}" exit
@@ -15,8 +15,9 @@ e2e_wait_row 3 "July"
 e2e_keys Escape
 code=$(e2e_wait_exit)
 [ "$code" = 0 ] || e2e_fail "ESC ended with exit code $code, not 0"
-e2e_check_screen "$SCREENS/closing_25.txt"
-[ "$(e2e_cursor)" = "1,1" ] || e2e_fail "the cursor stands at $(e2e_cursor) (column,row), not 1,1"
+# The closing screen fills the 25 rows, so the terminal scrolled by one line for the line below it.
+e2e_check_screen "$SCREENS/closing_25.txt" --scrolled 1
+[ "$(e2e_cursor)" = "1,25" ] || e2e_fail "the cursor stands at $(e2e_cursor) (column,row), not 1,25"
 e2e_modes_restored || e2e_fail "the terminal's modes differ from those found (stty -g)"
 
 # The same after the tall layout on a 50-row terminal: the closing screen has 25 rows.
@@ -29,6 +30,7 @@ e2e_keys Escape
 code=$(e2e_wait_exit)
 [ "$code" = 0 ] || e2e_fail "ESC in the tall layout ended with exit code $code"
 e2e_check_screen "$SCREENS/closing_25.txt"
+[ "$(e2e_cursor)" = "1,26" ] || e2e_fail "the cursor stands at $(e2e_cursor), not 1,26 below the closing screen"
 if e2e_text | sed -n '26,50p' | grep -q '[^ ]'; then
     e2e_fail "rows below the closing screen still show the calendar"
 fi
@@ -73,7 +75,7 @@ e2e_tmux kill-server
 e2e_start -r 25 -e KESTRO1_LPT1="$E2E_DIR/lpt1.out" -- P
 code=$(e2e_wait_exit)
 [ "$code" = 0 ] || e2e_fail "print mode ended with exit code $code"
-e2e_check_screen "$SCREENS/closing_25.txt"
+e2e_check_screen "$SCREENS/closing_25.txt" --scrolled 1
 [ -s "$E2E_DIR/lpt1.out" ] || e2e_fail "print mode sent nothing to LPT1"
 
 e2e_pass

@@ -30,7 +30,7 @@ e2e_keys Enter
 e2e_wait_row 24 " Overwrite /DEV/FULL ?  (Y/N)"
 e2e_keys y
 robust_way_out "the run-time error" 101
-# The report stands at the cursor, which the month bodies left on the legend row.
+# The report stands on a line of its own below the calendar.
 e2e_text | grep -Eq 'Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}' || e2e_fail "no run-time error report"
 
 # --- Ctrl-C at the path prompt cancels the edit; Ctrl-C on the calendar ends the program ----------

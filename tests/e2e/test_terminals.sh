@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Terminals of every kind: one without cursor addressing (dumb), an unknown type and no terminal at
 # all are refused with one line and exit code 1, leaving the terminal as it was; a monochrome
-# vt100 shows the attributes as bold and reverse; a terminal of 8 colours shows the same cells as
-# one of 256; a locale without UTF-8 gets ASCII look-alikes; a
-# terminal too small shows what fits and the size needed, and a resize shows everything again.
+# vt100 shows the attributes as bold and reverse, and so does any terminal under NO_COLOR; a
+# terminal of 8 colours shows the same cells as one of 256; a locale without UTF-8 gets ASCII
+# look-alikes; a terminal too small shows what fits and the size needed, a resize shows everything
+# again, and no trace of the notice stays when it goes.
 source "$(dirname "$0")/lib.sh"
 e2e_init "${1:-}" terminals
 SCREENS="$E2E_LIB_DIR/screens"
@@ -63,6 +64,21 @@ cat > "$E2E_DIR/vt100_today.txt" <<'SCREEN'
 SCREEN
 e2e_check_screen "$E2E_DIR/vt100_today.txt"
 
+# NO_COLOR set and not empty: on a colour terminal, the looks of the vt100 (bold, reverse, blink),
+# and as a monochrome display no tall layout. Set but empty, it asks for nothing.
+e2e_tmux kill-server
+e2e_start -r 50 -e NO_COLOR=1
+e2e_wait_row 25 "ESC=QUIT"
+e2e_check_screen "$E2E_DIR/vt100.txt"
+e2e_keys M
+e2e_wait_row 25 "ESC=QUIT"
+e2e_text | sed -n 26,50p | grep -q '[^ ]' && e2e_fail "NO_COLOR: M drew the tall layout of a colour display"
+e2e_tmux kill-server
+e2e_start -e NO_COLOR=
+e2e_wait_row 25 "ESC=QUIT"
+e2e_wait_row 1 "Tuesday 12-31-91  11:05:"
+e2e_check_screen "$SCREENS/first_half_1991_25.txt"
+
 # A locale without UTF-8: frames, arrows and blanks as ASCII.
 e2e_tmux kill-server
 e2e_start -e LANG=C -e LC_ALL=C
@@ -89,5 +105,30 @@ e2e_check_screen "$SCREENS/second_half_1991_25.txt"
 e2e_keys Escape
 code=$(e2e_wait_exit)
 [ "$code" = 0 ] || e2e_fail "ESC after the resizes ended with exit code $code"
+
+# The notice goes without a trace: on 50 rows M gives the whole year, a resize to 25 rows brings the
+# notice, M again the 25-row page, which fits: its last row is " ESC=QUIT " and blanks, in the
+# page's attributes, and stays so as the clock ticks on. (On this date the whole year's row 25 and
+# the page's agree in cells under the notice, which a frame of the changed cells alone would leave.)
+e2e_tmux kill-server
+e2e_start -r 50 -T "2026-12-23 17:12:00"
+e2e_wait_row 25 "ESC=QUIT"
+e2e_keys M
+e2e_wait_row 50 "ESC=QUIT"
+e2e_resize 80 25
+e2e_wait_row 25 "kestro1 needs a terminal of 80 x 50; this one is 80 x 25"
+e2e_keys M
+e2e_wait_row 3 "January"
+e2e_wait_row 25 " ESC=QUIT                                                                       "
+cat > "$E2E_DIR/notice_gone.txt" <<'SCREEN'
+@legend t=112 k=bg:0
+@text
+25| ESC=QUIT                                                                       |
+@attrs
+25|ttttttttttkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk|
+SCREEN
+e2e_check_screen "$E2E_DIR/notice_gone.txt"
+sleep 1.2
+e2e_check_screen "$E2E_DIR/notice_gone.txt"
 
 e2e_pass

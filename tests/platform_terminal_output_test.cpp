@@ -216,4 +216,35 @@ TEST(TerminalScreen, ASmallTerminalShowsWhatFitsAndTheSizeNeeded) {
     ExpectShows(large, page, 25, 80, t.plan, "after the resize");
 }
 
+
+// A terminal one row short of the picture (80 x 24) shows it without its topmost blank row (row 2
+// here, as on the calendar): the rows below move up by one, the cursor with them, and no notice.
+TEST(TerminalScreen, OneRowShortShowsAllButTheTopmostBlankRow) {
+    const auto t = platform::test::DescribeTerminal("tmux-256color");
+    PacketTerminal terminal;
+    platform::terminal::TerminalOutput output;
+    output.start(terminal.program_fd(), t.strings, t.caps, true);
+    Page page;
+    page.write(23, 0, " Enter Path/File Name: ", 7);
+    platform::Picture picture = page.picture();
+    picture.cursor = platform::CursorShape::Underline;
+    picture.cursor_row = 24;
+    picture.cursor_col = 24;
+    output.enter();
+
+    platform::test::Vt vt(24, 80, t.strings);
+    output.present(picture, 24, 80);
+    for (const auto& w : terminal.writes()) vt.feed(w);
+    for (int row = 0; row < 24; ++row) {
+        const int from = row == 0 ? 0 : row + 1;
+        for (int col = 0; col < 80; ++col) {
+            EXPECT_TRUE(platform::test::VtShows(vt.at(row, col), page.cell(from, col), t.plan, true))
+                << "terminal row " << row << " column " << col;
+        }
+    }
+    EXPECT_EQ(RowText(vt, 23, 10), " ESC=QUIT ");
+    EXPECT_EQ(vt.row(), 22);  // the prompt's row, one higher
+    EXPECT_EQ(vt.col(), 23);
+}
+
 }  // namespace

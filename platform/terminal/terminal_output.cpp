@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "platform/terminal/row_fit.h"
+
 namespace platform::terminal {
 namespace {
 
@@ -20,11 +22,11 @@ void AppendNumber(std::string& out, int n) {
 }  // namespace
 
 RowLayout LayOutRows(const Picture& picture, int rows, int cols) {
+    const RowFit fit = FitRows(picture, rows, cols);
     RowLayout layout;
-    for (int t = 0; t < kMaxScreenRows; ++t) {
-        layout.source[t] = t < picture.rows && t < rows ? t : -1;
-    }
-    if (rows < picture.rows || cols < kScreenColumns) {
+    for (int t = 0; t < kMaxScreenRows; ++t) layout.source[t] = t < rows ? fit.picture_row(t) : -1;
+    layout.left_out = fit.left_out;
+    if (fit.notice) {
         // The notice takes the last row, within the rows the picture can cover.
         layout.notice_row = (rows < kMaxScreenRows ? rows : kMaxScreenRows) - 1;
     }
@@ -94,7 +96,8 @@ void TerminalOutput::present(const Picture& picture, int rows, int cols) {
         frame.changed_rows |= RowBit(t);
     }
     frame.cursor = picture.cursor;
-    frame.cursor_row = picture.cursor_row - 1;
+    const RowFit fit{.picture_rows = picture.rows, .left_out = layout.left_out};
+    frame.cursor_row = fit.terminal_row(picture.cursor_row - 1);
     frame.cursor_col = picture.cursor_col - 1;
     writer_->write(frame, pending_);
     flush();

@@ -2,8 +2,9 @@
 // (what fits, the size notice), turned into bytes by the frame writer and sent as one write()
 // per frame. The strings come from the terminal's terminfo description, read once at start.
 //
-// - The picture stands at the top-left; a terminal smaller than it shows what fits and, on its
-//   last row, the size it needs. The rest of the terminal is a blank in attribute 7.
+// - The picture stands at the top-left, its rows as row_fit.h lays them out: on a terminal one
+//   row short, all but its topmost blank row; on a smaller one what fits and, on its last row,
+//   the size it needs. The rest of the terminal is a blank in attribute 7.
 // - Full-screen mode: the alternate screen and the cursor keys' transmit mode while the program
 //   runs, as curses sets them; leave() hands the terminal back with the cursor visible.
 #pragma once
@@ -19,10 +20,12 @@
 
 namespace platform::terminal {
 
-// Where the picture's rows go on a terminal of `rows` x `cols`: terminal row t shows picture row
-// source[t] (-1: a blank row), and `notice_row` (-1: none) carries the size notice.
+// Where the picture's rows go on a terminal of `rows` x `cols` (FitRows): terminal row t shows
+// picture row source[t] (-1: a blank row), `left_out` (-1: none) is the picture row not shown,
+// and `notice_row` (-1: none) carries the size notice.
 struct RowLayout {
     int source[kMaxScreenRows] = {};
+    int left_out = -1;
     int notice_row = -1;
     friend bool operator==(const RowLayout&, const RowLayout&) = default;
 };

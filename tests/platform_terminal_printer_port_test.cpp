@@ -1,15 +1,23 @@
 // LPT1 of the host: the status byte and the writes for a file, a FIFO, a missing path and a
-// device that fails, chosen through the KESTRO1_LPT1 setting.
+// device that fails, chosen through the KESTRO1_LPT1 setting; and a printer that holds the
+// program up: opened without blocking, waited for through OutputWait, timed out when it takes
+// nothing.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
+#include "platform/system.h"
+#include "platform/terminal/output_wait.h"
 #include "platform/terminal/printer_port.h"
 #include "support/sheet_oracle.h"
 
@@ -17,6 +25,32 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::terminal::PrinterPort;
+
+// The machine's wait without a terminal: poll on the descriptor alone. It counts the waits for
+// the port's descriptor and can end the program at the n-th, as a signal would.
+class PollWait : public platform::terminal::OutputWait {
+public:
+    bool wait_writable(int fd, int timeout_ms) override {
+        if (fd >= 0) ++waits;
+        if (halt_at != 0 && waits >= halt_at) throw platform::ProgramHalt{143};
+        pollfd ready{fd, POLLOUT, 0};
+        return ::poll(&ready, 1, timeout_ms) == 1;
+    }
+    int waits = 0;
+    int halt_at = 0;
+};
+
+// Ignores SIGPIPE for its lifetime, as the terminal machine does.
+class NoSigpipe {
+public:
+    NoSigpipe() : previous_(std::signal(SIGPIPE, SIG_IGN)) {}
+    ~NoSigpipe() { std::signal(SIGPIPE, previous_); }
+    NoSigpipe(const NoSigpipe&) = delete;
+    NoSigpipe& operator=(const NoSigpipe&) = delete;
+
+private:
+    void (*previous_)(int);
+};
 
 class HostPrinterPort : public ::testing::Test {
 protected:
@@ -38,6 +72,25 @@ protected:
         ::setenv("KESTRO1_LPT1", path.c_str(), 1);
         return path;
     }
+    // A FIFO named as LPT1 with a reader that holds it open and reads nothing, its pipe `size`
+    // bytes large; `full` fills it first. Returns the reader's descriptor.
+    int StalledFifo(int size, bool full) {
+        const std::string path = Use("stalled.fifo");
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        EXPECT_GE(reader, 0);
+        EXPECT_GE(fcntl(reader, F_SETPIPE_SZ, size), size);
+        if (full) {
+            const int filler = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            const std::string page(4096, 'f');
+            while (::write(filler, page.data(), page.size()) > 0) {
+            }
+            ::close(filler);
+        }
+        return reader;
+    }
+    static constexpr int kShortTimeoutMs = 200;
+    PollWait wait_;
     std::string dir_;
     bool had_setting_ = false;
     std::string old_setting_;
@@ -45,7 +98,7 @@ protected:
 
 TEST_F(HostPrinterPort, NamedFileIsReadyAndCollectsTheBytes) {
     const std::string path = Use("capture.prn");
-    PrinterPort port;
+    PrinterPort port(wait_, PrinterPort::kDefaultTimeoutMs);
     EXPECT_EQ(port.open(), 0);
     EXPECT_FALSE(fs::exists(path)) << "nothing is opened before the first write";
     EXPECT_EQ(port.write("\x1b@", 2), 0);
@@ -53,14 +106,14 @@ TEST_F(HostPrinterPort, NamedFileIsReadyAndCollectsTheBytes) {
     EXPECT_EQ(port.write("\r\n", 2), 0);
     EXPECT_EQ(sheet_oracle::ReadWholeFile(path), "\x1b@\r\n");
 
-    PrinterPort second;  // a later run appends, as a spool file would
+    PrinterPort second(wait_, PrinterPort::kDefaultTimeoutMs);  // a later run appends, as a spool file would
     EXPECT_EQ(second.write("\a", 1), 0);
     EXPECT_EQ(sheet_oracle::ReadWholeFile(path), "\x1b@\r\n\a");
 }
 
 TEST_F(HostPrinterPort, MissingTargetReadsAsNoPrinter) {
     Use("no-such-dir/lpt1");
-    PrinterPort port;
+    PrinterPort port(wait_, PrinterPort::kDefaultTimeoutMs);
     EXPECT_EQ(port.open(), 0) << "no printer must not leave an error pending at start-up";
     EXPECT_EQ(port.status(), 0x28);
     EXPECT_EQ(port.write("x", 1), 162);
@@ -68,7 +121,7 @@ TEST_F(HostPrinterPort, MissingTargetReadsAsNoPrinter) {
 
 TEST_F(HostPrinterPort, DeviceWithoutPrinterStatusIsNotReady) {
     Use("/dev/full");  // a character device that answers no LPGETSTATUS
-    PrinterPort port;
+    PrinterPort port(wait_, PrinterPort::kDefaultTimeoutMs);
     EXPECT_EQ(port.status(), 0x28);
     EXPECT_EQ(port.write("x", 1), 159) << "ENOSPC is the printer's out of paper";
 }
@@ -76,20 +129,90 @@ TEST_F(HostPrinterPort, DeviceWithoutPrinterStatusIsNotReady) {
 TEST_F(HostPrinterPort, FifoGetsTheBytesAndAReaderGoingAwayIsAFailure) {
     const std::string path = Use("lpt1.fifo");
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    PrinterPort port;
-    EXPECT_EQ(port.status(), 0x90);
+    PrinterPort port(wait_, PrinterPort::kDefaultTimeoutMs);
+    // No reader: a printer that is not there. The test ends here if the open blocks.
+    EXPECT_EQ(port.status(), 0x28);
     const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
+    EXPECT_EQ(port.status(), 0x90);
     EXPECT_EQ(port.write("ESC/P", 5), 0);
     char got[8] = {};
     EXPECT_EQ(::read(reader, got, sizeof got), 5);
     EXPECT_EQ(std::string(got, 5), "ESC/P");
     ::close(reader);
 
-    // With SIGPIPE ignored, as the terminal machine has it, a vanished reader is a failure.
-    auto* const previous = std::signal(SIGPIPE, SIG_IGN);
-    EXPECT_EQ(port.write("more", 4), 162);
-    std::signal(SIGPIPE, previous);
+    const NoSigpipe no_sigpipe;
+    EXPECT_EQ(port.write("more", 4), 162) << "a vanished reader is a failure";
+    EXPECT_EQ(port.status(), 0x28) << "and the printer is not there any more";
+}
+
+TEST_F(HostPrinterPort, APrinterThatTakesNothingBeforeTheSheetTimesOutAsNotReady) {
+    const int reader = StalledFifo(4096, true);
+    PrinterPort port(wait_, kShortTimeoutMs);
+    // Busy, I/O error, time-out: OKTOPRINT reads it as "I/O Error!", a printer not ready.
+    EXPECT_EQ(port.status(), 0x09);
+    EXPECT_GE(wait_.waits, 1) << "the status waits through the machine";
+    ::close(reader);
+}
+
+TEST_F(HostPrinterPort, APrinterThatStopsTakingMidSheetIsAWriteFault) {
+    const int reader = StalledFifo(4096, false);
+    PrinterPort port(wait_, kShortTimeoutMs);
+    ASSERT_EQ(port.status(), 0x90);
+    const std::string sheet(10'000, 's');
+    EXPECT_EQ(port.write(sheet.data(), sheet.size()), 160);
+    EXPECT_GE(wait_.waits, 1);
+    int queued = 0;
+    ASSERT_EQ(ioctl(reader, FIONREAD, &queued), 0);
+    EXPECT_EQ(queued, 4096) << "what the printer took stays taken";
+    ::close(reader);
+}
+
+TEST_F(HostPrinterPort, TheTimeOutCountsFromTheLastByteTaken) {
+    const int reader = StalledFifo(4096, false);
+    PrinterPort port(wait_, 300);
+    ASSERT_EQ(port.status(), 0x90);
+    // A slow reader: 1 KiB every 20 ms, so the whole takes far longer than the time-out.
+    std::size_t got = 0;
+    std::thread slow([&] {
+        char page[1024];
+        for (int turns = 0; got < 40'000 && turns < 2000; ++turns) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const ssize_t n = ::read(reader, page, sizeof page);
+            if (n > 0) got += static_cast<std::size_t>(n);
+        }
+    });
+    const std::string sheet(40'000, 's');
+    EXPECT_EQ(port.write(sheet.data(), sheet.size()), 0);
+    slow.join();
+    EXPECT_EQ(got, sheet.size());
+    ::close(reader);
+}
+
+TEST_F(HostPrinterPort, AWaitThatEndsTheProgramEndsTheWrite) {
+    const int reader = StalledFifo(4096, true);
+    PrinterPort port(wait_, PrinterPort::kDefaultTimeoutMs);
+    wait_.halt_at = 1;  // SIGTERM while the printer holds the sheet up
+    EXPECT_THROW(port.write("x", 1), platform::ProgramHalt);
+    ::close(reader);
+}
+
+TEST(PrinterTimeout, ComesFromTheEnvironmentInSeconds) {
+    struct Case {
+        const char* value;  // nullptr: unset
+        int ms;
+    };
+    const Case cases[] = {{nullptr, 30'000}, {"", 30'000}, {"2", 2'000}, {"3600", 3'600'000},
+                          {"0", 30'000}, {"3601", 30'000}, {"-1", 30'000}, {"5s", 30'000}};
+    const char* old = std::getenv("KESTRO1_LPT1_TIMEOUT");
+    const std::string saved = old != nullptr ? old : "";
+    for (const Case& c : cases) {
+        if (c.value != nullptr) ::setenv("KESTRO1_LPT1_TIMEOUT", c.value, 1);
+        else ::unsetenv("KESTRO1_LPT1_TIMEOUT");
+        EXPECT_EQ(platform::terminal::PrinterTimeoutFromEnvironment(), c.ms) << (c.value ? c.value : "unset");
+    }
+    if (old != nullptr) ::setenv("KESTRO1_LPT1_TIMEOUT", saved.c_str(), 1);
+    else ::unsetenv("KESTRO1_LPT1_TIMEOUT");
 }
 
 }  // namespace

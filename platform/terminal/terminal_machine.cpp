@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <climits>
+#include <sys/stat.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
@@ -333,10 +335,7 @@ bool TerminalMachine::read_host_key(HostKey& key, bool wait) {
     if (key_count_ == 0 && wait) {
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
-        pollfd fds[2] = {{tty_fd_, POLLIN, 0}, {signals_.read_fd(), POLLIN, 0}};
-        ::poll(fds, signals_.read_fd() >= 0 ? 2 : 1, MillisecondsToNextSecond(now));
-        take_signals();
-        take_terminal_input();
+        wait_once(-1, MillisecondsToNextSecond(now));
     }
     if (key_count_ == 0) return false;
     key = keys_[key_head_];
@@ -356,12 +355,59 @@ ClockReading TerminalMachine::now() {
 bool TerminalMachine::stdout_is_terminal() const { return ::isatty(STDOUT_FILENO) == 1; }
 
 ssize_t TerminalMachine::stdout_write(const char* bytes, std::size_t n) {
-    return ::write(STDOUT_FILENO, bytes, n);
+    return write_when_ready(STDOUT_FILENO, bytes, n);
 }
 
 ssize_t TerminalMachine::file_write(int fd, const void* bytes, std::size_t n) {
-    return ::write(fd, bytes, n);
+    return write_when_ready(fd, bytes, n);
 }
+
+// A descriptor that may block (a pipe, a FIFO, a device) is given at most PIPE_BUF bytes once
+// poll says it has room: a pipe with room takes that many without blocking. A regular file takes
+// the whole write, as the file layer expects of a disk.
+ssize_t TerminalMachine::write_when_ready(int fd, const void* bytes, std::size_t n) {
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const std::size_t size = regular || n <= PIPE_BUF ? n : PIPE_BUF;
+    for (;;) {
+        if (!regular) (void)wait_writable(fd, -1);
+        const ssize_t written = ::write(fd, bytes, size);
+        // Standard output may have come non-blocking from the shell: wait again, never fail.
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        return written;
+    }
+}
+
+// --- Waiting for output ----------------------------------------------------------------------------
+
+bool TerminalMachine::wait_writable(int fd, int timeout_ms) {
+    const std::int64_t start = MonotonicMilliseconds();
+    for (;;) {
+        int wait_ms = -1;
+        if (timeout_ms >= 0) {
+            const std::int64_t left = timeout_ms - (MonotonicMilliseconds() - start);
+            wait_ms = left > 0 ? static_cast<int>(left) : 0;
+        }
+        if (wait_once(fd, wait_ms)) return true;
+        if (timeout_ms >= 0 && MonotonicMilliseconds() - start >= timeout_ms) return false;
+    }
+}
+
+bool TerminalMachine::wait_once(int out_fd, int timeout_ms) {
+    pollfd fds[3] = {{tty_fd_, POLLIN, 0}, {signals_.read_fd(), POLLIN, 0}, {out_fd, POLLOUT, 0}};
+    if (::poll(fds, out_fd >= 0 ? 3 : 2, timeout_ms) < 0) {
+        for (pollfd& fd : fds) fd.revents = 0;  // interrupted by a signal: the pipe tells which
+    }
+    take_signals();
+    if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) hang_up();
+    take_terminal_input();
+    // An error or hang-up on out_fd counts too: the write that follows reports it.
+    return out_fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP | POLLNVAL)) != 0;
+}
+
+// The terminal is gone (its other side closed): the program ends as SIGHUP ends it, whatever the
+// signal mask let through.
+void TerminalMachine::hang_up() { throw ProgramHalt{128 + SIGHUP}; }
 
 int TerminalMachine::file_close(int fd) { return ::close(fd); }
 

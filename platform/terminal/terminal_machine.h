@@ -19,6 +19,9 @@
 // - Glyphs go out as Unicode in a UTF-8 locale, as ASCII look-alikes otherwise (terminal_glyphs.h).
 // - The key wait sleeps in poll() on the terminal and the signal pipe until input comes or the
 //   wall clock's second changes: about one wake-up a second while the calendar waits.
+// - Output that can block (the printer, a sheet written to a FIFO, a device or a pipe on standard
+//   output) waits in wait_writable on the same poll, so the program answers signals and keeps the
+//   keys typed meanwhile; a terminal that hangs up ends the program as SIGHUP does, at any wait.
 // - SIGINT (and Ctrl-C, byte 03h in raw mode) is Ctrl-Break; SIGTERM and SIGHUP end the program
 //   at its next key wait through the one ending path, exit code 128 + the signal.
 #pragma once
@@ -29,6 +32,7 @@
 #include <termios.h>
 
 #include "platform/machine.h"
+#include "platform/terminal/output_wait.h"
 #include "platform/terminal/printer_port.h"
 #include "platform/terminal/row_fit.h"
 #include "platform/terminal/signal_pipe.h"
@@ -37,7 +41,7 @@
 
 namespace platform::terminal {
 
-class TerminalMachine : public Machine {
+class TerminalMachine : public Machine, public OutputWait {
 public:
     TerminalMachine() = default;
     TerminalMachine(const TerminalMachine&) = delete;
@@ -66,6 +70,9 @@ public:
     int file_close(int fd) override;
     void leave(const Picture& last, const Ending& ending) override;
 
+    // --- OutputWait -----------------------------------------------------------------------------
+    bool wait_writable(int fd, int timeout_ms) override;
+
 private:
     static constexpr int kHostKeyBuffer = 32;
 
@@ -76,6 +83,12 @@ private:
     void place_cursor();
     void take_terminal_input();
     void take_signals();
+    // One poll of the terminal, the signal pipe and `out_fd`'s room for output (when >= 0), then
+    // the signals and the terminal's input taken. True when out_fd can take output.
+    bool wait_once(int out_fd, int timeout_ms);
+    [[noreturn]] void hang_up();
+    // One write(2) to `fd` once it can take output, however long its reader takes.
+    ssize_t write_when_ready(int fd, const void* bytes, std::size_t n);
     void push_key(const HostKey& key);
     void restore_terminal();
 
@@ -108,7 +121,7 @@ private:
     int halt_signal_ = 0;  // SIGTERM or SIGHUP caught: the program ends at its next wait
 
     SignalPipe signals_;
-    PrinterPort printer_;
+    PrinterPort printer_{*this, PrinterTimeoutFromEnvironment()};
     char start_directory_[PATH_MAX] = ".";
 };
 

@@ -42,6 +42,17 @@ while time.time() < deadline and steady < 10:
 os.close(fd)
 PY
 reader=$!
+# A FIFO without a reader is a printer that is not there: the reader has it open before P.
+reader_has_fifo() {
+    local fd
+    for fd in "/proc/$reader/fd/"*; do [ "$(readlink "$fd" 2>/dev/null)" = "$fifo" ] && return 0; done
+    return 1
+}
+tries=100
+while [ "$tries" -gt 0 ] && ! reader_has_fifo; do
+    sleep 0.02
+    tries=$(( tries - 1 ))
+done
 
 e2e_start -e "KESTRO1_LPT1=$fifo"
 e2e_wait_row 25 "ESC=QUIT"

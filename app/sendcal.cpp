@@ -8,6 +8,7 @@
 #include "output/file_export.h"
 #include "output/print_job.h"
 #include "platform/machine.h"
+#include "platform/scan_codes.h"
 #include "platform/system.h"
 #include "platform/txcrt.h"
 #include "screen/clock_line.h"
@@ -17,13 +18,6 @@ namespace kestro {
 
 namespace {
 
-constexpr std::int16_t kFirstYear = 1901;
-constexpr std::int16_t kLastYear = 2099;
-
-// Key words: character code in the low byte, scan code in the high byte.
-constexpr std::uint8_t kScanUp = 72, kScanRight = 77, kScanDown = 80, kScanLeft = 75, kScanHome = 71;
-constexpr std::uint8_t kEscChar = 27;
-
 enum class AfterKey { NewPass, OtherHalf, Leave };
 
 // This year for Home and for the fallback of the range test. A system date outside 1901-2099 (a
@@ -32,8 +26,6 @@ enum class AfterKey { NewPass, OtherHalf, Leave };
 std::int16_t NearestYearInRange(std::int16_t year) {
     return year < kFirstYear ? kFirstYear : (year > kLastYear ? kLastYear : year);
 }
-
-bool IsKnownMode(const platform::PString& mode) { return mode == "P" || mode == "S" || mode == "F"; }
 
 void SoundBell() {
     platform::CONSOLE_WRITE("\a");
@@ -49,18 +41,18 @@ void WaitForKey(RunState& state) {
 }
 
 AfterKey ActOnKey(RunState& state) {
-    const auto character = static_cast<std::uint8_t>(state.Key & 0xFF);
-    const auto scan = static_cast<std::uint8_t>(state.Key >> 8);
+    const std::uint8_t character = platform::CharOf(state.Key);
+    const std::uint8_t scan = platform::ScanOf(state.Key);
     if (character == 0) {
-        if (scan == kScanUp || scan == kScanRight) {
+        if (scan == platform::kScanUp || scan == platform::kScanRight) {
             ++state.Year;
             return AfterKey::NewPass;
         }
-        if (scan == kScanDown || scan == kScanLeft) {
+        if (scan == platform::kScanDown || scan == platform::kScanLeft) {
             --state.Year;
             return AfterKey::NewPass;
         }
-        if (scan == kScanHome) {
+        if (scan == platform::kScanHome) {
             state.Year = state.ThisYear;
             return AfterKey::NewPass;
         }
@@ -78,7 +70,7 @@ AfterKey ActOnKey(RunState& state) {
         case 'M':
             ToggleScreenLines(state);
             return AfterKey::NewPass;
-        case kEscChar:
+        case platform::kCharEsc:
             return AfterKey::Leave;
         default:
             return AfterKey::OtherHalf;  // every other key, Ctrl-Break's key word 0 too
@@ -107,10 +99,10 @@ AfterKey ShowPages(RunState& state) {
 
 void RunPasses(RunState& state) {
     for (;;) {
-        platform::TEXTCOLOR(7);
-        platform::TEXTBACKGROUND(0);
+        platform::TEXTCOLOR(platform::kLightGray);
+        platform::TEXTBACKGROUND(platform::kBlack);
         if (!IsKnownMode(state.Mode)) return;
-        if (state.Year < kFirstYear || state.Year > kLastYear) {
+        if (!IsSupportedYear(state.Year)) {
             SoundBell();
             state.Year = state.ThisYear;
         }
@@ -144,6 +136,8 @@ void SENDCAL(std::string_view mode, std::int16_t year, std::string_view default_
     state.TallScreen = false;
     RunPasses(state);
 }
+
+bool IsKnownMode(std::string_view mode) { return mode == "S" || mode == "P" || mode == "F"; }
 
 void ToggleScreenLines(RunState& state) {
     platform::CLEARPAGE(0);

@@ -9,6 +9,9 @@
 namespace kestro {
 
 void SENDCAL(std::string_view mode, std::int16_t year, std::string_view default_file);
+
+// True for the mode letters the program knows: "S" (screen), "P" (print) and "F" (file).
+bool IsKnownMode(std::string_view mode);
 // The M key: 25 rows or 43/50 rows.
 void ToggleScreenLines(RunState& state);
 

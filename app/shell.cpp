@@ -7,6 +7,7 @@
 
 #include "app/credits.h"
 #include "app/sendcal.h"
+#include "platform/machine.h"
 #include "platform/pstring.h"
 #include "platform/system.h"
 #include "platform/txcrt.h"
@@ -17,9 +18,8 @@ namespace kestro {
 
 namespace {
 
-constexpr std::string_view kDefaultFile = "C:\\RUVAVADU.TXT";
-constexpr std::uint8_t kCreditAttr = 15;  // white on black
-constexpr std::uint8_t kThanksAttr = 30;  // yellow on blue
+constexpr std::uint8_t kCreditAttr = platform::Attr(platform::kWhite, platform::kBlack);
+constexpr std::uint8_t kThanksAttr = platform::Attr(platform::kYellow, platform::kBlue);
 
 // The mode letter: the first character of the first argument, upper-cased; "S" without one.
 platform::PString ModeLetter() {
@@ -56,7 +56,7 @@ void KESTRO1() {
     platform::GETDATE(year, month, day, weekday);
 
     const platform::PString mode = ModeLetter();
-    if (!(mode == "P" || mode == "F" || mode == "S")) platform::HALT(0);  // no message, no closing screen
+    if (!IsKnownMode(mode)) platform::HALT(0);  // no message, no closing screen
 
     SENDCAL(mode, year, kDefaultFile);
     ShowClosingScreen();

@@ -2,20 +2,21 @@
 // (eight fixed dates, the first Monday of September and the last Thursday of November).
 #include "calendar/day_colors.h"
 
+#include "calendar/year_grid.h"
+#include "platform/machine.h"
+
 namespace kestro {
 
 namespace {
 
-constexpr int kSunday = 1;
-constexpr int kMonday = 2;
-constexpr int kThursday = 5;
-constexpr int kSaturday = 7;
+using platform::Attr;
 
-constexpr std::uint8_t kWeekendColor = 7;     // light grey
-constexpr std::uint8_t kWeekdayColor = 14;    // yellow
-constexpr std::uint8_t kTodayColor = 140;     // blinking light red
-constexpr std::uint8_t kMarkedColor = 12;     // light red
-constexpr std::uint8_t kMarchMarkColor = 10;  // light green, 17 March only
+// Colours for TEXTCOLOR, which takes the foreground and the blink bit.
+constexpr std::uint8_t kWeekendColor = platform::kLightGray;
+constexpr std::uint8_t kWeekdayColor = platform::kYellow;
+constexpr std::uint8_t kTodayColor = Attr(platform::kLightRed, platform::kBlack, /*blink=*/true);
+constexpr std::uint8_t kMarkedColor = platform::kLightRed;
+constexpr std::uint8_t kMarchMarkColor = platform::kLightGreen;  // 17 March only
 
 std::int16_t Cell(const RunState& state, int week_row, int column) {
     return state.YearGrid[state.CurrentMonth][7 * week_row + column];
@@ -28,19 +29,19 @@ std::int16_t LastThursdayRow(const RunState& state) {
     // Thursdays above 5 is the row of the last one.
     std::int16_t rows_after_the_first = 0;
     for (int i = 0; i <= 5; ++i) {
-        if (Cell(state, i, kThursday) > 5) ++rows_after_the_first;
+        if (Cell(state, i, kThursdayColumn) > 5) ++rows_after_the_first;
     }
     return rows_after_the_first;
 }
 
 std::int16_t FirstMondayRow(const RunState& state) {
-    return Cell(state, 0, kMonday) != 0 ? 0 : 1;
+    return Cell(state, 0, kMondayColumn) != 0 ? 0 : 1;
 }
 
 std::uint8_t DayCellColor(const RunState& state, int i, int j, int d, std::int16_t last_thursday_row,
                           std::int16_t first_monday_row) {
     const int m = state.CurrentMonth;
-    std::uint8_t color = (j == kSunday || j == kSaturday) ? kWeekendColor : kWeekdayColor;
+    std::uint8_t color = (j == kSundayColumn || j == kSaturdayColumn) ? kWeekendColor : kWeekdayColor;
     if (d == state.TodayDay && state.ViewYear == state.TodayYear && m == state.TodayMonth) {
         color = kTodayColor;
     }
@@ -50,8 +51,8 @@ std::uint8_t DayCellColor(const RunState& state, int i, int j, int d, std::int16
         color = kMarkedColor;
     }
     if (m == 3 && d == 17) color = kMarchMarkColor;
-    if (m == 11 && i == last_thursday_row && j == kThursday) color = kMarkedColor;
-    if (m == 9 && i == first_monday_row && j == kMonday) color = kMarkedColor;
+    if (m == 11 && i == last_thursday_row && j == kThursdayColumn) color = kMarkedColor;
+    if (m == 9 && i == first_monday_row && j == kMondayColumn) color = kMarkedColor;
     return color;
 }
 

@@ -2,14 +2,18 @@
 // twelve month grids filled from it.
 #include "calendar/year_grid.h"
 
+#include <cassert>
 #include <cmath>
+
+#include "platform/txdate.h"
 
 namespace kestro {
 
 namespace {
 
-constexpr int kFirstSupportedYear = 1901;
-constexpr int kColumnOfJanuary1st1901 = 3;  // a Tuesday
+// The day count starts from 1 January of the first supported year, 1901, a Tuesday.
+constexpr int kColumnOfJanuary1st1901 = 3;
+static_assert(kFirstYear == 1901);
 constexpr double kDaysPerYear = 365.25;     // 1461 / 4: exact in a double, right for 1901..2099
 constexpr double kWholeWeeks = 28000.0;     // 4000 * 7: taking it off keeps the weekday
 
@@ -18,7 +22,8 @@ constexpr int kCellsPerMonth = 42;
 }  // namespace
 
 std::int16_t FirstWeekdayOfYear(std::int16_t view_year) {
-    const auto years_since_1901 = static_cast<std::int16_t>(view_year - kFirstSupportedYear);
+    assert(IsSupportedYear(view_year));
+    const auto years_since_1901 = static_cast<std::int16_t>(view_year - kFirstYear);
     // The count of days since 1 January 1901: the fraction of a leap day is dropped.
     double days = std::trunc(static_cast<double>(years_since_1901) * kDaysPerYear);
     while (days > kWholeWeeks) days -= kWholeWeeks;
@@ -29,11 +34,12 @@ std::int16_t FirstWeekdayOfYear(std::int16_t view_year) {
 }
 
 void BuildYearGrid(RunState& state) {
-    static constexpr std::int16_t kCommonYearLengths[13] = {0,  31, 28, 31, 30, 31, 30,
-                                                            31, 31, 30, 31, 30, 31};
-    for (int m = 1; m <= 12; ++m) state.MonthLength[m] = kCommonYearLengths[m];
-    // Every fourth year is a leap year; the only century year of 1901..2099, 2000, is one too.
-    if (state.ViewYear % 4 == 0) state.MonthLength[2] = 29;
+    assert(IsSupportedYear(state.ViewYear));
+    // The kit's month lengths. Within the supported years its Gregorian leap rule is "every fourth
+    // year": their only century year, 2000, is a leap year by every rule.
+    for (int m = 1; m <= 12; ++m) {
+        state.MonthLength[m] = static_cast<std::int16_t>(platform::DAYSINMONTH(m, state.ViewYear));
+    }
 
     for (int m = 1; m <= 12; ++m) {
         for (int c = 1; c <= kCellsPerMonth; ++c) state.YearGrid[m][c] = 0;

@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/machine.h"
 #include "platform/pstring.h"
 
 namespace kestro {
 
-inline constexpr std::uint8_t kFailureAttr = 78;   // yellow on red
-inline constexpr std::uint8_t kQuestionAttr = 79;  // bright white on red
-inline constexpr std::uint8_t kClearedAttr = 7;
+inline constexpr std::uint8_t kFailureAttr = platform::Attr(platform::kYellow, platform::kRed);
+inline constexpr std::uint8_t kQuestionAttr = platform::Attr(platform::kWhite, platform::kRed);
+inline constexpr std::uint8_t kClearedAttr = platform::Attr(platform::kLightGray, platform::kBlack);
 
 int MessageRow();  // the next-to-last screen row
 
@@ -26,7 +27,7 @@ void ShowFailure(std::string_view text);
 void ShowQuestion(std::string_view text);
 // Waits until a key is waiting; the key stays in the buffer for the next reader.
 void WaitForKeyPressed();
-// SCREENWIDTH empty cells in attribute 7 on the message row.
+// SCREENWIDTH empty cells in kClearedAttr on the message row.
 void ClearMessageRow();
 // A failure the user must see: ShowFailure, then WaitForKeyPressed, then ClearMessageRow.
 void ReportFailure(std::string_view text);

@@ -27,7 +27,7 @@ struct KitState {
     // Cursor, absolute screen coordinates (1-based).
     int cursor_row = 1, cursor_col = 1;
     CursorShape cursor_shape = CursorShape::Underline;
-    std::uint8_t text_attr = 7;
+    std::uint8_t text_attr = kNormalAttr;
     bool dirty = true;  // the picture changed since it was last presented
     std::uint64_t changed_rows = ~std::uint64_t{0};  // rows written since then (bit r: row r + 1)
 

@@ -18,10 +18,26 @@ namespace platform {
 // Display adapters in the kit's order; `SELECTFONT8X8` acts on EGA and later.
 enum class DisplayType : std::uint8_t { MONOHERC, CGA, MCGA, EGA, VGA, PGC };
 
-// One text cell: code page 437 character and PC attribute (fg bits 0-3, bg bits 4-6, blink bit 7).
+// The sixteen PC text colours in the adapter's order. Every one is a foreground; only the first
+// eight (kBlack .. kLightGray) can be a background.
+enum PcColor : std::uint8_t {
+    kBlack, kBlue, kGreen, kCyan, kRed, kMagenta, kBrown, kLightGray,
+    kDarkGray, kLightBlue, kLightGreen, kLightCyan, kLightRed, kLightMagenta, kYellow, kWhite,
+};
+
+// A PC text attribute byte: foreground in bits 0-3, background in bits 4-6, blink in bit 7.
+// Attr(kYellow, kBlue) is 30 (1Eh), Attr(kLightRed, kBlack, true) is 140 (8Ch).
+constexpr std::uint8_t Attr(PcColor foreground, PcColor background = kBlack, bool blink = false) {
+    return static_cast<std::uint8_t>((foreground & 0x0F) | ((background & 0x07) << 4) | (blink ? 0x80 : 0));
+}
+
+// Light grey on black: the attribute of a screen nothing has written to yet.
+inline constexpr std::uint8_t kNormalAttr = Attr(kLightGray, kBlack);
+
+// One text cell: code page 437 character and PC attribute (see Attr).
 struct Cell {
     std::uint8_t ch = ' ';
-    std::uint8_t attr = 7;
+    std::uint8_t attr = kNormalAttr;
     friend bool operator==(const Cell&, const Cell&) = default;
 };
 

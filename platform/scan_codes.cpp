@@ -25,32 +25,28 @@ constexpr KeyPair kSymbolKeys[] = {
     {'/', '?', 0x35},
 };
 
-constexpr std::uint16_t Word(std::uint8_t scan, unsigned char c) {
-    return static_cast<std::uint16_t>((scan << 8) | c);
-}
-
 }  // namespace
 
 std::uint16_t KeyWordOfChar(unsigned char c) {
     switch (c) {
-        case ' ': return 0x3920;
-        case '\r': return 0x1C0D;
-        case 0x1B: return 0x011B;
-        case 0x08: return 0x0E08;
-        case '\t': return 0x0F09;
+        case ' ': return KeyWordOf(kScanSpace, c);
+        case kCharEnter: return KeyWordOf(kScanEnter, c);
+        case kCharEsc: return KeyWordOf(kScanEsc, c);
+        case kCharBackspace: return KeyWordOf(kScanBackspace, c);
+        case kCharTab: return KeyWordOf(kScanTab, c);
         case 0x1C: return 0x2B1C;  // Ctrl-backslash
         case 0x1D: return 0x1B1D;  // Ctrl-]
         case 0x1E: return 0x071E;  // Ctrl-^
         case 0x1F: return 0x0C1F;  // Ctrl-_
-        case 0x7F: return 0x0E7F;  // Ctrl-Backspace
+        case kCharDelete: return KeyWordOf(kScanBackspace, c);  // Ctrl-Backspace
         default: break;
     }
-    if (c >= 'a' && c <= 'z') return Word(kLetterScan[c - 'a'], c);
-    if (c >= 'A' && c <= 'Z') return Word(kLetterScan[c - 'A'], c);
-    if (c >= 0x01 && c <= 0x1A) return Word(kLetterScan[c - 1], c);  // Ctrl-A .. Ctrl-Z
+    if (c >= 'a' && c <= 'z') return KeyWordOf(kLetterScan[c - 'a'], c);
+    if (c >= 'A' && c <= 'Z') return KeyWordOf(kLetterScan[c - 'A'], c);
+    if (c >= 0x01 && c <= 0x1A) return KeyWordOf(kLetterScan[c - 1], c);  // Ctrl-A .. Ctrl-Z
     for (const KeyPair& key : kSymbolKeys) {
         if (c == static_cast<unsigned char>(key.plain) || c == static_cast<unsigned char>(key.shifted))
-            return Word(key.scan, c);
+            return KeyWordOf(key.scan, c);
     }
     return 0;
 }

@@ -24,6 +24,7 @@
 
 #include "platform/dos_errors.h"
 #include "platform/dos_path.h"
+#include "platform/host_io.h"
 #include "platform/system.h"
 #include "platform/txcrt.h"
 
@@ -361,16 +362,14 @@ bool TextFile::flush() {
         case Kind::Device:
         case Kind::StreamOutput: {
             // A pipe or device may take part of the bytes: hand it the rest until it takes none.
-            std::size_t done = 0;
-            while (done < n) {
-                const ssize_t written = kind_ == Kind::Device ? machine.file_write(fd_, buffer_ + done, n - done)
-                                                              : machine.stdout_write(buffer_ + done, n - done);
-                if (written < 0 && errno == EINTR) continue;
-                if (written <= 0) {
-                    abandon(written < 0 ? DosErrorOf(errno) : kDosDiskFull);
-                    return false;
-                }
-                done += static_cast<std::size_t>(written);
+            const WriteEnd end = WriteAllWith(
+                [this, &machine](const char* from, std::size_t count) {
+                    return kind_ == Kind::Device ? machine.file_write(fd_, from, count) : machine.stdout_write(from, count);
+                },
+                buffer_, n);
+            if (end != WriteEnd::Done) {
+                abandon(end == WriteEnd::Failed ? DosErrorOf(errno) : kDosDiskFull);
+                return false;
             }
             return true;
         }

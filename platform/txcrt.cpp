@@ -10,7 +10,7 @@ namespace {
 using detail::KitState;
 using detail::state;
 
-constexpr Cell kBlank7{' ', 7};
+constexpr Cell kBlank7{' ', kNormalAttr};
 
 // Writes one cell at a linear screen offset; offsets outside the rows on screen are dropped.
 void put_linear(KitState& kit, long offset, std::uint8_t ch, std::uint8_t attr) {

@@ -30,17 +30,16 @@ constexpr std::string_view kMonthNames[12] = {"January", "February", "March",   
 constexpr std::string_view kDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                            "Thursday", "Friday", "Saturday"};
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Fills the first run of `letter` (either case) in `text` from the right with the rightmost
 // characters of `value`; a lower-case run letter turns the leading blanks of a short value into
 // zeros. Returns false when the picture has no such run.
 bool fill_first_run(PString& text, char letter, std::string_view value) {
     std::size_t start = 0;
-    while (start < text.length() && lower(text[start]) != letter) ++start;
+    while (start < text.length() && LowerCase(text[start]) != letter) ++start;
     if (start == text.length()) return false;
     std::size_t end = start;
-    while (end < text.length() && lower(text[end]) == letter) ++end;
+    while (end < text.length() && LowerCase(text[end]) == letter) ++end;
     const char pad = text[start] == letter ? '0' : ' ';
     std::size_t from_value = value.size();
     for (std::size_t i = end; i-- > start;) text[i] = from_value > 0 ? value[--from_value] : pad;
@@ -53,7 +52,7 @@ bool fill_number(PString& text, char letter, long value) {
 
 bool has_letter(std::string_view picture, char letter) {
     for (char c : picture)
-        if (lower(c) == letter) return true;
+        if (LowerCase(c) == letter) return true;
     return false;
 }
 

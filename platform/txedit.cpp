@@ -23,6 +23,7 @@
 
 #include "platform/kit_state.h"
 #include "platform/machine.h"
+#include "platform/scan_codes.h"
 #include "platform/system.h"
 #include "platform/txcrt.h"
 #include "platform/txstring.h"
@@ -32,8 +33,6 @@ namespace {
 
 constexpr std::size_t kMaxEditLength = 254;
 
-constexpr std::uint8_t kScanLeft = 0x4B, kScanRight = 0x4D, kScanHome = 0x47, kScanEnd = 0x4F;
-constexpr std::uint8_t kScanIns = 0x52, kScanDel = 0x53, kScanCtrlLeft = 0x73, kScanCtrlRight = 0x74;
 
 bool is_word_separator(char c) { return c == ' ' || c == '\\' || c == '/' || c == '.' || c == ':'; }
 
@@ -211,25 +210,25 @@ void SIMPLELINEEDITOR::READSTRING(std::string_view prompt, int row, int col, int
         place_cursor(field_row, field_col + static_cast<int>(line.cursor - line.scroll), line.insert);
 
         const std::uint16_t word = READKEYWORD();
-        const auto ch = static_cast<std::uint8_t>(word & 0xFF);
-        const auto scan = static_cast<std::uint8_t>(word >> 8);
+        const std::uint8_t ch = CharOf(word);
+        const std::uint8_t scan = ScanOf(word);
         const bool was_first_key = first_key;
         first_key = false;
 
-        if (word == 0 || ch == 0x1B) {
+        if (word == kCtrlBreakWord || ch == kCharEsc) {
             last_command_ = CCQUIT;
             return;
         }
-        if (ch == 0x0D) {
+        if (ch == kCharEnter) {
             text = option(SETRIMBLANKS) ? trimmed(line.text) : line.text;
             last_command_ = CCSELECT;
             return;
         }
 
         bool done = true;
-        if (ch == 0x08 || ch == 0x7F) {
+        if (ch == kCharBackspace || ch == kCharDelete) {
             done = line.backspace();
-        } else if (ch == 0x00 || (ch == 0xE0 && scan != 0)) {
+        } else if (ch == 0x00 || (ch == kCharGreyKey && scan != 0)) {
             switch (scan) {
                 case kScanLeft: done = line.cursor > 0; if (done) --line.cursor; break;
                 case kScanRight: done = line.cursor < line.cursor_limit(); if (done) ++line.cursor; break;
@@ -249,7 +248,7 @@ void SIMPLELINEEDITOR::READSTRING(std::string_view prompt, int row, int col, int
             }
             char c = static_cast<char>(ch);
             if (option(SEFORCEUPPER)) c = UPCASE(c);
-            if (option(SEFORCELOWER) && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (option(SEFORCELOWER)) c = LowerCase(c);
             done = line.type(c);
         } else {
             done = false;  // 1Ch-1Fh

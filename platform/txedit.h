@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/machine.h"
 #include "platform/pstring.h"
 
 namespace platform {
@@ -30,7 +31,9 @@ struct ColorSet {
     std::uint8_t field_color, field_mono;    // SEFIELDCOLOR, SEFIELDMONO
     std::uint8_t ctrl_color, ctrl_mono;      // SECTRLCOLOR, SECTRLMONO
 };
-inline constexpr ColorSet DEFAULTCOLORSET = {7, 7, 112, 112, 7, 7};
+// Prompt and control characters light grey on black, the field black on light grey.
+inline constexpr ColorSet DEFAULTCOLORSET = {kNormalAttr, kNormalAttr, Attr(kBlack, kLightGray),
+                                             Attr(kBlack, kLightGray), kNormalAttr, kNormalAttr};
 
 class SIMPLELINEEDITOR {
 public:

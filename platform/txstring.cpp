@@ -5,6 +5,8 @@ namespace platform {
 
 char UPCASE(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+char LowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
 PString STUPCASE(std::string_view text) {
     PString out(text);
     for (std::size_t i = 0; i < out.length(); ++i) out[i] = UPCASE(out[i]);

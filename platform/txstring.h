@@ -14,4 +14,8 @@ PString LONG2STR(long value);                // decimal digits, a leading "-" wh
 // `text` itself when it is not shorter than `width`.
 PString CENTER(std::string_view text, int width);
 
+// The port's own counterpart of UPCASE for the kit's insides (the date pictures, the editor's
+// lower-case option): A..Z become a..z, nothing else changes.
+char LowerCase(char c);
+
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/scan_codes.h"
 
 namespace platform {
 
@@ -20,12 +21,26 @@ class VirtualMachine : public Machine {
 public:
     static constexpr int kScriptEnded = -1;
 
-    // Key words of the PC keyboard, for scripts.
+    // Key words of the PC keyboard (platform/scan_codes.h), for scripts.
     enum Key : std::uint16_t {
-        kEsc = 0x011B, kEnter = 0x1C0D, kSpace = 0x3920, kBackspace = 0x0E08, kTab = 0x0F09,
-        kUp = 0x4800, kDown = 0x5000, kLeft = 0x4B00, kRight = 0x4D00, kHome = 0x4700,
-        kEnd = 0x4F00, kPgUp = 0x4900, kPgDn = 0x5100, kIns = 0x5200, kDel = 0x5300,
-        kF1 = 0x3B00, kCtrlLeft = 0x7300, kCtrlRight = 0x7400,
+        kEsc = KeyWordOf(kScanEsc, kCharEsc),
+        kEnter = KeyWordOf(kScanEnter, kCharEnter),
+        kSpace = KeyWordOf(kScanSpace, ' '),
+        kBackspace = KeyWordOf(kScanBackspace, kCharBackspace),
+        kTab = KeyWordOf(kScanTab, kCharTab),
+        kUp = ExtendedKeyWord(kScanUp),
+        kDown = ExtendedKeyWord(kScanDown),
+        kLeft = ExtendedKeyWord(kScanLeft),
+        kRight = ExtendedKeyWord(kScanRight),
+        kHome = ExtendedKeyWord(kScanHome),
+        kEnd = ExtendedKeyWord(kScanEnd),
+        kPgUp = ExtendedKeyWord(kScanPgUp),
+        kPgDn = ExtendedKeyWord(kScanPgDn),
+        kIns = ExtendedKeyWord(kScanIns),
+        kDel = ExtendedKeyWord(kScanDel),
+        kF1 = ExtendedKeyWord(kScanF1),
+        kCtrlLeft = ExtendedKeyWord(kScanCtrlLeft),
+        kCtrlRight = ExtendedKeyWord(kScanCtrlRight),
     };
     // The key word of a printable character typed on a US keyboard ('a' gives 1E61h).
     static std::uint16_t key_of(char c);

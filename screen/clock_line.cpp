@@ -3,20 +3,23 @@
 
 #include <string_view>
 
+#include "platform/machine.h"
 #include "platform/pstring.h"
 #include "platform/txcrt.h"
 #include "platform/txdate.h"
 #include "platform/txstring.h"
+#include "screen/year_page.h"
 
 namespace kestro {
 
 namespace {
 
-constexpr std::uint8_t kClockAttr = 15;  // white on black
+constexpr std::uint8_t kClockAttr = platform::Attr(platform::kWhite, platform::kBlack);
 // The line with the longest weekday name, Wednesday. Shorter lines are padded with blanks to this
-// length, so the tail of a longer line (Saturday before midnight) never stays behind; column 34
-// is still clear of the year title from column 35.
+// length, so the tail of a longer line (Saturday before midnight) never stays behind; the column
+// after it is still clear of the year title.
 constexpr std::size_t kLongestClockLine = 33;
+static_assert(kLongestClockLine + 1 < kTitleColumn);
 
 }  // namespace
 

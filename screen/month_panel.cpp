@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "calendar/day_colors.h"
+#include "platform/machine.h"
 #include "platform/system.h"
 #include "platform/txcrt.h"
 #include "platform/txdate.h"
@@ -25,9 +26,9 @@ constexpr std::string_view kLeapYearLabel = " Leap Year ";
 constexpr int kHeaderRow = 2;     // window row of the weekday header
 constexpr int kLeapLabelRow = 8;  // window row of week row 5, which February never uses
 
-constexpr std::uint8_t kFrameAttr = 30;   // yellow on blue
-constexpr std::uint8_t kHeaderAttr = 31;  // bright white on blue
-constexpr std::uint8_t kTitleAttr = 112;  // black on light grey
+constexpr std::uint8_t kFrameAttr = platform::Attr(platform::kYellow, platform::kBlue);
+constexpr std::uint8_t kHeaderAttr = platform::Attr(platform::kWhite, platform::kBlue);
+constexpr std::uint8_t kTitleAttr = platform::Attr(platform::kBlack, platform::kLightGray);
 
 // Console output is checked like every other write: an error left pending (by the printer's
 // control sequences, say) ends the program here.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/machine.h"
 #include "platform/txcrt.h"
 #include "platform/txstring.h"
 #include "screen/month_panel.h"
@@ -13,8 +14,8 @@ namespace kestro {
 
 namespace {
 
-constexpr std::uint8_t kLegendAttr = 14;   // yellow on black
-constexpr std::uint8_t kInverseAttr = 112; // black on light grey
+constexpr std::uint8_t kLegendAttr = platform::Attr(platform::kYellow, platform::kBlack);
+constexpr std::uint8_t kInverseAttr = platform::Attr(platform::kBlack, platform::kLightGray);
 
 constexpr std::string_view kOtherHalfHint = "PRESS OTHER KEYS TO SHOW OTHER HALF YEAR  ";
 // The arrows are the code page 437 glyphs 18h up, 1Ah right, 19h down, 1Bh left; each pair has an
@@ -25,7 +26,6 @@ constexpr std::string_view kLegend(kLegendBytes, sizeof kLegendBytes - 1);
 static_assert(kLegend.size() == 72);
 constexpr std::string_view kQuitHint = " ESC=QUIT ";
 
-constexpr int kTitleColumn = 35;
 
 // Top rows of the two bands of a page; the tall layout puts the second half below the first.
 constexpr int kUpperBandRow = 3;

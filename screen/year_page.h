@@ -6,6 +6,9 @@
 
 namespace kestro {
 
+// The year title: the year centred in six columns on row 1 from this column.
+inline constexpr int kTitleColumn = 35;
+
 // The hint line (25-row layout only), the legend, the quit hint, the year title on row 1 and the
 // panels of January to June in the bands at rows 3 and 13.
 void DrawFirstHalfPage(RunState& state);

@@ -14,6 +14,7 @@
 #include "platform/txcrt.h"
 #include "platform/virtual_machine.h"
 #include "printer/printu.h"
+#include "screen/year_page.h"
 #include "support/screen_expect.h"
 
 namespace {
@@ -245,7 +246,7 @@ std::vector<std::string> Rows(const std::vector<std::string>& rows, int first, i
 std::function<void()> DriverFromStartYear(std::int16_t start_year) {
     return [start_year] {
         kestro::PRINTU_INIT();
-        kestro::SENDCAL("S", start_year, "C:\\RUVAVADU.TXT");
+        kestro::SENDCAL("S", start_year, kestro::kDefaultFile);
     };
 }
 
@@ -315,7 +316,7 @@ TEST(DriverPages, TheMKeyOnCgaClearsAndRedrawsTheSameFirstHalf) {
 // What a page shows: the year title and which months stand where.
 enum class Shown { FirstHalf, SecondHalf, WholeYear };
 
-std::string YearTitle() { return ScreenRowText(1, 35, 40); }
+std::string YearTitle() { return ScreenRowText(1, kestro::kTitleColumn, kestro::kTitleColumn + 5); }
 
 Shown PageShown() {
     const bool january_on_top = ScreenRowText(3, 1, 24).find("January") != std::string::npos;
@@ -457,7 +458,7 @@ TEST(DriverKeys, TheKeyThatDismissesAPrinterErrorIsTheNextCommand) {
 void DriverWithAPendingIoError() {
     kestro::PRINTU_INIT();
     platform::INOUTRES() = 160;
-    kestro::SENDCAL("S", 1991, "C:\\RUVAVADU.TXT");
+    kestro::SENDCAL("S", 1991, kestro::kDefaultFile);
 }
 
 TEST(DriverKeys, APendingIoErrorEndsTheProgramAtTheFirstConsoleOutput) {
@@ -512,10 +513,10 @@ TEST(DriverTime, ADateOutsideTheRangeShowsTheNearestYearInRange) {
     }
 }
 
-void DriverInUnknownMode() { kestro::SENDCAL("X", 1991, "C:\\RUVAVADU.TXT"); }
+void DriverInUnknownMode() { kestro::SENDCAL("X", 1991, kestro::kDefaultFile); }
 void DriverInPrintMode() {
     kestro::PRINTU_INIT();
-    kestro::SENDCAL("P", 1991, "C:\\RUVAVADU.TXT");
+    kestro::SENDCAL("P", 1991, kestro::kDefaultFile);
 }
 
 TEST(DriverModes, PrintModeRunsTheJobOnceAndDrawsNothing) {

@@ -12,6 +12,7 @@
 #include "app/shell.h"
 #include "platform/txcrt.h"
 #include "platform/virtual_machine.h"
+#include "screen/year_page.h"
 #include "support/screen_expect.h"
 
 namespace {
@@ -86,7 +87,7 @@ TEST(Shell, TheFirstLetterOfTheFirstArgumentPicksTheMode) {
         switch (c.mode) {
             case Mode::Screen:
                 EXPECT_EQ(code, VirtualMachine::kScriptEnded);  // waiting on the calendar screen
-                EXPECT_EQ(ScreenRowText(1, 35, 40), " 1991 ");
+                EXPECT_EQ(ScreenRowText(1, kestro::kTitleColumn, kestro::kTitleColumn + 5), " 1991 ");
                 EXPECT_TRUE(vm.printer_bytes().empty());
                 break;
             case Mode::Print:

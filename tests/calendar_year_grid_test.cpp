@@ -13,7 +13,9 @@ namespace {
 using namespace std::chrono;
 
 // Weekday column 1 (Sunday) .. 7 (Saturday) of a date, by <chrono>.
-int ColumnOf(year_month_day date) { return static_cast<int>(weekday{sys_days{date}}.c_encoding()) + 1; }
+int ColumnOf(year_month_day date) {
+    return kestro::ColumnOfWeekday(static_cast<int>(weekday{sys_days{date}}.c_encoding()));
+}
 
 int ColumnOfNewYear(int y) { return ColumnOf(year{y} / January / 1); }
 
@@ -35,7 +37,7 @@ TEST(YearGrid, WorkedValuesOfTheFirstWeekday) {
 }
 
 TEST(YearGrid, EveryYearOf1901To2099MatchesTheTrueCalendar) {
-    for (int y = 1901; y <= 2099; ++y) {
+    for (int y = kestro::kFirstYear; y <= kestro::kLastYear; ++y) {
         SCOPED_TRACE(y);
         ASSERT_EQ(kestro::FirstWeekdayOfYear(static_cast<std::int16_t>(y)), ColumnOfNewYear(y));
         const auto state = BuiltYear(y);

@@ -104,7 +104,7 @@ TEST_F(YearSheet, FileSheetOf1991EqualsTheGoldenFile) {
 // alone: 54 lines, the widths, and each day under the letter of its weekday.
 TEST_F(YearSheet, EveryYearHasItsDaysUnderTheirWeekdays) {
     const char kLetters[] = "SMTWTFS";
-    for (int year = 1901; year <= 2099; ++year) {
+    for (int year = kestro::kFirstYear; year <= kestro::kLastYear; ++year) {
         ViewYear(year);
         const std::string text = FileSheet();
         ASSERT_EQ(text, sheet_oracle::FileSheet(year)) << year;

@@ -5,10 +5,8 @@
 #include <set>
 #include <utility>
 
+#include "platform/terminal/curses_api.h"
 #include "platform/terminal/terminal_colors.h"
-
-#define NCURSES_NOMACROS
-#include <curses.h>
 
 namespace {
 

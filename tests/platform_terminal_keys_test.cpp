@@ -4,10 +4,8 @@
 
 #include <vector>
 
+#include "platform/terminal/curses_api.h"
 #include "platform/terminal/terminal_keys.h"
-
-#define NCURSES_NOMACROS
-#include <curses.h>
 
 namespace {
 

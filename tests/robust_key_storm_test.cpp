@@ -33,10 +33,12 @@
 
 #include "app/sendcal.h"
 #include "app/shell.h"
+#include "calendar/year_grid.h"
 #include "platform/system.h"
 #include "platform/txcrt.h"
 #include "platform/virtual_machine.h"
 #include "printer/printu.h"
+#include "screen/year_page.h"
 #include "support/prompt_guard.h"
 #include "support/screen_expect.h"
 #include "support/sheet_oracle.h"
@@ -115,7 +117,7 @@ const Cell& CellAt(const platform::Picture& picture, int row, int col) {
 int FirstWeekdayColumn(int year, int month) {
     using namespace std::chrono;
     const year_month_day first{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)}, day{1}};
-    return static_cast<int>(weekday{sys_days{first}}.c_encoding()) + 1;
+    return kestro::ColumnOfWeekday(static_cast<int>(weekday{sys_days{first}}.c_encoding()));
 }
 
 // Where the storm stands between two keys.
@@ -153,7 +155,7 @@ int YearOfSheetAt(const std::string& bytes, std::size_t from) {
 bool ConsumeWholeSheets(const std::string& bytes, std::size_t& pos, bool printer_variant_allowed) {
     while (pos < bytes.size()) {
         const int year = YearOfSheetAt(bytes, pos);
-        if (year < 1901 || year > 2099) return false;
+        if (!kestro::IsSupportedYear(year)) return false;
         bool matched = false;
         for (int variant = printer_variant_allowed ? 0 : 1; variant < 2 && !matched; ++variant) {
             const std::string sheet =
@@ -195,7 +197,7 @@ private:
         // Now and then a system date outside 1901-2099 (DOS dates reach 2107): the calendar then
         // shows the nearest year in range.
         static const int kDatesOutOfRange[] = {1897, 1900, 2100, 2107};
-        const int year = Chance(0.1) ? kDatesOutOfRange[Uniform(0, 3)] : Uniform(1901, 2099);
+        const int year = Chance(0.1) ? kDatesOutOfRange[Uniform(0, 3)] : Uniform(kestro::kFirstYear, kestro::kLastYear);
         const int month = Uniform(1, 12);
         vm.set_clock({year, month, Uniform(1, 28), Uniform(0, 23), Uniform(0, 59), Uniform(0, 59), Uniform(0, 99)});
         vm.set_printer_status(Chance(0.75) ? 0x90 : static_cast<std::uint8_t>(Uniform(0, 255)));
@@ -364,15 +366,15 @@ private:
     // The year title, when it stands whole in its attribute, names a year of 1901-2099, and the
     // first panel (January or July) shows that year's month.
     void CheckYearOnView(VirtualMachine& vm, const platform::Picture& picture) {
-        for (int c = 35; c <= 40; ++c)
+        for (int c = kestro::kTitleColumn; c < kestro::kTitleColumn + 6; ++c)
             if (CellAt(picture, 1, c).attr != 112) return;  // no title (yet), or written over
-        const std::string title = RowText(picture, 1, 35, 6);
+        const std::string title = RowText(picture, 1, kestro::kTitleColumn, 6);
         int year = 0;
         for (int i = 1; i <= 4; ++i) {
             if (title[i] < '0' || title[i] > '9') return Fail(vm, "the year title reads \"" + title + "\"");
             year = year * 10 + (title[i] - '0');
         }
-        if (title[0] != ' ' || title[5] != ' ' || year < 1901 || year > 2099)
+        if (title[0] != ' ' || title[5] != ' ' || !kestro::IsSupportedYear(year))
             return Fail(vm, "the year title reads \"" + title + "\"");
         const std::string panel_title = RowText(picture, 3, 1, 24);
         int month = 0;

@@ -7,9 +7,7 @@
 #include "platform/terminal/row_fit.h"
 #include "platform/terminal/terminal_glyphs.h"
 
-#define NCURSES_NOMACROS
-#include <curses.h>
-#include <term.h>
+#include "platform/terminal/curses_api.h"
 
 namespace platform::terminal {
 namespace {

@@ -1,8 +1,7 @@
 #include "platform/terminal/terminal_keys.h"
 
-#include <curses.h>
-
 #include "platform/cp437.h"
+#include "platform/terminal/curses_api.h"
 #include "platform/scan_codes.h"
 
 namespace platform::terminal {

@@ -18,9 +18,7 @@
 #include "platform/terminal/terminal_glyphs.h"
 #include "platform/terminal/wall_clock.h"
 
-#define NCURSES_NOMACROS
-#include <curses.h>
-#include <term.h>
+#include "platform/terminal/curses_api.h"
 
 namespace platform::terminal {
 namespace {

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#define NCURSES_NOMACROS
-#include <term.h>
+#include "platform/terminal/curses_api.h"
 
 namespace platform::terminal {
 namespace {

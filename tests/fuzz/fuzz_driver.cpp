@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/shell.h"
+#include "calendar/year_grid.h"
 #include "platform/txcrt.h"
 #include "platform/virtual_machine.h"
 #include "support/prompt_guard.h"
@@ -65,7 +66,7 @@ bool WholeSheets(const std::string& bytes, bool printer_variant_allowed) {
         const std::size_t line = bytes.find(std::string(33, ' '), pos);
         if (line == std::string::npos || line + 37 > bytes.size()) return false;
         const int year = std::atoi(bytes.substr(line + 33, 4).c_str());
-        if (year < 1901 || year > 2099) return false;
+        if (!kestro::IsSupportedYear(year)) return false;
         const std::string file_sheet = sheet_oracle::FileSheet(year);
         if (bytes.compare(pos, file_sheet.size(), file_sheet) == 0) {
             pos += file_sheet.size();
@@ -105,7 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vm.set_starts_in_font8x8((data[0] & 0x80) != 0);
     vm.set_stdout_is_terminal((data[1] & 0x80) != 0);
     vm.set_printer_status(data[2]);
-    vm.set_clock({1901 + (data[3] | ((data[4] & 0x0F) << 8)) % 199, 1 + (data[4] >> 4) % 12, 28, 23, 59, 30, 0});
+    constexpr int kYears = kestro::kLastYear - kestro::kFirstYear + 1;
+    vm.set_clock({kestro::kFirstYear + (data[3] | ((data[4] & 0x0F) << 8)) % kYears, 1 + (data[4] >> 4) % 12, 28, 23,
+                  59, 30, 0});
 
     KeyFeed feed{data, size, 5, 0};
     vm.on_wait([&feed](VirtualMachine& machine) { feed.Next(machine); });

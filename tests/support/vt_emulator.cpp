@@ -5,11 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/terminal/curses_api.h"
 #include "platform/terminal/terminal_glyphs.h"
-
-#define NCURSES_NOMACROS
-#include <curses.h>
-#include <term.h>
 
 namespace platform::test {
 

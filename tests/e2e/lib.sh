@@ -1,17 +1,20 @@
 # Shared helpers of the end-to-end tests: the real kestro1 under a private tmux server.
 #
 #   source "$(dirname "$0")/lib.sh"
-#   e2e_init "$1" screen_25              # the binary, a name for messages; sets up cleanup
+#   e2e_init "${1:-}" screen_25          # the binary, a name for messages; sets up cleanup
 #   e2e_start -r 25 -- S                 # start it (options below), arguments after --
 #   e2e_wait_text "ESC=QUIT"             # bounded poll for text on the screen
 #   e2e_keys Space                       # tmux key names
 #   e2e_capture > screen.txt             # the screen with its SGR attributes (capture-pane -e)
 #   e2e_check_screen expected.txt        # compare cells (screen_cells.py), diff on failure
-#   e2e_wait_exit                        # the program's exit code on stdout
+#   e2e_expect_exit 0 "ESC"              # the program ends with this exit code, or the test fails
 #   e2e_pass                             # or e2e_fail "why"
 #
+# Every wait is e2e_poll: a condition tried every 50 ms until it holds or its time is up.
+#
 # Each script gets a tmux server of its own (-L, no configuration file), a fresh temporary
-# directory as the program's start directory (drive C:), and cleans both up on exit.
+# directory as the program's start directory (drive C:), and removes both, the server's socket
+# included, on exit.
 
 set -u
 unset TMUX  # the private server is no nested session
@@ -27,9 +30,27 @@ E2E_FAKETIME_DEFAULT="1991-12-31 23:05:09"
 e2e_tmux() { tmux -L "$E2E_SOCKET" "$@"; }
 
 e2e_cleanup() {
-    [ -n "$E2E_SOCKET" ] && tmux -L "$E2E_SOCKET" kill-server >/dev/null 2>&1
+    if [ -n "$E2E_SOCKET" ]; then
+        tmux -L "$E2E_SOCKET" kill-server >/dev/null 2>&1
+        # A killed server leaves its socket behind; it is where tmux -L puts it.
+        rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$E2E_SOCKET"
+    fi
     [ -n "$E2E_DIR" ] && rm -rf "$E2E_DIR"
     return 0
+}
+
+# e2e_poll SECONDS COMMAND [ARGS...]: runs COMMAND every 50 ms until it succeeds (status 0) or
+# SECONDS have passed (status 1). The one wait loop of the tests; the caller says what failed.
+e2e_poll() {
+    local limit=$1 tries
+    shift
+    tries=$(( limit * 20 ))
+    while [ "$tries" -gt 0 ]; do
+        "$@" && return 0
+        sleep 0.05
+        tries=$(( tries - 1 ))
+    done
+    return 1
 }
 
 e2e_fail() {
@@ -115,46 +136,48 @@ e2e_text() { e2e_tmux capture-pane -p -N -t "$E2E_TARGET"; }
 # The screen with its attributes as SGR sequences, trailing blanks kept.
 e2e_capture() { e2e_tmux capture-pane -p -e -N -t "$E2E_TARGET"; }
 
+# e2e_shows TEXT: true when TEXT stands on the screen.
+e2e_shows() { e2e_text | grep -qF -- "$1"; }
+
+# e2e_row ROW: the text of screen row ROW (1-based), trailing blanks kept.
+e2e_row() { e2e_text | sed -n "${1}p"; }
+
+# e2e_row_shows ROW TEXT: true when screen row ROW contains TEXT.
+e2e_row_shows() { e2e_row "$1" | grep -qF -- "$2"; }
+
 # e2e_wait_text TEXT [SECONDS]: waits until TEXT stands on the screen (default up to 5 s).
 e2e_wait_text() {
-    local text=$1 limit=${2:-5} tries
-    tries=$(( limit * 20 ))
-    while [ "$tries" -gt 0 ]; do
-        e2e_text | grep -qF -- "$text" && return 0
-        sleep 0.05
-        tries=$(( tries - 1 ))
-    done
-    e2e_fail "\"$text\" did not appear within ${limit}s"
+    local text=$1 limit=${2:-5}
+    e2e_poll "$limit" e2e_shows "$text" || e2e_fail "\"$text\" did not appear within ${limit}s"
 }
 
 # e2e_wait_row ROW TEXT [SECONDS]: waits until screen row ROW (1-based) contains TEXT.
 e2e_wait_row() {
-    local row=$1 text=$2 limit=${3:-5} tries
-    tries=$(( limit * 20 ))
-    while [ "$tries" -gt 0 ]; do
-        e2e_text | sed -n "${row}p" | grep -qF -- "$text" && return 0
-        sleep 0.05
-        tries=$(( tries - 1 ))
-    done
-    e2e_fail "row $row did not show \"$text\" within ${limit}s; it shows \"$(e2e_text | sed -n "${row}p")\""
+    local row=$1 text=$2 limit=${3:-5}
+    e2e_poll "$limit" e2e_row_shows "$row" "$text" ||
+        e2e_fail "row $row did not show \"$text\" within ${limit}s; it shows \"$(e2e_row "$row")\""
 }
 
 # e2e_keys KEY...: tmux key names (Space, Escape, Up, Home, M, NPage, F1 ...).
 e2e_keys() { e2e_tmux send-keys -t "$E2E_TARGET" "$@"; }
 
+# e2e_ended: true once the program has ended (its exit code is written).
+e2e_ended() { [ -s "$E2E_DIR/.exit_code" ]; }
+
 # e2e_wait_exit [SECONDS]: waits for the program to end and prints its exit code.
 e2e_wait_exit() {
-    local limit=${1:-5} tries
-    tries=$(( limit * 20 ))
-    while [ "$tries" -gt 0 ]; do
-        if [ -s "$E2E_DIR/.exit_code" ]; then
-            cat "$E2E_DIR/.exit_code"
-            return 0
-        fi
-        sleep 0.05
-        tries=$(( tries - 1 ))
-    done
-    e2e_fail "the program did not end within ${limit}s"
+    local limit=${1:-5}
+    e2e_poll "$limit" e2e_ended || e2e_fail "the program did not end within ${limit}s"
+    cat "$E2E_DIR/.exit_code"
+}
+
+# e2e_expect_exit CODE [WHAT] [SECONDS]: waits for the program to end (default up to 5 s) and
+# fails unless its exit code is CODE; WHAT names the way out in the message.
+e2e_expect_exit() {
+    local expected=$1 what=${2:-the program} limit=${3:-5} code
+    e2e_poll "$limit" e2e_ended || e2e_fail "$what: the program did not end within ${limit}s"
+    code=$(cat "$E2E_DIR/.exit_code")
+    [ "$code" = "$expected" ] || e2e_fail "$what ended with exit code $code, not $expected"
 }
 
 # True when the terminal's modes after the program are those it found (stty -g).

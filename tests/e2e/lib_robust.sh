@@ -8,9 +8,8 @@ robust_restart() { e2e_tmux kill-server >/dev/null 2>&1; return 0; }
 # robust_way_out WHAT EXPECTED_CODE: the program has been sent its way out; checks the exit code
 # and that the terminal's modes (stty -g) read as they did before it started.
 robust_way_out() {
-    local what=$1 expected=$2 code
-    code=$(e2e_wait_exit 10)
-    [ "$code" = "$expected" ] || e2e_fail "$what: exit code $code, not $expected"
+    local what=$1 expected=$2
+    e2e_expect_exit "$expected" "$what" 10
     e2e_modes_restored || e2e_fail "$what: the terminal's modes differ from those found (stty -g)"
     e2e_text | grep -qF "Thanks for using" && [ "$expected" != 0 ] &&
         e2e_fail "$what: the closing screen was shown"
@@ -24,13 +23,11 @@ robust_no_temporary_files() {
     [ -z "$left" ] || e2e_fail "a temporary file was left: $(basename "$left")"
 }
 
+# robust_gone PID: true when process PID has ended.
+robust_gone() { ! kill -0 "$1" 2>/dev/null; }
+
 # robust_wait_gone PID [SECONDS]: waits until process PID has ended.
 robust_wait_gone() {
-    local pid=$1 limit=${2:-5} tries
-    tries=$(( limit * 20 ))
-    while kill -0 "$pid" 2>/dev/null; do
-        [ "$tries" -gt 0 ] || e2e_fail "process $pid is still running ${limit}s later"
-        sleep 0.05
-        tries=$(( tries - 1 ))
-    done
+    local pid=$1 limit=${2:-5}
+    e2e_poll "$limit" robust_gone "$pid" || e2e_fail "process $pid is still running ${limit}s later"
 }

@@ -13,8 +13,7 @@ e2e_wait_row 25 "ESC=QUIT"
 e2e_keys Space
 e2e_wait_row 3 "July"
 e2e_keys Escape
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "ESC ended with exit code $code, not 0"
+e2e_expect_exit 0 "ESC"
 # The closing screen fills the 25 rows, so the terminal scrolled by one line for the line below it.
 e2e_check_screen "$SCREENS/closing_25.txt" --scrolled 1
 [ "$(e2e_cursor)" = "1,25" ] || e2e_fail "the cursor stands at $(e2e_cursor) (column,row), not 1,25"
@@ -27,8 +26,7 @@ e2e_wait_row 25 "ESC=QUIT"
 e2e_keys M
 e2e_wait_row 50 "ESC=QUIT"
 e2e_keys Escape
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "ESC in the tall layout ended with exit code $code"
+e2e_expect_exit 0 "ESC in the tall layout"
 e2e_check_screen "$SCREENS/closing_25.txt"
 [ "$(e2e_cursor)" = "1,26" ] || e2e_fail "the cursor stands at $(e2e_cursor), not 1,26 below the closing screen"
 if e2e_text | sed -n '26,50p' | grep -q '[^ ]'; then
@@ -40,8 +38,7 @@ e2e_tmux kill-server
 e2e_start -r 25
 e2e_wait_row 25 "ESC=QUIT"
 e2e_keys C-c
-code=$(e2e_wait_exit)
-[ "$code" = 255 ] || e2e_fail "Ctrl-C ended with exit code $code, not 255"
+e2e_expect_exit 255 "Ctrl-C"
 e2e_text | grep -qF "^C" || e2e_fail "no ^C on the screen after Ctrl-C"
 e2e_text | grep -qF "Thanks for using" && e2e_fail "Ctrl-C showed the closing screen"
 e2e_modes_restored || e2e_fail "the terminal's modes differ after Ctrl-C"
@@ -51,8 +48,7 @@ e2e_tmux kill-server
 e2e_start -r 25
 e2e_wait_row 25 "ESC=QUIT"
 kill -s INT "$(e2e_program_pid)"
-code=$(e2e_wait_exit)
-[ "$code" = 255 ] || e2e_fail "SIGINT ended with exit code $code, not 255"
+e2e_expect_exit 255 "SIGINT"
 e2e_text | grep -qF "^C" || e2e_fail "no ^C on the screen after SIGINT"
 
 # --- SIGTERM and SIGHUP from outside ---------------------------------------------------------------
@@ -63,9 +59,7 @@ for signal in TERM HUP; do
     pid=$(e2e_program_pid)
     [ -n "$pid" ] || e2e_fail "no kestro1 process found"
     kill -s "$signal" "$pid"
-    code=$(e2e_wait_exit)
-    expected=$(( 128 + $(kill -l "$signal") ))
-    [ "$code" = "$expected" ] || e2e_fail "SIG$signal ended with exit code $code, not $expected"
+    e2e_expect_exit $(( 128 + $(kill -l "$signal") )) "SIG$signal"
     e2e_modes_restored || e2e_fail "the terminal's modes differ after SIG$signal"
 done
 
@@ -73,8 +67,7 @@ done
 e2e_tmux kill-server
 : > "$E2E_DIR/lpt1.out"  # LPT1 is a file here, ready
 e2e_start -r 25 -e KESTRO1_LPT1="$E2E_DIR/lpt1.out" -- P
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "print mode ended with exit code $code"
+e2e_expect_exit 0 "print mode"
 e2e_check_screen "$SCREENS/closing_25.txt" --scrolled 1
 [ -s "$E2E_DIR/lpt1.out" ] || e2e_fail "print mode sent nothing to LPT1"
 

@@ -3,7 +3,7 @@
 # asks before it overwrites the file.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_output.sh"
-e2e_init "$1" export
+e2e_init "${1:-}" export
 
 sheet="$E2E_DIR/RUVAVADU.TXT"
 e2e_start -T '1991-05-17 10:00:00'
@@ -33,17 +33,12 @@ e2e_keys Enter
 e2e_wait_row 24 " Overwrite C:\\RUVAVADU.TXT ?  (Y/N)"
 e2e_keys Y
 out_wait_row_empty 24
-tries=100
-until [ "$(sed -n 8p "$sheet" | tr -d '\r')" = "                                 1992" ]; do
-    tries=$(( tries - 1 ))
-    [ "$tries" -gt 0 ] || e2e_fail "the sheet was not replaced by 1992"
-    sleep 0.05
-done
+year_line_is_1992() { [ "$(sed -n 8p "$sheet" | tr -d '\r')" = "                                 1992" ]; }
+e2e_poll 5 year_line_is_1992 || e2e_fail "the sheet was not replaced by 1992"
 [ "$(wc -c < "$sheet")" -eq 2595 ] || e2e_fail "the 1992 sheet has $(wc -c < "$sheet") bytes"
 [ "$(ls -A "$E2E_DIR" | grep -vx RUVAVADU.TXT)" = "$before" ] ||
     e2e_fail "files left beside the sheet: $(ls -A "$E2E_DIR")"
 
 e2e_keys Escape
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "exit code $code"
+e2e_expect_exit 0
 e2e_pass

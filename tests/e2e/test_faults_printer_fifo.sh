@@ -48,11 +48,7 @@ reader_has_fifo() {
     for fd in "/proc/$reader/fd/"*; do [ "$(readlink "$fd" 2>/dev/null)" = "$fifo" ] && return 0; done
     return 1
 }
-tries=100
-while [ "$tries" -gt 0 ] && ! reader_has_fifo; do
-    sleep 0.02
-    tries=$(( tries - 1 ))
-done
+e2e_poll 2 reader_has_fifo
 
 e2e_start -e "KESTRO1_LPT1=$fifo"
 e2e_wait_row 25 "ESC=QUIT"

@@ -29,12 +29,7 @@ e2e_wait_row 23 " Enter Path/File Name: C:\\RUVAVADU.TXT"
 e2e_wait_row 24 " ESC=QUIT "
 no_notice "the path prompt"
 e2e_keys Enter
-tries=100
-until [ -s "$E2E_DIR/RUVAVADU.TXT" ]; do
-    tries=$(( tries - 1 ))
-    [ "$tries" -gt 0 ] || e2e_fail "the export from the prompt on 24 rows wrote no file"
-    sleep 0.05
-done
+e2e_poll 5 test -s "$E2E_DIR/RUVAVADU.TXT" || e2e_fail "the export from the prompt on 24 rows wrote no file"
 
 # The overwrite question on the same row; N leaves the file.
 e2e_keys f
@@ -56,8 +51,7 @@ no_notice "the printer error"
 # whose last line fills the terminal's last row, so the terminal scrolled by one line to give the
 # shell the line below it.
 e2e_keys Escape
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "ESC ended with exit code $code"
+e2e_expect_exit 0 "ESC"
 e2e_check_screen "$SCREENS/closing_25.txt" --leave-out 1 --scrolled 1
 [ "$(e2e_cursor)" = "1,24" ] || e2e_fail "after leaving the cursor stands at $(e2e_cursor), not 1,24"
 e2e_pass

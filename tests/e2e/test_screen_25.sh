@@ -16,12 +16,9 @@ e2e_wait_row 3 "July"
 e2e_check_screen "$SCREENS/second_half_1991_25.txt"
 
 # The clock goes on ticking while the calendar waits.
-first=$(e2e_text | sed -n 1p)
+first=$(e2e_row 1)
 e2e_wait_row 1 " pm " 3
-for _ in $(seq 1 60); do
-    [ "$(e2e_text | sed -n 1p)" != "$first" ] && break
-    sleep 0.05
-done
-[ "$(e2e_text | sed -n 1p)" != "$first" ] || e2e_fail "the clock line did not move on within 3 s"
+clock_moved_on() { [ "$(e2e_row 1)" != "$first" ]; }
+e2e_poll 3 clock_moved_on || e2e_fail "the clock line did not move on within 3 s"
 
 e2e_pass

@@ -14,8 +14,7 @@ refused() {
     e2e_tmux kill-server 2>/dev/null
     e2e_start -t "$1"
     local code
-    code=$(e2e_wait_exit)
-    [ "$code" = 1 ] || e2e_fail "TERM=$1 ended with exit code $code, not 1"
+    e2e_expect_exit 1 "TERM=$1"
     e2e_wait_text "$2"
     e2e_modes_restored || e2e_fail "TERM=$1 changed the terminal's modes"
 }
@@ -103,8 +102,7 @@ e2e_resize 80 25
 e2e_wait_row 25 " ESC=QUIT    "
 e2e_check_screen "$SCREENS/second_half_1991_25.txt"
 e2e_keys Escape
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "ESC after the resizes ended with exit code $code"
+e2e_expect_exit 0 "ESC after the resizes"
 
 # The notice goes without a trace: on 50 rows M gives the whole year, a resize to 25 rows brings the
 # notice, M again the 25-row page, which fits: its last row is " ESC=QUIT " and blanks, in the

@@ -85,9 +85,9 @@ void TerminalOutput::present(const Picture& picture, int rows, int cols) {
         if ((changed & RowBit(source)) != 0) frame.changed_rows |= RowBit(t);
     }
     if (layout.notice_row >= 0) {
-        // The notice over the row it stands on; the row's own cells around it.
+        // The notice alone on its row, the rest of the row blank.
         const int t = layout.notice_row;
-        for (int c = 0; c < kScreenColumns; ++c) notice_[c] = frame.rows[t] ? frame.rows[t][c] : Cell{};
+        for (auto& cell : notice_) cell = Cell{};
         const std::string text = SizeNotice(picture.rows, rows, cols);
         for (std::size_t i = 0; i < text.size() && i < std::size_t{kScreenColumns}; ++i) {
             notice_[i] = Cell{static_cast<std::uint8_t>(text[i]), kNoticeAttr};

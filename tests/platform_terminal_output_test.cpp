@@ -10,7 +10,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/terminal/normal_screen.h"
 #include "platform/terminal/terminal_glyphs.h"
 #include "platform/terminal/terminal_output.h"
 #include "platform/terminal/wall_clock.h"
@@ -21,7 +20,7 @@ namespace {
 using platform::terminal::AsciiLookAlike;
 using platform::terminal::GlyphOf;
 using platform::terminal::MillisecondsToNextSecond;
-using platform::terminal::StripPadding;
+using platform::terminal::PlainCap;
 
 TEST(TerminalOutput, AsciiLookAlikesKeepTheCalendarReadable) {
     struct Case {
@@ -58,15 +57,8 @@ TEST(TerminalOutput, PaddingIsRemovedFromTerminfoStrings) {
         {"\033[m$<unclosed", "\033[m$<unclosed"},
         {"", ""},
     };
-    for (const auto& c : cases) {
-        char out[64];
-        const std::size_t n = StripPadding(c.cap, out, sizeof out);
-        EXPECT_EQ(std::string(out, n), c.written);
-        EXPECT_EQ(out[n], '\0');
-    }
-    char tiny[4];
-    EXPECT_EQ(StripPadding("abcdef", tiny, sizeof tiny), 3u);
-    EXPECT_STREQ(tiny, "abc");
+    for (const auto& c : cases) EXPECT_EQ(PlainCap(c.cap), c.written);
+    EXPECT_EQ(PlainCap(nullptr), "");  // a capability the terminal lacks
 }
 
 TEST(TerminalOutput, TheWaitEndsJustAfterTheNextSecond) {

@@ -15,6 +15,7 @@
 
 #include "platform/system.h"
 #include "platform/terminal/normal_screen.h"
+#include "platform/terminal/terminal_strings.h"
 #include "platform/terminal/terminal_glyphs.h"
 #include "platform/terminal/wall_clock.h"
 
@@ -426,15 +427,8 @@ void TerminalMachine::leave(const Picture& last, const Ending& ending) {
     restore_terminal();
     // ncurses' screen is gone with endwin: the last picture is written again on the normal screen,
     // so it stays there as DOS left it, and the final text follows at its cursor.
-    WritePictureToNormalScreen(tty_fd_, last, plan_, unicode_, rows, cols);
-    std::size_t done = 0;
-    while (done < ending.final_text.size()) {
-        const ssize_t n = ::write(tty_fd_, ending.final_text.data() + done,
-                                  ending.final_text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
+    WritePictureToNormalScreen(tty_fd_, last, ReadTerminalStrings(plan_.monochrome ? 0 : COLORS),
+                               plan_, unicode_, rows, cols, ending.final_text);
 }
 
 }  // namespace platform::terminal

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "platform/host_io.h"
 #include "platform/terminal/row_fit.h"
 
 namespace platform::terminal {
@@ -118,24 +119,20 @@ void TerminalOutput::leave() {
 }
 
 bool TerminalOutput::flush() {
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < pending_.size()) {
-        const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd out{fd_, POLLOUT, 0};
-            if (::poll(&out, 1, -1) >= 0 || errno == EINTR) continue;
-        }
-        ok = false;  // the terminal is gone: nothing more to show
-        break;
-    }
+    // A terminal that cannot take more for now (a non-blocking descriptor) is waited for.
+    const WriteEnd end = WriteAllWith(
+        [this](const char* from, std::size_t count) {
+            const ssize_t n = ::write(fd_, from, count);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                pollfd out{fd_, POLLOUT, 0};
+                ::poll(&out, 1, -1);
+                errno = EINTR;  // try again
+            }
+            return n;
+        },
+        pending_.data(), pending_.size());
     pending_.clear();
-    return ok;
+    return end == WriteEnd::Done;  // otherwise the terminal is gone: nothing more to show
 }
 
 }  // namespace platform::terminal

@@ -57,7 +57,11 @@ void SaveYearToFile(RunState& state) {
                   kMaxPathLength, kPathFieldWidth, DOFILE);
     if (!DOFILE) return;
 
-    if (platform::EXISTFILE(state.OutputPath) && !ConfirmOverwrite(state.OutputPath)) return;
+    // A link is followed: the question names the file that would be replaced.
+    if (platform::EXISTFILE(state.OutputPath) &&
+        !ConfirmOverwrite(platform::ReplacedFileName(state.OutputPath))) {
+        return;
+    }
 
     state.SheetFile.ASSIGN(state.OutputPath);
     state.SheetFile.REWRITE();

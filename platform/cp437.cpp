@@ -1,6 +1,8 @@
 // Code page 437 to Unicode.
 #include "platform/cp437.h"
 
+#include <iterator>
+
 namespace platform {
 namespace {
 
@@ -70,5 +72,64 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }
 
 void AppendCp437Utf8(std::string& out, std::uint8_t ch) { AppendUtf8(out, Cp437ToUnicode(ch)); }
+
+bool Cp437OfUnicode(char32_t cp, std::uint8_t& ch) {
+    for (std::size_t i = 0; i < std::size(kHigh); ++i) {
+        if (kHigh[i] == cp) {
+            ch = static_cast<std::uint8_t>(0x80 + i);
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// Decodes the UTF-8 character at the front of `text` and takes it away; false (and one byte
+// taken) when the bytes there are not UTF-8 (a stray continuation, a cut sequence, an overlong
+// form, a surrogate or a code beyond U+10FFFF).
+bool TakeUtf8(std::string_view& text, char32_t& cp) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    std::size_t length = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+        length = 1;
+        cp = lead;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, cp = lead & 0x1FU, minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, cp = lead & 0x0FU, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, cp = lead & 0x07U, minimum = 0x10000;
+    }
+    bool valid = length > 0 && length <= text.size();
+    for (std::size_t i = 1; valid && i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[i]);
+        valid = (next & 0xC0U) == 0x80U;
+        cp = (cp << 6) | (next & 0x3FU);
+    }
+    valid = valid && cp >= minimum && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+    text.remove_prefix(valid ? length : 1);
+    return valid;
+}
+
+}  // namespace
+
+PString Utf8ToCp437(std::string_view utf8) {
+    PString out;
+    while (!utf8.empty() && out.length() < PString::kCapacity) {
+        char32_t cp = 0;
+        std::uint8_t ch = '?';
+        if (TakeUtf8(utf8, cp)) {
+            if (cp < 0x80) {
+                ch = static_cast<std::uint8_t>(cp);
+            } else if (!Cp437OfUnicode(cp, ch)) {
+                ch = '?';
+            }
+        }
+        out += static_cast<char>(ch);
+    }
+    return out;
+}
 
 }  // namespace platform

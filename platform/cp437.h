@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "platform/pstring.h"
 
 namespace platform {
 
@@ -19,5 +22,14 @@ std::size_t EncodeUtf8(char32_t cp, char (&out)[4]);
 
 // Appends the UTF-8 form of the Unicode character `cp` to `out`.
 void AppendUtf8(std::string& out, char32_t cp);
+
+// The code page 437 byte (80h-FFh) whose glyph is the Unicode character `cp` beyond ASCII; false
+// when code page 437 has no such character (€, –).
+bool Cp437OfUnicode(char32_t cp, std::uint8_t& ch);
+
+// UTF-8 text from the host (a file name) in code page 437, for the screen: ASCII as it is, other
+// characters as their code page 437 byte, and "?" for each character code page 437 lacks and for
+// each byte that is not UTF-8.
+PString Utf8ToCp437(std::string_view utf8);
 
 }  // namespace platform

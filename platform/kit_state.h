@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/host_lookup.h"
 #include "platform/machine.h"
 #include "platform/pstring.h"
 
@@ -42,6 +43,11 @@ struct KitState {
     bool break_noted = false;
     int inoutres = 0;
     PString final_text;  // written by the machine after it restored the terminal
+
+    // The entry EXISTFILE found last, kept for the REWRITE of the same path (host_lookup.h).
+    FoundEntry remembered;
+    PString remembered_path;
+    bool remembered_valid = false;
 };
 
 KitState& state();

@@ -113,11 +113,18 @@ public:
     virtual ssize_t stdout_write(const char* bytes, std::size_t n) = 0;  // like write(2)
 
     // --- Files ------------------------------------------------------------------------------
-    // The directory the program was started in: drive C: of the DOS path mapping.
+    // The directory the program was started in: drive C: of the DOS path mapping. It is held
+    // open from the start, and C: paths are looked up from that descriptor (-1 when it could not
+    // be opened), so moving the directory or putting a link in its place changes nothing; the
+    // text is its host path as it was then, for messages.
+    virtual int start_directory_fd() const = 0;
     virtual const char* start_directory() const = 0;
-    // The system calls the file layer makes on an open file; tests inject faults here.
-    virtual ssize_t file_write(int fd, const void* bytes, std::size_t n) = 0;
-    virtual int file_close(int fd) = 0;
+    // The system calls the file layer makes on a file it writes; tests inject faults here.
+    virtual ssize_t file_write(int fd, const void* bytes, std::size_t n) = 0;  // write(2)
+    virtual int file_sync(int fd) = 0;                                          // fsync(2)
+    virtual int file_close(int fd) = 0;                                         // close(2)
+    // renameat(2) of `from` over `to`, both in directory `dir_fd`.
+    virtual int file_rename(int dir_fd, const char* from, const char* to) = 0;
 
     // --- Ending -----------------------------------------------------------------------------
     // Called exactly once, on every way out: restores the terminal, leaves `last` on the normal

@@ -1,135 +1,32 @@
-// platform::TextFile: the kit's output text file over the DOS path mapping.
-//
-// A regular file is never written in place: REWRITE creates a temporary file beside the target
-// (".<name>.kestro1-<pid>-<n>", created exclusively, with the replaced file's mode, or 0666 less
-// the umask for a new file) and CLOSE renames it over the target once every byte is written,
-// synced and closed. A symbolic link is followed, so the file it points to is replaced and the
-// link itself stays. A failed write or close removes the temporary file at once and leaves the
-// target as it was. Replacing a file this way gives it a new inode: other hard links to the old
-// file keep the old content.
-//
-// An existing file that may not be written, or whose directory may not be written, fails REWRITE
-// with 5: a file or directory without any write bit counts as read-only also for root.
-// A FIFO is opened without blocking, so a FIFO without a reader fails REWRITE with 5 instead of
-// hanging the program; it is then written blocking, like any other device.
+// TextFile: the sheet file, the printer file LST and standard output over the DOS path mapping.
 #include "platform/text_file.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/dos_errors.h"
-#include "platform/dos_path.h"
+#include "platform/file_replace.h"
 #include "platform/host_io.h"
 #include "platform/system.h"
+#include "platform/temporary_file.h"
 #include "platform/txcrt.h"
 
 namespace platform {
 namespace {
 
-constexpr int kMaxSymlinkHops = 40;
-
-// Copies `text` into `out` (NUL-terminated); false when it does not fit.
-bool copy_path(char (&out)[kMaxHostPath], std::string_view text) {
-    if (text.size() >= kMaxHostPath) return false;
-    std::memcpy(out, text.data(), text.size());
-    out[text.size()] = '\0';
-    return true;
-}
-
-// The directory part of `path` ("." when it has none, "/" for the root).
-std::string_view directory_of(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string_view base_name_of(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-// Follows `path` through symbolic links to the entry they finally name (which may not exist).
-// Returns 0 or a DOS code.
-int resolve_symlinks(char (&path)[kMaxHostPath]) {
-    for (int hop = 0; hop < kMaxSymlinkHops; ++hop) {
-        struct stat st {};
-        if (lstat(path, &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
-        char link[kMaxHostPath];
-        const ssize_t n = readlink(path, link, sizeof link - 1);
-        if (n < 0) return DosErrorOf(errno);
-        const std::string_view destination(link, static_cast<std::size_t>(n));
-        if (destination.empty()) return kDosPathNotFound;
-        if (destination.front() == '/') {
-            if (!copy_path(path, destination)) return kDosPathNotFound;
-            continue;
-        }
-        char joined[kMaxHostPath];
-        const std::string_view dir = directory_of(path);
-        const int len = std::snprintf(joined, sizeof joined, "%.*s/%.*s", static_cast<int>(dir.size()),
-                                      dir.data(), static_cast<int>(destination.size()), destination.data());
-        if (len < 0 || static_cast<std::size_t>(len) >= sizeof joined) return kDosPathNotFound;
-        std::memcpy(path, joined, static_cast<std::size_t>(len) + 1);
-    }
-    return kDosPathNotFound;  // too many links, as ELOOP
-}
-
-bool has_write_bits(const struct stat& st) { return (st.st_mode & 0222) != 0; }
-
-// 0 when a file may be created or replaced in directory `dir`, else the DOS code.
-int check_directory_writable(std::string_view dir) {
-    char path[kMaxHostPath];
-    if (!copy_path(path, dir)) return kDosPathNotFound;
-    struct stat st {};
-    if (stat(path, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? kDosPathNotFound : DosErrorOf(errno);
-    if (!S_ISDIR(st.st_mode)) return kDosPathNotFound;
-    if (!has_write_bits(st) || access(path, W_OK | X_OK) != 0) return kDosAccessDenied;
-    return 0;
-}
-
-// Creates the temporary file beside `target` exclusively. Returns the descriptor or -1 with
-// `dos_code` set.
-int create_temporary(const char* target, mode_t mode, bool keep_mode, char (&temp)[kMaxHostPath],
-                     int& dos_code) {
-    const std::string_view dir = directory_of(target);
-    std::string_view base = base_name_of(target);
-    base = base.substr(0, 200);  // leaves room for the suffix within a file name's 255 bytes
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const int len = std::snprintf(temp, sizeof temp, "%.*s/.%.*s.kestro1-%ld-%u",
-                                      static_cast<int>(dir.size()),
-                                      dir.data(), static_cast<int>(base.size()), base.data(),
-                                      static_cast<long>(getpid()), static_cast<unsigned>(attempt));
-        if (len < 0 || static_cast<std::size_t>(len) >= sizeof temp) {
-            dos_code = kDosPathNotFound;
-            return -1;
-        }
-        const int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, keep_mode ? (mode & 07777) : 0666);
-        if (fd >= 0) {
-            if (keep_mode) (void)fchmod(fd, mode & 07777);  // the umask must not narrow the old mode
-            return fd;
-        }
-        if (errno != EEXIST) {
-            dos_code = DosErrorOf(errno);
-            temp[0] = '\0';
-            return -1;
-        }
-    }
-    temp[0] = '\0';
-    dos_code = kDosAccessDenied;
-    return -1;
-}
+constexpr mode_t kNewFileMode = 0666;      // less the umask, as any new file
+constexpr mode_t kPrivateFileMode = 0600;  // until the old file's rights are carried over
 
 }  // namespace
 
 TextFile::~TextFile() {
     // Abandoned (the program ended before CLOSE): no machine is needed to clean up.
     if (fd_ >= 0) ::close(fd_);
-    if (temp_path_[0] != '\0') ::unlink(temp_path_);
+    remove_temporary();
 }
 
 bool TextFile::is_open() const { return kind_ != Kind::Closed && kind_ != Kind::Failed; }
@@ -144,14 +41,14 @@ void TextFile::REWRITE() {
         if (INOUTRES() != 0) return;
     }
     Machine& machine = CurrentMachine();
-    const HostPath mapped = MapDosPath(name_.view(), machine.start_directory());
-    if (mapped.dos_error != 0) {
-        INOUTRES() = mapped.dos_error;
+    FoundEntry entry = TakeRememberedEntry(name_.view());
+    if (entry.dos_error != 0) {
+        INOUTRES() = entry.dos_error;
         return;
     }
     used_ = 0;
     failed_code_ = 0;
-    switch (mapped.target) {
+    switch (entry.target) {
         case DosTarget::StandardOutput:
             kind_ = machine.stdout_is_terminal() ? Kind::ConsoleOutput : Kind::StreamOutput;
             return;
@@ -163,67 +60,87 @@ void TextFile::REWRITE() {
             kind_ = Kind::Printer;
             return;
         case DosTarget::NullDevice:
+            open_device(AT_FDCWD, "/dev/null");
+            return;
+        case DosTarget::AbsentDevice:  // the lookup reports these as errors
         case DosTarget::HostEntry:
-            open_host_entry(mapped.host);
+            open_host_entry(std::move(entry));
             return;
     }
 }
 
-void TextFile::open_host_entry(const char* host_path) {
-    if (!copy_path(target_path_, host_path)) {
-        INOUTRES() = kDosPathNotFound;
-        return;
+void TextFile::open_host_entry(FoundEntry entry) {
+    // What stands at the name now: the user may have been asked about it a while ago.
+    EntryFacts now;
+    bool exists = ReadFacts(entry.dir.get(), entry.name, now);
+    if (exists && S_ISLNK(now.mode)) {
+        // A link put there since the lookup: look again, so the rule on links applies to it.
+        entry = FindDosPath(name_.view(), CurrentMachine());
+        if (entry.dos_error != 0) {
+            INOUTRES() = entry.dos_error;
+            return;
+        }
+        exists = ReadFacts(entry.dir.get(), entry.name, now);
+        if (exists && S_ISLNK(now.mode)) {
+            INOUTRES() = kDosAccessDenied;
+            return;
+        }
     }
-    if (const int code = resolve_symlinks(target_path_); code != 0) {
-        INOUTRES() = code;
-        return;
-    }
-    struct stat st {};
-    const bool exists = stat(target_path_, &st) == 0;
     if (!exists && errno != ENOENT) {
         INOUTRES() = DosErrorOf(errno);
         return;
     }
-    if (exists && S_ISDIR(st.st_mode)) {
+    if (exists && S_ISDIR(now.mode)) {
         INOUTRES() = kDosAccessDenied;
         return;
     }
-    if (exists && !S_ISREG(st.st_mode)) {
-        open_device(target_path_);
+    if (exists && !S_ISREG(now.mode)) {
+        open_device(entry.dir.get(), entry.name);
         return;
     }
-    if (exists && (!has_write_bits(st) || access(target_path_, W_OK) != 0)) {
-        INOUTRES() = kDosAccessDenied;  // a read-only file
-        return;
-    }
-    if (const int code = check_directory_writable(directory_of(target_path_)); code != 0) {
+    open_disk_file(entry, exists ? &now : nullptr);
+}
+
+void TextFile::open_disk_file(FoundEntry& entry, const EntryFacts* old) {
+    const int dir_fd = entry.dir.get();
+    if (const int code = CheckReplaceable(dir_fd, entry.name, old); code != 0) {
         INOUTRES() = code;
         return;
     }
+    RemoveStaleTemporaries(dir_fd, entry.stale);
     int code = 0;
-    fd_ = create_temporary(target_path_, st.st_mode, exists, temp_path_, code);
-    if (fd_ < 0) {
+    const int fd = CreateTemporary(dir_fd, entry.name, old != nullptr ? kPrivateFileMode : kNewFileMode,
+                                   temp_name_, code);
+    if (fd < 0) {
         INOUTRES() = code;
         return;
     }
-    if (exists && (st.st_uid != geteuid() || st.st_gid != getegid())) {
-        // Keep the owner where we may; failing to is no failure of the export.
-        if (fchown(fd_, st.st_uid, st.st_gid) != 0) errno = 0;
+    fd_ = fd;
+    dir_ = std::move(entry.dir);
+    std::memcpy(target_name_, entry.name, sizeof target_name_);
+    if (old != nullptr) {
+        if (const int kept = CarryOverMetadata(fd_, dir_.get(), target_name_, *old); kept != 0) {
+            ::close(fd_);
+            fd_ = -1;
+            remove_temporary();
+            INOUTRES() = kept;
+            return;
+        }
     }
+    sync_before_rename_ = old != nullptr;
     kind_ = Kind::DiskFile;
 }
 
-void TextFile::open_device(const char* path) {
-    const int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+void TextFile::open_device(int dir_fd, const char* name) {
+    const int fd = ::openat(dir_fd, name, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
         // A FIFO without a reader answers ENXIO: access denied rather than a hang.
         INOUTRES() = DosErrorOf(errno);
         return;
     }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     fd_ = fd;
-    target_path_[0] = '\0';
     kind_ = Kind::Device;
 }
 
@@ -289,22 +206,26 @@ void TextFile::CLOSE() {
             break;
     }
     if (!flush()) return;
-    if (::fsync(fd_) != 0 && errno != EINVAL) {
+    Machine& machine = CurrentMachine();
+    // A file that replaces another is on the disk before the rename, so a crash leaves the old
+    // file or the new one; a new file has no old content to lose and is not synced.
+    if (sync_before_rename_ && machine.file_sync(fd_) != 0 && errno != EINVAL) {
         abandon(DosErrorOf(errno));
         return;
     }
-    const int closed = CurrentMachine().file_close(fd_);
+    const int closed = machine.file_close(fd_);
     const int close_errno = errno;
     fd_ = -1;  // a failed close(2) has released the descriptor too
     if (closed != 0) {
         abandon(DosErrorOf(close_errno));
         return;
     }
-    if (::rename(temp_path_, target_path_) != 0) {
+    if (machine.file_rename(dir_.get(), temp_name_, target_name_) != 0) {
         abandon(DosErrorOf(errno));
         return;
     }
-    temp_path_[0] = '\0';
+    temp_name_[0] = '\0';
+    dir_.reset();
     kind_ = Kind::Closed;
 }
 
@@ -380,6 +301,13 @@ bool TextFile::flush() {
     return true;
 }
 
+// Removes the temporary file, if there is one; the target keeps what it had.
+void TextFile::remove_temporary() {
+    if (temp_name_[0] != '\0') (void)::unlinkat(dir_.get(), temp_name_, 0);
+    temp_name_[0] = '\0';
+    dir_.reset();
+}
+
 // Gives the file up after a failure: the descriptor is closed, a temporary file removed (the
 // target keeps what it had), and the error stays with the file.
 void TextFile::abandon(int dos_code) {
@@ -387,10 +315,7 @@ void TextFile::abandon(int dos_code) {
         (void)CurrentMachine().file_close(fd_);
         fd_ = -1;
     }
-    if (temp_path_[0] != '\0') {
-        ::unlink(temp_path_);
-        temp_path_[0] = '\0';
-    }
+    remove_temporary();
     used_ = 0;
     failed_code_ = dos_code;
     kind_ = Kind::Failed;

@@ -1,21 +1,30 @@
-// TextFile, the run-time system's text file for output: the sheet file, the printer file LST and
-// standard output.
+// TextFile, the kit's output text file: bound to a DOS path, to "LPT1", or to "" (standard
+// output). Writes are buffered (a device is written through at the end of each write) and every
+// operation sets INOUTRES on failure instead of ending the program; the caller checks with IOCHECK.
+//
+// A regular disk file is never written in place: REWRITE creates a temporary file beside the
+// target (temporary_file.h) and CLOSE renames it over the target once every byte is written and
+// closed, so a failed export never leaves a damaged file. Whether the rename can succeed is
+// decided in REWRITE (file_replace.h), before anything is written. The replacement keeps the old
+// file's mode, group, extended attributes and ACLs, and its owner where the system allows it.
+// A replaced file is synced to the disk before the rename, so a crash leaves the old file or the
+// new one; a new file is not, since a crash can then cost only the sheet just written.
+// A symbolic link is followed (host_lookup.h), so the file it points to is replaced and the link
+// itself stays. Replacing a file gives it a new inode: other hard links keep the old content.
+//
+// A FIFO or device is opened without blocking, so a FIFO without a reader fails REWRITE with 5
+// instead of hanging the program; it is then written blocking, like any other device.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "platform/dos_path.h"
+#include "platform/host_entry.h"
+#include "platform/host_lookup.h"
 #include "platform/pstring.h"
 
 namespace platform {
 
-// A text file opened for output. Bound to a DOS path, to "LPT1", or to "" (standard output).
-// Writes are buffered (a device is written through at the end of each write) and every operation
-// sets INOUTRES on failure instead of ending the program; the caller checks with IOCHECK.
-// A regular disk file is written to a temporary file beside the target and renamed over it when it
-// is closed, so a failed export never leaves a damaged file.
 class TextFile {
 public:
     TextFile() = default;
@@ -36,7 +45,7 @@ private:
     // The file's state is held by value: no heap.
     enum class Kind : std::uint8_t {
         Closed,
-        DiskFile,        // a regular file: written to `temp_path_`, renamed to `target_path_`
+        DiskFile,        // a regular file: written to `temp_name_`, renamed to `target_name_`
         Device,          // a character device or FIFO, written directly
         ConsoleOutput,   // standard output on the terminal: console output at the cursor
         StreamOutput,    // redirected standard output
@@ -44,21 +53,28 @@ private:
         Failed,          // a write or close failed; the error is reported again on use
     };
 
-    void open_host_entry(const char* host_path);
-    void open_device(const char* path);
+    void open_host_entry(FoundEntry entry);
+    void open_disk_file(FoundEntry& entry, const EntryFacts* old);
+    void open_device(int dir_fd, const char* name);
     void put(std::string_view bytes);
     void end_of_write();
     bool flush();
+    void remove_temporary();
     void abandon(int dos_code);
+
+    // A whole year sheet (2595 bytes) fits, so a sheet reaches a disk file in one write.
+    static constexpr std::size_t kBufferSize = 4096;
 
     PString name_;
     Kind kind_ = Kind::Closed;
     int fd_ = -1;
     int failed_code_ = 0;
+    bool sync_before_rename_ = false;  // the file replaces one: its content must be on the disk
     std::size_t used_ = 0;
-    char buffer_[512] = {};
-    char target_path_[kMaxHostPath] = {};
-    char temp_path_[kMaxHostPath] = {};  // empty when no temporary file exists
+    char buffer_[kBufferSize] = {};
+    OwnedFd dir_;  // the directory of a disk file
+    char target_name_[kMaxHostName] = {};
+    char temp_name_[kMaxHostName] = {};  // empty when no temporary file exists
 };
 
 }  // namespace platform

@@ -7,6 +7,14 @@ char UPCASE(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' 
 
 char LowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (UPCASE(a[i]) != UPCASE(b[i])) return false;
+    }
+    return true;
+}
+
 PString STUPCASE(std::string_view text) {
     PString out(text);
     for (std::size_t i = 0; i < out.length(); ++i) out[i] = UPCASE(out[i]);

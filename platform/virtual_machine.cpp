@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
 
+#include "platform/host_entry.h"
 #include "platform/kit_state.h"
 #include "platform/scan_codes.h"
 #include "platform/system.h"
@@ -22,11 +25,14 @@ VirtualMachine::VirtualMachine(DisplayType display) : display_(display) {
     std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kestro1-vm-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create the virtual machine's drive C:");
     dir_ = pattern;
+    dir_fd_ = ::open(dir_.c_str(), DirectoryOpenFlags());
+    if (dir_fd_ < 0) throw std::runtime_error("cannot hold the virtual machine's drive C: open");
 }
 
 VirtualMachine::~VirtualMachine() {
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
+    ::close(dir_fd_);
 }
 
 VirtualMachine& VirtualMachine::set_clock(const ClockReading& now) {
@@ -66,6 +72,14 @@ VirtualMachine& VirtualMachine::fail_file_write(int nth_call, int err) {
     fail_write_err_ = err;
     return *this;
 }
+VirtualMachine& VirtualMachine::fail_file_sync(int err) {
+    fail_sync_err_ = err;
+    return *this;
+}
+VirtualMachine& VirtualMachine::fail_file_rename(int err) {
+    fail_rename_err_ = err;
+    return *this;
+}
 VirtualMachine& VirtualMachine::fail_printer_after(std::size_t after_bytes, int code) {
     printer_fail_after_ = after_bytes;
     printer_fail_code_ = code;
@@ -81,7 +95,7 @@ int VirtualMachine::run(const std::function<void()>& body, std::initializer_list
     printer_.clear();
     stdout_.clear();
     final_text_.clear();
-    beeps_ = presents_ = file_writes_ = unmarked_row_changes_ = 0;
+    beeps_ = presents_ = file_writes_ = file_syncs_ = unmarked_row_changes_ = 0;
     left_ = false;
     std::vector<const char*> argv{"KESTRO1.EXE"};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -177,7 +191,24 @@ ssize_t VirtualMachine::file_write(int fd, const void* bytes, std::size_t n) {
     return ::write(fd, bytes, n);
 }
 
+int VirtualMachine::file_sync(int fd) {
+    ++file_syncs_;
+    if (fail_sync_err_ != 0) {
+        errno = fail_sync_err_;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
 int VirtualMachine::file_close(int fd) { return ::close(fd); }
+
+int VirtualMachine::file_rename(int dir_fd, const char* from, const char* to) {
+    if (fail_rename_err_ != 0) {
+        errno = fail_rename_err_;
+        return -1;
+    }
+    return ::renameat(dir_fd, from, dir_fd, to);
+}
 
 void VirtualMachine::leave(const Picture& last, const Ending& ending) {
     present(last);

@@ -68,6 +68,9 @@ public:
     // Faults: the n-th call (1-based, counted over the run) of file_write fails with `err`
     // (0 for a short write of half the bytes); printer writes after `after_bytes` fail with `code`.
     VirtualMachine& fail_file_write(int nth_call, int err);
+    // Every file_sync, or every file_rename, of the run fails with `err` (0: none fails).
+    VirtualMachine& fail_file_sync(int err);
+    VirtualMachine& fail_file_rename(int err);
     VirtualMachine& fail_printer_after(std::size_t after_bytes, int code);
     // Called each time the program waits for a key (read_host_key with `wait`), before the script
     // is consulted: a test can look at the screen between two keys and add the next steps.
@@ -85,6 +88,8 @@ public:
     const std::string& stdout_bytes() const { return stdout_; }
     const std::string& final_text() const { return final_text_; }
     int beeps() const { return beeps_; }
+    int file_writes() const { return file_writes_; }  // file_write calls of the run
+    int file_syncs() const { return file_syncs_; }    // file_sync calls of the run
     int presents() const { return presents_; }
     // Rows that changed between two presented pictures without being marked as written: always 0
     // when the kit marks every row it writes.
@@ -108,9 +113,12 @@ public:
     int printer_write(const char* bytes, std::size_t n) override;
     bool stdout_is_terminal() const override { return stdout_tty_; }
     ssize_t stdout_write(const char* bytes, std::size_t n) override;
+    int start_directory_fd() const override { return dir_fd_; }
     const char* start_directory() const override { return dir_.c_str(); }
     ssize_t file_write(int fd, const void* bytes, std::size_t n) override;
+    int file_sync(int fd) override;
     int file_close(int fd) override;
+    int file_rename(int dir_fd, const char* from, const char* to) override;
     void leave(const Picture& last, const Ending& ending) override;
 
 private:
@@ -125,9 +133,10 @@ private:
     std::string printer_, stdout_, final_text_, dir_;
     std::vector<Cell> picture_cells_;
     Picture picture_{};
-    int beeps_ = 0, presents_ = 0, file_writes_ = 0;
+    int beeps_ = 0, presents_ = 0, file_writes_ = 0, file_syncs_ = 0;
     int unmarked_row_changes_ = 0;
-    int fail_write_nth_ = 0, fail_write_err_ = 0;
+    int fail_write_nth_ = 0, fail_write_err_ = 0, fail_sync_err_ = 0, fail_rename_err_ = 0;
+    int dir_fd_ = -1;  // drive C:, held open as the terminal machine holds its start directory
     std::size_t printer_fail_after_ = SIZE_MAX;
     int printer_fail_code_ = 0;
     std::function<void(VirtualMachine&)> on_wait_;

@@ -220,14 +220,15 @@ TEST_F(FileExport, LongPathMessageFitsTheRow) {
     EXPECT_EQ(output_runs::RowSnapshot(25), bottom);
 }
 
-// A disk that fills up mid-sheet: run-time error 101, the old file as it was, no temporary file.
+// A disk that fills up as the sheet is written: run-time error 101, the old file as it was, no
+// temporary file.
 TEST_F(FileExport, WriteFaultMidSheetEndsWithTheErrorNumber) {
     struct FaultCase {
         int nth;
         int err;  // 0: a short write
         bool old_file;
     };
-    const FaultCase cases[] = {{1, ENOSPC, true}, {3, ENOSPC, true}, {2, 0, true}, {2, ENOSPC, false}};
+    const FaultCase cases[] = {{1, ENOSPC, true}, {1, 0, true}, {1, ENOSPC, false}, {1, 0, false}};
     for (const auto& c : cases) {
         VirtualMachine machine;
         if (c.old_file) std::ofstream(machine.file_path("RUVAVADU.TXT"), std::ios::binary) << "old";

@@ -50,12 +50,13 @@ mode_t mode_of(const std::string& path) {
     return st.st_mode & 07777;
 }
 
-// A year-sheet-like text: 54 CR LF lines with numbers right-aligned, several buffers long.
+// A year-sheet-like text: 130 CR LF lines with numbers right-aligned, over two buffers long
+// (a real sheet fits in one).
 std::string write_sheet(platform::TextFile& file) {
     std::string expected;
     file.WRITELN();
     expected += "\r\n";
-    for (int line = 1; line < 54; ++line) {
+    for (int line = 1; line < 130; ++line) {
         file.WRITE("  ");
         expected += "  ";
         for (int day = 1; day <= 21; ++day) {
@@ -123,8 +124,8 @@ struct WriteFault {
 TEST_F(TextFileTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
     const WriteFault faults[] = {
         {"disk full at the first write", true, 1, ENOSPC, 101},
-        {"disk full at a middle write", true, 4, ENOSPC, 101},
-        {"short write in the middle", true, 3, 0, 101},
+        {"disk full at a middle write", true, 2, ENOSPC, 101},
+        {"short write in the middle", true, 2, 0, 101},
         {"I/O error", true, 2, EIO, 29},
         {"disk full at the flush of CLOSE", false, 1, ENOSPC, 101},
     };

@@ -151,23 +151,33 @@ TEST_F(Faults, AFullDeviceEndsWithRunTimeError101) {
 }
 
 // The disk fills up while the second export replaces the first one's file: the program ends with
-// run-time error 101, and the file still holds the first sheet, whole.
+// run-time error 101, and the file still holds the first sheet, whole. A sheet goes out in one
+// write; a fault at the sync before the rename counts the same.
 TEST_F(Faults, DiskFullWhileReplacingKeepsTheWholeEarlierSheet) {
-    for (int nth : {1, 2, 5}) {
+    struct Fault {
+        const char* what;
+        int write_err;  // the sheet's write: 0 stores only half its bytes, -1 no fault
+        int sync_err;   // the sync before the rename: 0 no fault
+    };
+    const Fault faults[] = {{"the host says the disk is full", ENOSPC, 0},
+                            {"the write stores half its bytes", 0, 0},
+                            {"the sync finds the disk full", -1, ENOSPC}};
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.what);
         VirtualMachine machine;
         machine.set_clock(kMay1991);
         machine.keys({Key('f')}).type("a.txt").keys({kEnter});
         EXPECT_EQ(machine.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
         ASSERT_EQ(sheet_oracle::ReadWholeFile(machine.file_path("A.TXT")), sheet_oracle::FileSheet(1991));
 
-        for (int err : {ENOSPC, 0}) {  // the host says so, or a write stores only half its bytes
-            machine.fail_file_write(nth, err).keys({VirtualMachine::kRight, Key('f')}).type("a.txt").keys({kEnter});
-            machine.type("y");  // replace it
-            EXPECT_EQ(machine.run(kestro::KESTRO1), 101) << nth << " " << err;
-            EXPECT_EQ(machine.final_text().rfind("Runtime error 101 at ", 0), 0u) << machine.final_text();
-            EXPECT_EQ(sheet_oracle::ReadWholeFile(machine.file_path("A.TXT")), sheet_oracle::FileSheet(1991));
-            EXPECT_EQ(Entries(machine.files_dir()), std::set<std::string>{"A.TXT"}) << "no temporary file";
-        }
+        if (f.write_err >= 0) machine.fail_file_write(1, f.write_err);
+        machine.fail_file_sync(f.sync_err);
+        machine.keys({VirtualMachine::kRight, Key('f')}).type("a.txt").keys({kEnter});
+        machine.type("y");  // replace it
+        EXPECT_EQ(machine.run(kestro::KESTRO1), 101);
+        EXPECT_EQ(machine.final_text().rfind("Runtime error 101 at ", 0), 0u) << machine.final_text();
+        EXPECT_EQ(sheet_oracle::ReadWholeFile(machine.file_path("A.TXT")), sheet_oracle::FileSheet(1991));
+        EXPECT_EQ(Entries(machine.files_dir()), std::set<std::string>{"A.TXT"}) << "no temporary file";
     }
 }
 

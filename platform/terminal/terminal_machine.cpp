@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "platform/host_entry.h"
 #include "platform/system.h"
 #include "platform/terminal/normal_screen.h"
 #include "platform/terminal/terminal_strings.h"
@@ -74,6 +75,8 @@ bool TerminalMachine::open(char* why, std::size_t why_size) {
     if (::getcwd(start_directory_, sizeof start_directory_) == nullptr) {
         std::snprintf(start_directory_, sizeof start_directory_, ".");
     }
+    // Drive C: is this directory as it is now, whatever is put at its path later.
+    start_directory_fd_ = ::open(".", DirectoryOpenFlags());
 
     tty_fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty_fd_ < 0) {
@@ -184,6 +187,7 @@ TerminalMachine::~TerminalMachine() {
     if (open_) restore_terminal();
     if (screen_ != nullptr) delscreen(AsScreen(screen_));
     if (tty_file_ != nullptr) std::fclose(AsFile(tty_file_));
+    if (start_directory_fd_ >= 0) ::close(start_directory_fd_);
 }
 
 // --- Screen ----------------------------------------------------------------------------------------
@@ -361,6 +365,14 @@ ssize_t TerminalMachine::file_write(int fd, const void* bytes, std::size_t n) {
     return write_when_ready(fd, bytes, n);
 }
 
+int TerminalMachine::file_sync(int fd) { return ::fsync(fd); }
+
+int TerminalMachine::file_close(int fd) { return ::close(fd); }
+
+int TerminalMachine::file_rename(int dir_fd, const char* from, const char* to) {
+    return ::renameat(dir_fd, from, dir_fd, to);
+}
+
 // A descriptor that may block (a pipe, a FIFO, a device) is given at most PIPE_BUF bytes once
 // poll says it has room: a pipe with room takes that many without blocking. A regular file takes
 // the whole write, as the file layer expects of a disk.
@@ -407,8 +419,6 @@ bool TerminalMachine::wait_once(int out_fd, int timeout_ms) {
 // The terminal is gone (its other side closed): the program ends as SIGHUP ends it, whatever the
 // signal mask let through.
 void TerminalMachine::hang_up() { throw ProgramHalt{128 + SIGHUP}; }
-
-int TerminalMachine::file_close(int fd) { return ::close(fd); }
 
 // --- Ending ----------------------------------------------------------------------------------------
 

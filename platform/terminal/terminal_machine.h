@@ -65,9 +65,12 @@ public:
     int printer_write(const char* bytes, std::size_t n) override { return printer_.write(bytes, n); }
     bool stdout_is_terminal() const override;
     ssize_t stdout_write(const char* bytes, std::size_t n) override;
+    int start_directory_fd() const override { return start_directory_fd_; }
     const char* start_directory() const override { return start_directory_; }
     ssize_t file_write(int fd, const void* bytes, std::size_t n) override;
+    int file_sync(int fd) override;
     int file_close(int fd) override;
+    int file_rename(int dir_fd, const char* from, const char* to) override;
     void leave(const Picture& last, const Ending& ending) override;
 
     // --- OutputWait -----------------------------------------------------------------------------
@@ -123,6 +126,7 @@ private:
     SignalPipe signals_;
     PrinterPort printer_{*this, PrinterTimeoutFromEnvironment()};
     char start_directory_[PATH_MAX] = ".";
+    int start_directory_fd_ = -1;
 };
 
 }  // namespace platform::terminal

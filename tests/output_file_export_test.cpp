@@ -9,10 +9,12 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/shell.h"
 #include "platform/txcrt.h"
 #include "platform/virtual_machine.h"
+#include "support/host_users.h"
 #include "support/output_runs.h"
 #include "support/screen_expect.h"
 #include "support/sheet_oracle.h"
@@ -55,6 +57,8 @@ TEST_F(FileExport, EnterAtOnceWritesTheDefaultFile) {
     EXPECT_EQ(Read("RUVAVADU.TXT"), Golden());
     EXPECT_EQ(Entries(), std::set<std::string>{"RUVAVADU.TXT"}) << "no temporary file left";
     EXPECT_EQ(vm.beeps(), 0);
+    EXPECT_EQ(vm.file_writes(), 1) << "the whole sheet in one write";
+    EXPECT_EQ(vm.file_syncs(), 0) << "a new file replaces nothing";
 }
 
 TEST_F(FileExport, PromptStandsOnTheMessageRow) {
@@ -149,10 +153,16 @@ TEST_F(FileExport, UncreatableFilesAreReported) {
         {"c:\\sub", "C:\\SUB", false},  // a directory
         {"c:\\ro.txt", "C:\\RO.TXT", true},
         {"d:\\x.txt", "D:\\X.TXT", false},  // no such drive
+        {"c:\\clash.txt", "C:\\CLASH.TXT", false},  // clash.txt and Clash.txt: which one?
+        {"aux", "AUX", false},  // DOS devices this PC does not have
+        {"c:\\com1.txt", "C:\\COM1.TXT", false},
+        {"lpt2", "LPT2", false},
+        {"clock$", "CLOCK$", false},
     };
     for (const auto& c : cases) {
         VirtualMachine machine;
         fs::create_directory(machine.file_path("SUB"));
+        for (const char* name : {"clash.txt", "Clash.txt"}) std::ofstream(machine.file_path(name)) << name;
         std::ofstream(machine.file_path("RO.TXT"), std::ios::binary) << "old";
         ::chmod(machine.file_path("RO.TXT").c_str(), 0444);
         machine.keys({Key('f')}).type(c.typed).keys({kEnter});
@@ -164,6 +174,8 @@ TEST_F(FileExport, UncreatableFilesAreReported) {
             << c.typed;
         EXPECT_EQ(machine.beeps(), 1);
         EXPECT_EQ(sheet_oracle::ReadWholeFile(machine.file_path("RO.TXT")), "old");
+        EXPECT_EQ(sheet_oracle::ReadWholeFile(machine.file_path("clash.txt")), "clash.txt");
+        EXPECT_EQ(sheet_oracle::ReadWholeFile(machine.file_path("Clash.txt")), "Clash.txt");
         EXPECT_EQ(machine.keys_left(), 0u);
 
         // The waiting key is the calendar's next command: F offers the rejected path again.
@@ -174,6 +186,44 @@ TEST_F(FileExport, UncreatableFilesAreReported) {
         EXPECT_EQ(CellText(24, 24, static_cast<int>(std::string(c.shown).size())), c.shown) << c.typed;
         ::chmod(machine.file_path("RO.TXT").c_str(), 0644);
     }
+}
+
+// A link is followed to the file it names: the question names that file, which is replaced, and
+// the link stays a link.
+TEST_F(FileExport, TheQuestionNamesTheFileALinkLeadsTo) {
+    Put("real.txt", "old");
+    ASSERT_EQ(::symlink("real.txt", vm.file_path("LINK.TXT").c_str()), 0);
+    vm.keys({Key('f')}).type("link.txt").keys({kEnter});
+    EXPECT_EQ(Run(), VirtualMachine::kScriptEnded);
+    const std::string question = " Overwrite " + vm.files_dir() + "/real.txt ?  (Y/N) ";
+    ASSERT_LE(question.size(), 80u);
+    EXPECT_EQ(CellText(24, 1, static_cast<int>(question.size())), question);
+
+    vm.keys({Key('f')}).type("link.txt").keys({kEnter, Key('y'), kEsc});
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Read("real.txt"), Golden());
+    EXPECT_TRUE(fs::is_symlink(vm.file_path("LINK.TXT")));
+    EXPECT_EQ(vm.file_syncs(), 1) << "a replaced file is on the disk before the rename";
+}
+
+// A file the rename would not replace (append-only here) gets " Error creating " and the calendar
+// goes on; a rename the host refuses all the same ends the program with its error, as a failed
+// close does. The old file stays as it was either way.
+TEST_F(FileExport, AReplaceThatWouldFailIsRefusedAndTheCalendarGoesOn) {
+    Put("RUVAVADU.TXT", "old");
+    if (host_users::IsRoot() && host_users::SetAppendOnly(vm.file_path("RUVAVADU.TXT"), true)) {
+        vm.keys({Key('f'), kEnter, Key('y'), Key('x'), kEsc});
+        EXPECT_EQ(Run(), 0);
+        EXPECT_EQ(vm.beeps(), 1);
+        host_users::SetAppendOnly(vm.file_path("RUVAVADU.TXT"), false);
+        EXPECT_EQ(Read("RUVAVADU.TXT"), "old");
+        EXPECT_EQ(Entries(), std::set<std::string>{"RUVAVADU.TXT"});
+    }
+    vm.fail_file_rename(EPERM).keys({Key('f'), kEnter, Key('y')});
+    EXPECT_EQ(Run(), 5);
+    EXPECT_EQ(vm.final_text().rfind("Runtime error 005 at ", 0), 0u) << vm.final_text();
+    EXPECT_EQ(Read("RUVAVADU.TXT"), "old");
+    EXPECT_EQ(Entries(), std::set<std::string>{"RUVAVADU.TXT"});
 }
 
 TEST_F(FileExport, EscAfterTheErrorLeavesTheCalendar) {

@@ -1,0 +1,268 @@
+// Replacing a file on a machine shared with other users: what the new file keeps of the old one
+// (owner, group, mode, extended attributes, ACLs), the targets a rename would refuse, found before
+// anything is written, the rename that still fails, the sync, and the temporaries of killed runs.
+// Cases that need a second user run as root (CI) and act as nobody in a child process; a
+// developer who is not root gets them skipped with the reason.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/system.h"
+#include "platform/text_file.h"
+#include "platform/virtual_machine.h"
+#include "support/host_users.h"
+#include "support/sheet_oracle.h"
+
+namespace {
+
+using namespace host_users;
+
+void Put(const std::string& path, const std::string& content, mode_t mode = 0644) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    ::close(fd);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+struct stat StatOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+std::set<std::string> Entries(const std::string& dir) {
+    std::set<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") names.insert(name);
+        }
+        ::closedir(d);
+    }
+    return names;
+}
+
+class FileReplaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::AttachMachine(vm);
+        ASSERT_EQ(::chmod(vm.files_dir().c_str(), 0755), 0);  // other users may look in
+    }
+    std::string path(const std::string& name) const { return vm.file_path(name); }
+    // REWRITE, a line, CLOSE of `dos_path`; the result of the first step that fails, or 0.
+    static int Export(const char* dos_path, const char* text = "new") {
+        platform::TextFile file;
+        file.ASSIGN(dos_path);
+        file.REWRITE();
+        if (const int code = platform::IORESULT(); code != 0) return code;
+        file.WRITELN(text);
+        file.CLOSE();
+        return platform::IORESULT();
+    }
+    // A directory of drive C: made by the test, with its mode and owner.
+    void Directory(const std::string& name, mode_t mode, uid_t owner = 0, gid_t group = 0) {
+        ASSERT_EQ(::mkdir(path(name).c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(path(name).c_str(), mode), 0);
+        if (IsRoot()) {
+            ASSERT_EQ(::chown(path(name).c_str(), owner, group), 0);
+        }
+    }
+
+    platform::VirtualMachine vm;
+};
+
+// Root replaces nobody's file: it stays nobody's, with its group, mode, attributes and ACL.
+TEST_F(FileReplaceTest, RootKeepsTheOwnerGroupModeAndAttributesOfTheFileItReplaces) {
+    if (!IsRoot()) GTEST_SKIP() << "needs root to give the old file to another user (chown)";
+    Put(path("theirs.txt"), "old", 0640);
+    ASSERT_EQ(::chown(path("theirs.txt").c_str(), kNobody, kUsers), 0);
+    const std::string acl = AccessAcl(6, kDaemon, 6, 4, 6, 0);
+    if (!SetAttribute(path("theirs.txt"), "user.note", "keep") ||
+        !SetAttribute(path("theirs.txt"), "system.posix_acl_access", acl)) {
+        GTEST_SKIP() << "the file system here has no extended attributes or ACLs";
+    }
+    const struct stat before = StatOf(path("theirs.txt"));
+    const std::string attributes = AllAttributes(path("theirs.txt"));
+
+    EXPECT_EQ(Export("C:\\THEIRS.TXT"), 0);
+    const struct stat after = StatOf(path("theirs.txt"));
+    EXPECT_EQ(sheet_oracle::ReadWholeFile(path("theirs.txt")), "new\r\n");
+    EXPECT_NE(after.st_ino, before.st_ino) << "replaced whole, by a new file";
+    EXPECT_EQ(after.st_uid, kNobody);
+    EXPECT_EQ(after.st_gid, kUsers);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(AllAttributes(path("theirs.txt")), attributes);
+    EXPECT_EQ(Attribute(path("theirs.txt"), "system.posix_acl_access"), acl);
+}
+
+// A member of a file's group replaces a group-shared file: the group and its write right stay
+// with the file; the owner cannot be kept, so the file becomes the member's.
+TEST_F(FileReplaceTest, AMemberKeepsTheGroupOfASharedFile) {
+    if (!IsRoot()) GTEST_SKIP() << "needs root to act as nobody, a member of users";
+    Directory("shared", 0775, 0, kUsers);
+    Put(path("shared/plan.txt"), "old", 0664);
+    ASSERT_EQ(::chown(path("shared/plan.txt").c_str(), 0, kUsers), 0);
+    const std::string acl = AccessAcl(6, kDaemon, 6, 6, 6, 4);
+    const bool with_attributes = SetAttribute(path("shared/plan.txt"), "user.note", "keep") &&
+                                 SetAttribute(path("shared/plan.txt"), "system.posix_acl_access", acl);
+
+    EXPECT_EQ(RunAs(kNobody, kNogroup, {kUsers}, [] { return Export("C:\\SHARED\\PLAN.TXT"); }), 0);
+    const struct stat after = StatOf(path("shared/plan.txt"));
+    EXPECT_EQ(sheet_oracle::ReadWholeFile(path("shared/plan.txt")), "new\r\n");
+    EXPECT_EQ(after.st_uid, kNobody);
+    EXPECT_EQ(after.st_gid, kUsers);
+    EXPECT_EQ(after.st_mode & 07777, 0664u);
+    if (with_attributes) {
+        EXPECT_EQ(Attribute(path("shared/plan.txt"), "user.note"), "keep");
+        EXPECT_EQ(Attribute(path("shared/plan.txt"), "system.posix_acl_access"), acl);
+    }
+}
+
+// A directory's default ACL gives a new file its ACL, as for any program; a replaced file keeps
+// the rights it had and gets none it lacked.
+TEST_F(FileReplaceTest, ADefaultAclOfTheDirectoryAddsNothingToAReplacedFile) {
+    Directory("team", 0755);
+    Put(path("team/old.txt"), "old", 0644);  // made before the default ACL: it has none
+    const std::string default_acl = AccessAcl(6, kDaemon, 6, 4, 6, 4);
+    if (!SetAttribute(path("team"), "system.posix_acl_default", default_acl)) {
+        GTEST_SKIP() << "the file system here has no ACLs";
+    }
+    EXPECT_EQ(Export("C:\\TEAM\\OLD.TXT"), 0);
+    EXPECT_EQ(Attribute(path("team/old.txt"), "system.posix_acl_access"), "");
+    EXPECT_EQ(StatOf(path("team/old.txt")).st_mode & 07777, 0644u);
+    EXPECT_EQ(Export("C:\\TEAM\\NEW.TXT"), 0);
+    EXPECT_NE(Attribute(path("team/NEW.TXT"), "system.posix_acl_access"), "");
+}
+
+// Targets a rename would refuse once the sheet is written get "cannot be created" (5) before
+// anything is written: the old file as it was, no temporary file.
+TEST_F(FileReplaceTest, TargetsTheRenameWouldRefuseAreRefusedBeforeWriting) {
+    if (!IsRoot()) GTEST_SKIP() << "needs root for another user's files and chattr";
+    Directory("sticky", 01777, kDaemon);  // a third user's, as /tmp is root's
+    Put(path("sticky/roots.txt"), "old", 0666);
+    Put(path("sticky/nobodys.txt"), "old", 0666);
+    ASSERT_EQ(::chown(path("sticky/nobodys.txt").c_str(), kNobody, kNogroup), 0);
+    struct Case {
+        const char* what;
+        const char* dos_path;
+        std::function<int()> as_whom;
+        int expected;
+    };
+    const auto as_nobody = [](const char* dos_path) {
+        return [dos_path] { return RunAs(kNobody, kNogroup, {}, [dos_path] { return Export(dos_path); }); };
+    };
+    const Case cases[] = {
+        {"another user's file in a sticky directory", "C:\\STICKY\\ROOTS.TXT", as_nobody("C:\\STICKY\\ROOTS.TXT"), 5},
+        {"one's own file there", "C:\\STICKY\\NOBODYS.TXT", as_nobody("C:\\STICKY\\NOBODYS.TXT"), 0},
+        {"root without the right to act as any owner", "C:\\STICKY\\NOBODYS.TXT",
+         [] { return RunAs(0, 0, {}, [] { return Export("C:\\STICKY\\NOBODYS.TXT"); }, true); }, 5},
+        {"root, who may", "C:\\STICKY\\NOBODYS.TXT", [] { return Export("C:\\STICKY\\NOBODYS.TXT"); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put(path("sticky/roots.txt"), "old", 0666);
+        Put(path("sticky/nobodys.txt"), "old", 0666);
+        EXPECT_EQ(c.as_whom(), c.expected);
+        EXPECT_EQ(Entries(path("sticky")), (std::set<std::string>{"nobodys.txt", "roots.txt"}));
+    }
+    EXPECT_EQ(sheet_oracle::ReadWholeFile(path("sticky/roots.txt")), "old");
+
+    Put(path("append.txt"), "old");
+    Put(path("immutable.txt"), "old");
+    Directory("appenddir", 0755);
+    Put(path("appenddir/in.txt"), "old");
+    if (!SetAppendOnly(path("append.txt"), true) || !SetImmutable(path("immutable.txt"), true) ||
+        !SetAppendOnly(path("appenddir"), true)) {
+        GTEST_SKIP() << "the file system here has no append-only or immutable flag";
+    }
+    for (const char* dos_path : {"C:\\APPEND.TXT", "C:\\IMMUTABLE.TXT", "C:\\APPENDDIR\\IN.TXT", "C:\\APPENDDIR\\NEW.TXT"}) {
+        EXPECT_EQ(Export(dos_path), 5) << dos_path;
+    }
+    SetAppendOnly(path("append.txt"), false);
+    SetImmutable(path("immutable.txt"), false);
+    SetAppendOnly(path("appenddir"), false);
+    EXPECT_EQ(sheet_oracle::ReadWholeFile(path("append.txt")), "old");
+    EXPECT_EQ(sheet_oracle::ReadWholeFile(path("immutable.txt")), "old");
+    EXPECT_EQ(Entries(path("appenddir")), std::set<std::string>{"in.txt"});
+    EXPECT_EQ(Entries(vm.files_dir()),
+              (std::set<std::string>{"append.txt", "appenddir", "immutable.txt", "sticky"}));
+}
+
+// A rename the host still refuses after all the checks ends as any failed close: the error, the
+// old file as it was, no temporary file.
+TEST_F(FileReplaceTest, ARenameThatStillFailsLeavesTheOldFile) {
+    Put(path("OLD.TXT"), "old");
+    vm.fail_file_rename(EPERM);
+    EXPECT_EQ(Export("C:\\OLD.TXT"), 5);
+    EXPECT_EQ(sheet_oracle::ReadWholeFile(path("OLD.TXT")), "old");
+    EXPECT_EQ(Entries(vm.files_dir()), std::set<std::string>{"OLD.TXT"});
+}
+
+// A file that replaces another is synced before the rename; a new one is not.
+TEST_F(FileReplaceTest, OnlyAReplacementIsSyncedBeforeTheRename) {
+    EXPECT_EQ(Export("C:\\NEW.TXT"), 0);
+    EXPECT_EQ(vm.file_syncs(), 0);
+    EXPECT_EQ(Export("C:\\NEW.TXT"), 0);
+    EXPECT_EQ(vm.file_syncs(), 1);
+}
+
+// The temporary file has a name that says what it is, and a later export removes the ones killed
+// runs of the same user left beside it, once their process is gone and they are a minute old.
+TEST_F(FileReplaceTest, TemporariesOfKilledRunsAreRemovedAndNothingElse) {
+    {
+        platform::TextFile file;
+        file.ASSIGN("C:\\SHEET.TXT");
+        file.REWRITE();
+        ASSERT_EQ(platform::INOUTRES(), 0);
+        EXPECT_EQ(Entries(vm.files_dir()),
+                  std::set<std::string>{".SHEET.TXT.kestro1-tmp-" + std::to_string(::getpid()) + "-0"});
+    }  // abandoned: it removes its own
+
+    const std::string gone = std::to_string(GonePid());
+    const std::string alive = std::to_string(::getppid());
+    struct Leftover {
+        std::string name;
+        bool old;
+        bool removed;
+    };
+    std::vector<Leftover> leftovers = {
+        {".SHEET.TXT.kestro1-tmp-" + gone + "-0", true, true},
+        {".OTHER.TXT.kestro1-tmp-" + gone + "-3", true, true},  // any target's
+        {".SHEET.TXT.kestro1-tmp-" + alive + "-0", true, false},  // its run still goes on
+        {".SHEET.TXT.kestro1-tmp-" + gone + "-1", false, false},  // too young to be sure
+        {".SHEET.TXT.kestro1-tmp-" + gone, true, false},          // not our form
+        {"SHEET.TXT.kestro1-tmp-" + gone + "-0", true, false},
+        {".SHEET.TXT.kestro1-tmp-" + gone + "-0.bak", true, false},
+    };
+    for (const Leftover& l : leftovers) {
+        Put(path(l.name), "half a sheet");
+        if (l.old) {
+            const struct timespec times[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path(l.name).c_str(), times, 0), 0);
+        }
+    }
+    if (IsRoot()) {
+        const std::string theirs = ".THEIRS.TXT.kestro1-tmp-" + gone + "-0";
+        Put(path(theirs), "another user's");
+        ASSERT_EQ(::chown(path(theirs).c_str(), kNobody, kNogroup), 0);
+        const struct timespec times[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path(theirs).c_str(), times, 0), 0);
+        leftovers.push_back({theirs, true, false});
+    }
+    EXPECT_EQ(Export("C:\\SHEET.TXT"), 0);
+    std::set<std::string> expected{"SHEET.TXT"};
+    for (const Leftover& l : leftovers) {
+        if (!l.removed) expected.insert(l.name);
+    }
+    EXPECT_EQ(Entries(vm.files_dir()), expected);
+}
+
+}  // namespace

@@ -82,5 +82,31 @@ TEST(KitCp437, Utf8Encoding) {
     EXPECT_EQ(out, "Aé═\U0001F600");
 }
 
+// A host file name shown on the screen: UTF-8 back to code page 437, "?" for what it lacks and
+// for bytes that are not UTF-8; every byte of code page 437's upper half comes back as itself.
+TEST(KitCp437, HostNamesInCodePage437) {
+    struct Case {
+        std::string utf8;
+        std::string cp437;
+    };
+    const Case cases[] = {
+        {"/tmp/grüße.txt", "/tmp/gr\x81\xE1" "e.txt"},
+        {"€–x", "??x"},                      // not in code page 437
+        // A stray continuation, a cut sequence, one broken by a byte that cannot continue it:
+        // each byte that starts no character is one "?".
+        {"\x81\xC3(\xE2\x82\xC0\xAF", "??" "(" "????"},
+        {"\xED\xA0\x80\xF4\x90\x80\x80", "???" "????"},  // a surrogate, beyond U+10FFFF
+        {"\xC1\xBF", "??"},                                 // an overlong form
+        {"\U0001F600", "?"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(std::string(Utf8ToCp437(c.utf8).view()), c.cp437) << c.utf8;
+    std::string upper;
+    for (int ch = 0x80; ch <= 0xFF; ++ch) AppendCp437Utf8(upper, static_cast<std::uint8_t>(ch));
+    std::string expected;
+    for (int ch = 0x80; ch <= 0xFF; ++ch) expected += static_cast<char>(ch);
+    EXPECT_EQ(std::string(Utf8ToCp437(upper).view()), expected.substr(0, 128));
+    EXPECT_EQ(Utf8ToCp437(std::string(300, 'a')).length(), 255u);
+}
+
 }  // namespace
 }  // namespace platform

@@ -55,11 +55,8 @@ std::optional<HostKey> HostKeyOfCharacter(char32_t ch) {
         return HostKey{word, false};
     }
     // Beyond ASCII: the code page 437 byte of that glyph, with scan code 0.
-    for (int code = 0x80; code <= 0xFF; ++code) {
-        if (Cp437ToUnicode(static_cast<std::uint8_t>(code)) == ch) {
-            return HostKey{static_cast<std::uint16_t>(code), false};
-        }
-    }
+    std::uint8_t code = 0;
+    if (Cp437OfUnicode(ch, code)) return HostKey{code, false};
     return std::nullopt;
 }
 

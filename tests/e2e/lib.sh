@@ -68,6 +68,12 @@ e2e_pass() {
     exit 0
 }
 
+# e2e_skip WHY: the test cannot run here (ctest counts exit code 77 as skipped).
+e2e_skip() {
+    echo "SKIP $E2E_NAME: $*"
+    exit 77
+}
+
 # e2e_init BINARY NAME
 e2e_init() {
     E2E_BIN=${1:-}
@@ -87,15 +93,20 @@ e2e_init() {
     trap 'exit 1' INT TERM HUP
 }
 
-# e2e_start [-r ROWS] [-c COLS] [-t TERM] [-T FAKETIME | -R] [-e NAME=VALUE]... [-- ARGS...]
+# e2e_start [-r ROWS] [-c COLS] [-t TERM] [-T FAKETIME | -R] [-e NAME=VALUE]... [-d DIR]
+#           [-u USER[:GROUP,...]] [-- ARGS...]
 #   -r/-c  terminal size (default 80 x 25)
 #   -t     TERM inside the pane (default tmux-256color)
 #   -T     the time the clock starts from, running on (default 1991-12-31 23:05:09); -R real time
 #   -e     more environment for the program (LANG=C, KESTRO1_LPT1=...)
+#   -d     the directory the program starts in (drive C:; default $E2E_DIR)
+#   -u     run the program as USER (root only, with setpriv), with its own group and no other
+#          groups than those listed
 # The program runs in $E2E_DIR; its exit code lands in $E2E_DIR/.exit_code and the pane then
 # stays as the program left it (nothing more is written to it).
 e2e_start() {
     local rows=25 cols=80 term=tmux-256color faketime_at=$E2E_FAKETIME_DEFAULT use_faketime=1
+    local dir=$E2E_DIR user=""
     local -a env=()
     while [ $# -gt 0 ]; do
         case "$1" in
@@ -105,6 +116,8 @@ e2e_start() {
             -T) faketime_at=$2; shift 2 ;;
             -R) use_faketime=0; shift ;;
             -e) env+=("$2"); shift 2 ;;
+            -d) dir=$2; shift 2 ;;
+            -u) user=$2; shift 2 ;;
             --) shift; break ;;
             *) e2e_fail "e2e_start: unknown option $1" ;;
         esac
@@ -115,16 +128,21 @@ e2e_start() {
     cmd+=" ASAN_OPTIONS=verify_asan_link_order=0"
     local item
     for item in "${env[@]+"${env[@]}"}"; do cmd+=" $(printf %q "$item")"; done
-    local run=""
+    local run="cd $(printf %q "$dir") && exec "
+    if [ -n "$user" ]; then
+        local name=${user%%:*} groups="--clear-groups"
+        [ "$name" != "$user" ] && groups="--groups=${user#*:}"
+        run+="setpriv --reuid=$(printf %q "$name") --regid=$(id -g "$name") $groups "
+    fi
     if [ "$use_faketime" = 1 ] && [ -n "$E2E_LIBFAKETIME" ]; then
-        run="env LD_PRELOAD=$(printf %q "$E2E_LIBFAKETIME") FAKETIME=$(printf %q "@$faketime_at") "
+        run+="env LD_PRELOAD=$(printf %q "$E2E_LIBFAKETIME") FAKETIME=$(printf %q "@$faketime_at") "
     elif [ "$use_faketime" = 1 ]; then
-        run="faketime $(printf %q "$faketime_at") "
+        run+="faketime $(printf %q "$faketime_at") "
     fi
     run+="$(printf %q "$E2E_BIN")"
     for item in "$@"; do run+=" $(printf %q "$item")"; done
     # The terminal's modes are noted before and after, so tests can see them restored.
-    local wrapper="stty -g > .stty_before 2>/dev/null; $run; rc=\$?; stty -g > .stty_after 2>/dev/null; echo \$rc > .exit_code; exec sleep 3600"
+    local wrapper="stty -g > .stty_before 2>/dev/null; ($run); rc=\$?; stty -g > .stty_after 2>/dev/null; echo \$rc > .exit_code; exec sleep 3600"
     cmd+=" sh -c $(printf %q "$wrapper")"
     e2e_tmux -f /dev/null new-session -d -s "$E2E_TARGET" -x "$cols" -y "$rows" "$cmd" ||
         e2e_fail "tmux could not start"

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Names as typed: letters beyond ASCII reach the disk in UTF-8 and find an existing file ignoring
+# case, "..\" at C:\ stays in the start directory, names that differ only in case are refused,
+# the DOS devices this PC lacks are "Error creating", and drive C: stays the start directory
+# after it is moved away and a link is put in its place.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib_output.sh"
+e2e_init "${1:-}" files_names
+golden="$E2E_DATA_DIR/RUVAVADU_1991.TXT"
+
+start="$E2E_DIR/start"
+mkdir "$start"
+echo old > "$start/grüße.txt"
+for name in cal.txt Cal.txt; do echo "$name" > "$start/$name"; done
+
+# export_to NAME: F on the calendar screen, NAME typed (pasted) over the offered path, Enter.
+export_to() {
+    e2e_keys f
+    e2e_wait_row 24 " Enter Path/File Name: "
+    e2e_keys -l "$1"
+    e2e_keys Enter
+}
+refused() {
+    e2e_wait_row 24 " Error creating $1 !    <press any key>"
+    e2e_keys x
+    out_wait_row_empty 24
+}
+
+e2e_start -d "$start" -e LANG=C.UTF-8
+e2e_wait_text "ESC=QUIT"
+
+# grüße.txt typed: GRüßE.TXT finds grüße.txt (only a-z change case at the prompt).
+export_to "grüße.txt"
+e2e_wait_row 24 " Overwrite GRüßE.TXT ?  (Y/N)"
+e2e_keys y
+out_wait_same "$start/grüße.txt" "$golden"
+# A new name beyond ASCII is created in UTF-8, as typed and upper-cased.
+export_to "größe.txt"
+out_wait_same "$start/GRößE.TXT" "$golden"
+
+# C:\..\ is C:\ itself.
+export_to 'C:\..\..\outside.txt'
+out_wait_same "$start/OUTSIDE.TXT" "$golden"
+[ ! -e "$E2E_DIR/OUTSIDE.TXT" ] || e2e_fail "C:\\..\\ left the start directory"
+
+# cal.txt and Cal.txt: which one is CAL.TXT? Neither is touched.
+export_to cal.txt
+refused "CAL.TXT"
+[ "$(cat "$start/cal.txt")$(cat "$start/Cal.txt")" = "cal.txtCal.txt" ] || e2e_fail "a clashing name was replaced"
+
+for device in aux com1 lpt3 'clock$'; do
+    export_to "$device"
+    refused "$(echo "$device" | tr a-z A-Z)"
+done
+
+# The start directory moves away and a link to another directory takes its place: C: is still
+# the directory the program started in.
+mkdir "$E2E_DIR/elsewhere"
+mv "$start" "$E2E_DIR/moved"
+ln -s elsewhere "$start"
+export_to 'C:\HELD.TXT'
+out_wait_same "$E2E_DIR/moved/HELD.TXT" "$golden"
+[ -z "$(ls -A "$E2E_DIR/elsewhere")" ] || e2e_fail "the export followed the link put in place of C:"
+
+e2e_keys Escape
+code=$(e2e_wait_exit)
+[ "$code" = 0 ] || e2e_fail "exit code $code"
+expected=$(printf '%s\n' Cal.txt GRößE.TXT HELD.TXT OUTSIDE.TXT cal.txt grüße.txt)
+[ "$(LC_ALL=C ls -A "$E2E_DIR/moved")" = "$expected" ] ||
+    e2e_fail "the start directory holds $(ls -A "$E2E_DIR/moved")"
+e2e_pass

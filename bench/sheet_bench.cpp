@@ -4,6 +4,8 @@
 // time per sheet.
 //
 //   BM_SheetToFile:           each year to its own file C:\<year>.TXT (temporary file, rename)
+//   BM_SheetReplacingFile:    each year over the last one in C:\SHEET.TXT (the question answered
+//                             with Y; the new file synced to the disk before the rename)
 //   BM_SheetToNullDevice:     each year to the DOS device NUL, written through like the printer
 //   BM_SheetToStandardOutput: each year to the empty path, standard output captured in memory:
 //                             the prompt and the layout without any system call
@@ -43,7 +45,7 @@ void export_year(platform::VirtualMachine& machine, kestro::RunState& state, std
     kestro::SaveYearToFile(state);
 }
 
-enum class Target { Files, NullDevice, StandardOutput };
+enum class Target { Files, ReplacedFile, NullDevice, StandardOutput };
 
 std::size_t line_ends(const std::string& text) {
     std::size_t count = 0;
@@ -58,8 +60,10 @@ std::size_t line_ends(const std::string& text) {
 bool wrote_every_sheet(const platform::VirtualMachine& machine, Target target) {
     constexpr std::size_t kSheetLines = 54;
     switch (target) {
-        case Target::Files: {
-            std::ifstream last(machine.file_path("2099.TXT"), std::ios::binary);
+        case Target::Files:
+        case Target::ReplacedFile: {
+            std::ifstream last(machine.file_path(target == Target::Files ? "2099.TXT" : "SHEET.TXT"),
+                               std::ios::binary);
             const std::string text{std::istreambuf_iterator<char>(last), {}};
             return line_ends(text) == kSheetLines;
         }
@@ -78,6 +82,7 @@ void run_all_years(benchmark::State& bench, Target target) {
             case Target::Files:
                 paths[i].assign("C:\\" + std::to_string(kFirstYear + i) + ".TXT");
                 break;
+            case Target::ReplacedFile: paths[i] = "C:\\SHEET.TXT"; break;
             case Target::NullDevice: paths[i] = "NUL"; break;
             case Target::StandardOutput: paths[i] = ""; break;
         }
@@ -113,12 +118,14 @@ void run_all_years(benchmark::State& bench, Target target) {
 }
 
 void BM_SheetToFile(benchmark::State& bench) { run_all_years(bench, Target::Files); }
+void BM_SheetReplacingFile(benchmark::State& bench) { run_all_years(bench, Target::ReplacedFile); }
 void BM_SheetToNullDevice(benchmark::State& bench) { run_all_years(bench, Target::NullDevice); }
 void BM_SheetToStandardOutput(benchmark::State& bench) {
     run_all_years(bench, Target::StandardOutput);
 }
 
 BENCHMARK(BM_SheetToFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SheetReplacingFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SheetToNullDevice)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SheetToStandardOutput)->Unit(benchmark::kMillisecond);
 

@@ -33,7 +33,7 @@ int CopyExtendedAttributes(int fd, int dir_fd, const char* name) {
     const ssize_t list_size = ::llistxattr(path, nullptr, 0);
     if (list_size < 0) return 0;  // no attributes here, or no way to read them: nothing to keep
     std::vector<char> names(static_cast<std::size_t>(list_size) + 1);
-    const ssize_t got = ::llistxattr(path, names.data(), names.size());
+    const ssize_t got = list_size == 0 ? 0 : ::llistxattr(path, names.data(), names.size());
     if (got < 0) return 0;
     bool had_acl = false;
     std::vector<char> value;

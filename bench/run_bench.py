@@ -559,6 +559,8 @@ def print_table(k, wp, cc, sheets, ins, cins, args):
             cc["syscalls_per_s"], num(digits=1), None, "calcurse"),
         row("year sheet to a file, per sheet (in-process)", "",
             sheets.get("BM_SheetToFile", float("nan")), None, fmt_time, None, ""),
+        row("year sheet replacing a file, per sheet (in-process, synced first)", "",
+            sheets.get("BM_SheetReplacingFile", float("nan")), None, fmt_time, None, ""),
         row("year sheet, prompt and layout only (in-process)", "",
             sheets.get("BM_SheetToStandardOutput", float("nan")), None, fmt_time, None, ""),
     ]

@@ -178,30 +178,31 @@ int DirectoryError(int host_errno) {
 // Which entry of `dir` a name stands for: `entry_name` gets the name as on the disk (the name
 // itself when nothing matches). Returns 0 with `exists` and `facts` set, or a DOS code.
 // The last typed name is decided by one reading of its directory, which also notes our stale
-// temporaries there; other typed names are read by their exact name first.
+// temporaries there; other typed names are read by their exact name first. A directory that may
+// be searched but not read has its exact names only.
 int ResolveName(int dir, std::string_view name, bool typed, bool is_last, char (&entry_name)[kMaxHostName],
                 bool& exists, EntryFacts& facts, StaleTemporaries& stale) {
     exists = false;
     if (!CopyText(entry_name, name)) return kDosPathNotFound;  // longer than any name
     const int ambiguous = is_last ? kDosAccessDenied : kDosPathNotFound;
     NameMatch match;
-    if (typed && is_last) {
-        if (!ScanDirectory(dir, name, match, &stale)) return DirectoryError(errno);
-        if (!match.exact && match.folded > 1) return ambiguous;
-        if (!match.exact && match.folded == 0) return 0;  // a new name
-        if (!match.exact) CopyText(entry_name, match.folded_name);
-    } else {
+    const bool scan_first = typed && is_last;
+    bool scanned = false;
+    if (scan_first) {
+        scanned = ScanDirectory(dir, name, match, &stale);
+        if (!scanned && errno != EACCES) return DirectoryError(errno);
+    }
+    if (!scanned) {
         if (ReadFacts(dir, entry_name, facts)) {
             exists = true;
             return 0;
         }
         if (errno != ENOENT) return is_last ? DosErrorOf(errno) : DirectoryError(errno);
-        if (!typed) return 0;
-        if (!ScanDirectory(dir, name, match, nullptr)) return DirectoryError(errno);
-        if (match.folded > 1) return ambiguous;
-        if (match.folded == 0) return 0;
-        CopyText(entry_name, match.folded_name);
+        if (!typed || scan_first || !ScanDirectory(dir, name, match, nullptr)) return 0;  // a new name
     }
+    if (!match.exact && match.folded > 1) return ambiguous;
+    if (!match.exact && match.folded == 0) return 0;  // a new name
+    if (!match.exact) CopyText(entry_name, match.folded_name);
     if (ReadFacts(dir, entry_name, facts)) {
         exists = true;
         return 0;

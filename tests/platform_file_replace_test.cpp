@@ -126,6 +126,18 @@ TEST_F(FileReplaceTest, AMemberKeepsTheGroupOfASharedFile) {
     }
 }
 
+// A directory that others may write and search but not read (a drop box): exact names still work.
+TEST_F(FileReplaceTest, ADirectoryThatMayNotBeReadStillTakesExactNames) {
+    if (!IsRoot()) GTEST_SKIP() << "needs root to act as nobody, who may not read the directory";
+    Directory("dropbox", 0733);
+    Put(path("dropbox/MINE.TXT"), "old", 0644);
+    ASSERT_EQ(::chown(path("dropbox/MINE.TXT").c_str(), kNobody, kNogroup), 0);
+    EXPECT_EQ(RunAs(kNobody, kNogroup, {}, [] { return Export("C:\\DROPBOX\\MINE.TXT"); }), 0);
+    EXPECT_EQ(RunAs(kNobody, kNogroup, {}, [] { return Export("C:\\DROPBOX\\NEW.TXT"); }), 0);
+    EXPECT_EQ(sheet_oracle::ReadWholeFile(path("dropbox/MINE.TXT")), "new\r\n");
+    EXPECT_EQ(Entries(path("dropbox")), (std::set<std::string>{"MINE.TXT", "NEW.TXT"}));
+}
+
 // A directory's default ACL gives a new file its ACL, as for any program; a replaced file keeps
 // the rights it had and gets none it lacked.
 TEST_F(FileReplaceTest, ADefaultAclOfTheDirectoryAddsNothingToAReplacedFile) {

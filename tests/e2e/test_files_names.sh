@@ -13,7 +13,7 @@ mkdir "$start"
 echo old > "$start/grüße.txt"
 for name in cal.txt Cal.txt; do echo "$name" > "$start/$name"; done
 
-# export_to NAME: F on the calendar screen, NAME typed (pasted) over the offered path, Enter.
+# export_to NAME: F on the calendar screen, NAME typed over the offered path, Enter.
 export_to() {
     e2e_keys f
     e2e_wait_row 24 " Enter Path/File Name: "
@@ -29,8 +29,13 @@ refused() {
 e2e_start -d "$start" -e LANG=C.UTF-8
 e2e_wait_text "ESC=QUIT"
 
-# grüße.txt typed: GRüßE.TXT finds grüße.txt (only a-z change case at the prompt).
-export_to "grüße.txt"
+# grüße.txt pasted: GRüßE.TXT finds grüße.txt (only a-z change case at the prompt).
+e2e_keys f
+e2e_wait_row 24 " Enter Path/File Name: "
+e2e_tmux set-buffer -- "grüße.txt"
+e2e_tmux paste-buffer -p -t "$E2E_TARGET"  # bracketed when the program asks for it
+e2e_wait_row 24 " Enter Path/File Name: GRüßE.TXT"
+e2e_keys Enter
 e2e_wait_row 24 " Overwrite GRüßE.TXT ?  (Y/N)"
 e2e_keys y
 out_wait_same "$start/grüße.txt" "$golden"

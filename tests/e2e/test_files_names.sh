@@ -68,8 +68,7 @@ out_wait_same "$E2E_DIR/moved/HELD.TXT" "$golden"
 [ -z "$(ls -A "$E2E_DIR/elsewhere")" ] || e2e_fail "the export followed the link put in place of C:"
 
 e2e_keys Escape
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "exit code $code"
+e2e_expect_exit 0 "ESC"
 expected=$(printf '%s\n' Cal.txt GRößE.TXT HELD.TXT OUTSIDE.TXT cal.txt grüße.txt)
 [ "$(LC_ALL=C ls -A "$E2E_DIR/moved")" = "$expected" ] ||
     e2e_fail "the start directory holds $(ls -A "$E2E_DIR/moved")"

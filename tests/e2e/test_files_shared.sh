@@ -33,9 +33,7 @@ refused() {
 # finish: ESC leaves the calendar with exit code 0.
 finish() {
     e2e_keys Escape
-    local code
-    code=$(e2e_wait_exit)
-    [ "$code" = 0 ] || e2e_fail "exit code $code"
+    e2e_expect_exit 0 "ESC"
     out_stop
 }
 

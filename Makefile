@@ -9,8 +9,13 @@ FUZZ_BUILD  ?= build-fuzz
 FUZZ_SECONDS ?= 120
 PREFIX      ?= /usr/local
 PICTURE     ?= docs/screen.svg
+CLANG_FORMAT ?= clang-format
 
-.PHONY: all build debug run test clean bench fuzz install package picture
+# The C++ sources of the tree (the build directories stand beside these folders, not in them).
+SOURCE_DIRS := app bench calendar output platform printer screen tests tools
+CXX_FILES    = $(shell find $(SOURCE_DIRS) -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
+
+.PHONY: all build debug run test clean bench fuzz install package picture format
 
 all: build
 
@@ -65,3 +70,7 @@ package: build
 # The README's picture of the calendar screen, drawn by the program on the virtual machine.
 picture: build
 	./$(BUILD)/tools/screen_picture $(PICTURE)
+
+# Formats every C++ file of the tree by .clang-format.
+format:
+	$(CLANG_FORMAT) -i $(CXX_FILES)

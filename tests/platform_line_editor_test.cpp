@@ -64,6 +64,7 @@ struct Script {
 
 TEST(LineEditorTest, KeyScripts) {
     const char* entry = "C:\\RUVAVADU.TXT";
+    // clang-format off
     const std::vector<Script> scripts = {
         {"Enter at once keeps the path", {VM::kEnter}, "C:\\RUVAVADU.TXT", platform::CCSELECT},
         {"a typed first key replaces it", {key('a'), VM::kEnter}, "A", platform::CCSELECT},
@@ -98,6 +99,7 @@ TEST(LineEditorTest, KeyScripts) {
         {"keys without meaning are ignored", {VM::kF1, VM::kUp, VM::kPgDn, VM::kEnter}, "C:\\RUVAVADU.TXT",
          platform::CCSELECT},
     };
+    // clang-format on
     for (const Script& s : scripts) {
         SCOPED_TRACE(s.what);
         VM vm;

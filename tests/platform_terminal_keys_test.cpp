@@ -35,6 +35,7 @@ struct FunctionKeyCase {
 };
 
 TEST(TerminalKeys, FunctionKeysBecomeTheirPcKeyWords) {
+    // clang-format off
     const FunctionKeyCase cases[] = {
         {KEY_UP, 0x4800}, {KEY_DOWN, 0x5000}, {KEY_LEFT, 0x4B00}, {KEY_RIGHT, 0x4D00},
         {KEY_HOME, 0x4700}, {KEY_END, 0x4F00}, {KEY_PPAGE, 0x4900}, {KEY_NPAGE, 0x5100},
@@ -48,6 +49,7 @@ TEST(TerminalKeys, FunctionKeysBecomeTheirPcKeyWords) {
         {KEY_MAX + 10, 0x7300}, {KEY_MAX + 11, 0x7400}, {KEY_MAX + 12, 0x7700},
         {KEY_MAX + 13, 0x7500}, {KEY_MAX + 14, 0x8400}, {KEY_MAX + 15, 0x7600},
     };
+    // clang-format on
     const ExtendedKeyCodes extended = XtermExtended();
     for (const auto& c : cases) {
         EXPECT_EQ(KeyWordOfFunctionKey(c.code, extended), c.word) << "code " << c.code;
@@ -71,6 +73,7 @@ struct CharacterCase {
 };
 
 TEST(TerminalKeys, TypedCharactersReadAsTheUsKeyboardGivesThem) {
+    // clang-format off
     const CharacterCase cases[] = {
         {U'a', 0x1E61}, {U'A', 0x1E41}, {U'p', 0x1970}, {U'M', 0x324D}, {U'1', 0x0231},
         {U'!', 0x0221}, {U' ', 0x3920}, {U'\r', 0x1C0D}, {U'\t', 0x0F09}, {0x1B, 0x011B},
@@ -79,6 +82,7 @@ TEST(TerminalKeys, TypedCharactersReadAsTheUsKeyboardGivesThem) {
         // Code page 437 beyond ASCII: scan code 0 and the code, as Alt and the keypad type it.
         {U'é', 0x0082}, {U'ü', 0x0081}, {U'ß', 0x00E1}, {U'½', 0x00AB}, {U'╒', 0x00D5},
     };
+    // clang-format on
     for (const auto& c : cases) {
         const auto key = HostKeyOfCharacter(c.ch);
         ASSERT_TRUE(key.has_value()) << "U+" << std::hex << static_cast<unsigned>(c.ch);
@@ -101,11 +105,13 @@ TEST(TerminalKeys, CharactersCodePage437LacksAreDropped) {
 }
 
 TEST(TerminalKeys, AltChordsGiveThePcAltKeyWords) {
+    // clang-format off
     const CharacterCase cases[] = {
         {U'a', 0x1E00}, {U'A', 0x1E00}, {U'q', 0x1000}, {U'z', 0x2C00}, {U'm', 0x3200},
         {U'1', 0x7800}, {U'9', 0x8000}, {U'0', 0x8100}, {U'-', 0x8200}, {U'=', 0x8300},
         {U'[', 0}, {U' ', 0}, {U'é', 0}, {0x1B, 0},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(AltKeyWordOf(c.ch), c.word) << "U+" << std::hex << static_cast<unsigned>(c.ch);
     }

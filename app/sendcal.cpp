@@ -59,21 +59,13 @@ AfterKey ActOnKey(RunState& state) {
     }
     switch (character) {
         case 'p':
-        case 'P':
-            PrintYear(state);
-            return AfterKey::OtherHalf;
+        case 'P': PrintYear(state); return AfterKey::OtherHalf;
         case 'f':
-        case 'F':
-            SaveYearToFile(state);
-            return AfterKey::OtherHalf;
+        case 'F': SaveYearToFile(state); return AfterKey::OtherHalf;
         case 'm':
-        case 'M':
-            ToggleScreenLines(state);
-            return AfterKey::NewPass;
-        case platform::kCharEsc:
-            return AfterKey::Leave;
-        default:
-            return AfterKey::OtherHalf;  // every other key, Ctrl-Break's key word 0 too
+        case 'M': ToggleScreenLines(state); return AfterKey::NewPass;
+        case platform::kCharEsc: return AfterKey::Leave;
+        default: return AfterKey::OtherHalf;  // every other key, Ctrl-Break's key word 0 too
     }
 }
 

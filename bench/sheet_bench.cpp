@@ -62,15 +62,15 @@ bool wrote_every_sheet(const platform::VirtualMachine& machine, Target target) {
     switch (target) {
         case Target::Files:
         case Target::ReplacedFile: {
-            std::ifstream last(machine.file_path(target == Target::Files ? "2099.TXT" : "SHEET.TXT"),
-                               std::ios::binary);
+            std::ifstream last(
+                machine.file_path(target == Target::Files ? "2099.TXT" : "SHEET.TXT"),
+                std::ios::binary);
             const std::string text{std::istreambuf_iterator<char>(last), {}};
             return line_ends(text) == kSheetLines;
         }
         case Target::StandardOutput:
             return line_ends(machine.stdout_bytes()) == kSheetLines * kYears;
-        case Target::NullDevice:
-            return true;
+        case Target::NullDevice: return true;
     }
     return false;
 }

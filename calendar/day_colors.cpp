@@ -38,10 +38,11 @@ std::int16_t FirstMondayRow(const RunState& state) {
     return Cell(state, 0, kMondayColumn) != 0 ? 0 : 1;
 }
 
-std::uint8_t DayCellColor(const RunState& state, int i, int j, int d, std::int16_t last_thursday_row,
-                          std::int16_t first_monday_row) {
+std::uint8_t DayCellColor(const RunState& state, int i, int j, int d,
+                          std::int16_t last_thursday_row, std::int16_t first_monday_row) {
     const int m = state.CurrentMonth;
-    std::uint8_t color = (j == kSundayColumn || j == kSaturdayColumn) ? kWeekendColor : kWeekdayColor;
+    std::uint8_t color = (j == kSundayColumn || j == kSaturdayColumn) ? kWeekendColor
+                                                                      : kWeekdayColor;
     if (d == state.TodayDay && state.ViewYear == state.TodayYear && m == state.TodayMonth) {
         color = kTodayColor;
     }

@@ -14,13 +14,13 @@ namespace kestro {
 struct RunState {
     platform::PString Mode;        // "S", "P" or "F"
     platform::PString OutputPath;  // the export path; starts as the default file name
-    std::int16_t Year = 0;    // the requested year, changed by the year keys
-    std::int16_t ViewYear = 0;  // the year on view, within 1901..2099 once a pass tested it
+    std::int16_t Year = 0;         // the requested year, changed by the year keys
+    std::int16_t ViewYear = 0;     // the year on view, within 1901..2099 once a pass tested it
 
     // The calendar model of ViewYear. Index 0 is unused so months and cells count from 1.
-    std::int16_t FirstWeekday = 0;        // weekday column 1 (Sunday) .. 7 (Saturday)
-    std::int16_t MonthLength[13] = {};    // [1..12]
-    std::int16_t YearGrid[13][43] = {};   // [month 1..12][cell 1..42]; cell = 7 * week row + column
+    std::int16_t FirstWeekday = 0;       // weekday column 1 (Sunday) .. 7 (Saturday)
+    std::int16_t MonthLength[13] = {};   // [1..12]
+    std::int16_t YearGrid[13][43] = {};  // [month 1..12][cell 1..42]; cell = 7 * week row + column
 
     std::int16_t CurrentMonth = 1;  // the month the operations work on
 

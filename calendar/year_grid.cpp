@@ -14,8 +14,8 @@ namespace {
 // The day count starts from 1 January of the first supported year, 1901, a Tuesday.
 constexpr int kColumnOfJanuary1st1901 = 3;
 static_assert(kFirstYear == 1901);
-constexpr double kDaysPerYear = 365.25;     // 1461 / 4: exact in a double, right for 1901..2099
-constexpr double kWholeWeeks = 28000.0;     // 4000 * 7: taking it off keeps the weekday
+constexpr double kDaysPerYear = 365.25;  // 1461 / 4: exact in a double, right for 1901..2099
+constexpr double kWholeWeeks = 28000.0;  // 4000 * 7: taking it off keeps the weekday
 
 constexpr int kCellsPerMonth = 42;
 
@@ -50,7 +50,8 @@ void BuildYearGrid(RunState& state) {
             state.YearGrid[m][state.FirstWeekday + d - 1] = static_cast<std::int16_t>(d);
         }
         state.FirstWeekday = static_cast<std::int16_t>(state.FirstWeekday + state.MonthLength[m]);
-        while (state.FirstWeekday > 7) state.FirstWeekday = static_cast<std::int16_t>(state.FirstWeekday - 7);
+        while (state.FirstWeekday > 7)
+            state.FirstWeekday = static_cast<std::int16_t>(state.FirstWeekday - 7);
     }
 }
 

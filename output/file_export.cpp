@@ -19,8 +19,8 @@ constexpr std::string_view kPathPrompt = " Enter Path/File Name: ";
 constexpr std::uint8_t kMaxPathLength = 60;
 constexpr std::uint8_t kPathFieldWidth = 40;
 // On top of the editor's defaults: insert mode, upper case, trimmed blanks, cursor at the end.
-constexpr std::uint32_t kPathEditOptions =
-    platform::SEINSERTBYDEFAULT | platform::SEFORCEUPPER | platform::SETRIMBLANKS | platform::SECURSORTOEND;
+constexpr std::uint32_t kPathEditOptions = platform::SEINSERTBYDEFAULT | platform::SEFORCEUPPER |
+                                           platform::SETRIMBLANKS | platform::SECURSORTOEND;
 
 // Asks " Overwrite <path> ?  (Y/N) " and reads keys until Y or N; the question goes with the
 // first key. True for Y.
@@ -35,7 +35,8 @@ bool ConfirmOverwrite(const platform::PString& path) {
 }
 
 void ReportCannotCreate(const platform::PString& path) {
-    ReportFailure(FitMessage(" Error creating ", path, " !    <press any key> ", platform::SCREENWIDTH()));
+    ReportFailure(
+        FitMessage(" Error creating ", path, " !    <press any key> ", platform::SCREENWIDTH()));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ constexpr int kMessageColumn = 1;
 int MessageRow() { return platform::SCREENHEIGHT() - 1; }
 
 platform::PString FitMessage(std::string_view head, std::string_view path, std::string_view tail,
-                        int width) {
+                             int width) {
     platform::PString line(head);
     const long room = static_cast<long>(width) - static_cast<long>(head.size() + tail.size());
     const long path_length = static_cast<long>(path.size());

@@ -19,7 +19,7 @@ int MessageRow();  // the next-to-last screen row
 // head + path + tail, with the middle of `path` cut to "..." when the whole would be wider than
 // `width` columns, so the line never runs onto the bottom row; head and tail stay whole.
 platform::PString FitMessage(std::string_view head, std::string_view path, std::string_view tail,
-                        int width);
+                             int width);
 
 // The bell through the console, then `text` in the failure colour.
 void ShowFailure(std::string_view text);

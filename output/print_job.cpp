@@ -15,7 +15,9 @@ constexpr std::uint8_t kLpt1 = 0;
 
 void ReportPrinterNotReady(const RunState& state) {
     ReportFailure(FitMessage(" Error sending ", state.OutputPath,
-                             " to printer LPT1 ! " " <press any key> ", platform::SCREENWIDTH()));
+                             " to printer LPT1 ! "
+                             " <press any key> ",
+                             platform::SCREENWIDTH()));
 }
 
 }  // namespace

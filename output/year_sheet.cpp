@@ -19,7 +19,8 @@ constexpr int kDayCellWidth = 3;
 
 // Each write is checked at once; the report names the line of the caller, so it tells which
 // piece of the sheet failed.
-void Write(platform::TextFile& file, std::string_view text, platform::CodeAddress where = platform::CodeAddress::here()) {
+void Write(platform::TextFile& file, std::string_view text,
+           platform::CodeAddress where = platform::CodeAddress::here()) {
     file.WRITE(text);
     platform::IOCHECK(where);
 }
@@ -30,19 +31,22 @@ void WriteNumber(platform::TextFile& file, long value, int width = 0,
     platform::IOCHECK(where);
 }
 
-void EndLine(platform::TextFile& file, platform::CodeAddress where = platform::CodeAddress::here()) {
+void EndLine(platform::TextFile& file,
+             platform::CodeAddress where = platform::CodeAddress::here()) {
     file.WRITELN();
     platform::IOCHECK(where);
 }
 
 void WriteBandHeading(platform::TextFile& file, std::int16_t month) {
-    for (int j = month; j <= month + 2; ++j) Write(file, platform::CENTER(platform::MONTHSTRING(j), kMonthFieldWidth));
+    for (int j = month; j <= month + 2; ++j)
+        Write(file, platform::CENTER(platform::MONTHSTRING(j), kMonthFieldWidth));
     EndLine(file);
     EndLine(file);
     for (int copy = 0; copy < 3; ++copy) Write(file, kWeekdayHeading);
 }
 
-void WriteWeekBlock(const RunState& state, platform::TextFile& file, std::int16_t month, std::int16_t row) {
+void WriteWeekBlock(const RunState& state, platform::TextFile& file, std::int16_t month,
+                    std::int16_t row) {
     for (int column = 1; column <= 7; ++column) {
         const std::int16_t day = state.YearGrid[month][7 * row + column];
         if (day != 0) {
@@ -100,7 +104,8 @@ void WriteBands(RunState& state, BandRowWriter band_row, platform::TextFile& des
         band_row(state, first, -1);
         EndLine(destination);
         for (std::int16_t row = 0; row <= 5; ++row) {
-            for (std::int16_t month = first; month <= first + 2; ++month) band_row(state, month, row);
+            for (std::int16_t month = first; month <= first + 2; ++month)
+                band_row(state, month, row);
             EndLine(destination);
         }
         EndLine(destination);

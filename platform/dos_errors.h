@@ -10,8 +10,8 @@ inline constexpr int kDosTooManyOpenFiles = 4;
 inline constexpr int kDosAccessDenied = 5;
 inline constexpr int kDosInvalidHandle = 6;
 inline constexpr int kDosWriteFault = 29;
-inline constexpr int kDosDiskFull = 101;        // run-time error: a disk write stored fewer bytes
-inline constexpr int kDosFileNotOpen = 103;     // run-time error: close of a file that is not open
+inline constexpr int kDosDiskFull = 101;     // run-time error: a disk write stored fewer bytes
+inline constexpr int kDosFileNotOpen = 103;  // run-time error: close of a file that is not open
 inline constexpr int kDosNotOpenForOutput = 105;
 
 // The DOS code for the host error `host_errno` met while creating, writing or closing a file:

@@ -45,7 +45,8 @@ int CopyExtendedAttributes(int fd, int dir_fd, const char* name) {
         if (size >= 0) {
             value.resize(static_cast<std::size_t>(size) + 1);
             const ssize_t n = ::lgetxattr(path, at, value.data(), value.size());
-            copied = n >= 0 && ::fsetxattr(fd, at, value.data(), static_cast<std::size_t>(n), 0) == 0;
+            copied = n >= 0 &&
+                     ::fsetxattr(fd, at, value.data(), static_cast<std::size_t>(n), 0) == 0;
         }
         // Attributes of other namespaces may be the system's own (security.*) or need rights
         // the user lacks (trusted.*): they are kept where the system lets us. The ACL must be.
@@ -77,7 +78,8 @@ int CheckReplaceable(int dir_fd, const char* name, const EntryFacts* old) {
 int CarryOverMetadata(int fd, int dir_fd, const char* name, const EntryFacts& old) {
     if (old.uid != ::geteuid() || old.gid != ::getegid()) {
         // The owner only root may give away; the group any member of it may choose.
-        if (::fchown(fd, old.uid, old.gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.gid);
+        if (::fchown(fd, old.uid, old.gid) != 0)
+            (void)::fchown(fd, static_cast<uid_t>(-1), old.gid);
     }
     // After the owner: a change of owner clears the set-id bits.
     (void)::fchmod(fd, old.mode & 07777);

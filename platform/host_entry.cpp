@@ -6,8 +6,8 @@
 #include <unistd.h>
 #ifdef __linux__
 #include <linux/capability.h>
-#include <sys/sysmacros.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #endif
 
 namespace platform {
@@ -54,10 +54,12 @@ bool ReadFacts(int dir_fd, const char* name, EntryFacts& facts) {
     facts.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     facts.ino = sx.stx_ino;
     facts.mtime = static_cast<std::time_t>(sx.stx_mtime.tv_sec);
-    facts.immutable_or_append_only = (sx.stx_attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0;
+    facts.immutable_or_append_only = (sx.stx_attributes &
+                                      (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0;
 #else
     struct stat st {};
-    const int read = name[0] == '\0' ? ::fstat(dir_fd, &st) : ::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW);
+    const int read = name[0] == '\0' ? ::fstat(dir_fd, &st)
+                                     : ::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW);
     if (read != 0) return false;
     facts.mode = st.st_mode;
     facts.uid = st.st_uid;

@@ -34,7 +34,8 @@ WriteEnd WriteAllWith(WriteSome&& write_some, const char* bytes, std::size_t n) 
 
 // WriteAllWith write(2) on `fd`.
 inline WriteEnd WriteAll(int fd, const char* bytes, std::size_t n) {
-    return WriteAllWith([fd](const char* from, std::size_t count) { return ::write(fd, from, count); }, bytes, n);
+    return WriteAllWith(
+        [fd](const char* from, std::size_t count) { return ::write(fd, from, count); }, bytes, n);
 }
 
 }  // namespace platform

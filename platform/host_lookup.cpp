@@ -172,7 +172,8 @@ private:
 };
 
 int DirectoryError(int host_errno) {
-    return host_errno == ENOENT || host_errno == ENOTDIR ? kDosPathNotFound : DosErrorOf(host_errno);
+    return host_errno == ENOENT || host_errno == ENOTDIR ? kDosPathNotFound
+                                                         : DosErrorOf(host_errno);
 }
 
 // Which entry of `dir` a name stands for: `entry_name` gets the name as on the disk (the name
@@ -180,8 +181,9 @@ int DirectoryError(int host_errno) {
 // The last typed name is decided by one reading of its directory, which also notes our stale
 // temporaries there; other typed names are read by their exact name first. A directory that may
 // be searched but not read has its exact names only.
-int ResolveName(int dir, std::string_view name, bool typed, bool is_last, char (&entry_name)[kMaxHostName],
-                bool& exists, EntryFacts& facts, StaleTemporaries& stale) {
+int ResolveName(int dir, std::string_view name, bool typed, bool is_last,
+                char (&entry_name)[kMaxHostName], bool& exists, EntryFacts& facts,
+                StaleTemporaries& stale) {
     exists = false;
     if (!CopyText(entry_name, name)) return kDosPathNotFound;  // longer than any name
     const int ambiguous = is_last ? kDosAccessDenied : kDosPathNotFound;
@@ -198,7 +200,8 @@ int ResolveName(int dir, std::string_view name, bool typed, bool is_last, char (
             return 0;
         }
         if (errno != ENOENT) return is_last ? DosErrorOf(errno) : DirectoryError(errno);
-        if (!typed || scan_first || !ScanDirectory(dir, name, match, nullptr)) return 0;  // a new name
+        if (!typed || scan_first || !ScanDirectory(dir, name, match, nullptr))
+            return 0;  // a new name
     }
     if (!match.exact && match.folded > 1) return ambiguous;
     if (!match.exact && match.folded == 0) return 0;  // a new name
@@ -254,25 +257,30 @@ FoundEntry FindHostEntry(const HostPath& path, const Machine& machine) {
         char entry_name[kMaxHostName];
         bool exists = false;
         EntryFacts facts;
-        if (const int code = ResolveName(dir.fd(), name, typed, is_last, entry_name, exists, facts, found.stale);
+        if (const int code = ResolveName(dir.fd(), name, typed, is_last, entry_name, exists, facts,
+                                         found.stale);
             code != 0) {
             return fail(code);
         }
 
         if (exists && S_ISLNK(facts.mode)) {
             const EntryFacts* dir_facts = dir.facts();
-            if (dir_facts == nullptr || !MayFollowLink(*dir_facts, facts.uid)) return fail(kDosAccessDenied);
+            if (dir_facts == nullptr || !MayFollowLink(*dir_facts, facts.uid))
+                return fail(kDosAccessDenied);
             char contents[kMaxHostPath];
             const ssize_t n = ::readlinkat(dir.fd(), entry_name, contents, sizeof contents);
-            if (n <= 0 || static_cast<std::size_t>(n) >= sizeof contents || ++links > kMaxLinksFollowed) {
+            if (n <= 0 || static_cast<std::size_t>(n) >= sizeof contents ||
+                ++links > kMaxLinksFollowed) {
                 return fail(kDosPathNotFound);
             }
             const std::string_view says(contents, static_cast<std::size_t>(n));
-            if (says.front() == '/' && (!dir.open(AT_FDCWD, "/") || !shown.set("/"))) return fail(kDosPathNotFound);
+            if (says.front() == '/' && (!dir.open(AT_FDCWD, "/") || !shown.set("/")))
+                return fail(kDosPathNotFound);
             if (!pending.put_link(says)) return fail(kDosPathNotFound);
             // With no typed name left, the link stood for the file itself.
             if (!pending.typed_left()) found.through_link = true;
-            if (pending.empty() && last_is_entry) return fail(kDosAccessDenied);  // "/": a directory
+            if (pending.empty() && last_is_entry)
+                return fail(kDosAccessDenied);  // "/": a directory
             continue;
         }
 

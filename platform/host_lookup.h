@@ -33,10 +33,10 @@ struct FoundEntry {
     OwnedFd dir;
     char name[kMaxHostName] = {};
     bool exists = false;
-    EntryFacts facts;           // the entry when it exists; never a link (links are followed)
-    bool through_link = false;  // the path's last name was a link that led to this entry
+    EntryFacts facts;               // the entry when it exists; never a link (links are followed)
+    bool through_link = false;      // the path's last name was a link that led to this entry
     char shown[kMaxHostPath] = {};  // the entry's host path (UTF-8), for messages
-    StaleTemporaries stale;     // our temporaries of dead runs beside the path's last name
+    StaleTemporaries stale;         // our temporaries of dead runs beside the path's last name
 };
 
 // Looks `path` up with drive C: and relative host paths at the machine's start directory.

@@ -21,14 +21,29 @@ enum class DisplayType : std::uint8_t { MONOHERC, CGA, MCGA, EGA, VGA, PGC };
 // The sixteen PC text colours in the adapter's order. Every one is a foreground; only the first
 // eight (kBlack .. kLightGray) can be a background.
 enum PcColor : std::uint8_t {
-    kBlack, kBlue, kGreen, kCyan, kRed, kMagenta, kBrown, kLightGray,
-    kDarkGray, kLightBlue, kLightGreen, kLightCyan, kLightRed, kLightMagenta, kYellow, kWhite,
+    kBlack,
+    kBlue,
+    kGreen,
+    kCyan,
+    kRed,
+    kMagenta,
+    kBrown,
+    kLightGray,
+    kDarkGray,
+    kLightBlue,
+    kLightGreen,
+    kLightCyan,
+    kLightRed,
+    kLightMagenta,
+    kYellow,
+    kWhite,
 };
 
 // A PC text attribute byte: foreground in bits 0-3, background in bits 4-6, blink in bit 7.
 // Attr(kYellow, kBlue) is 30 (1Eh), Attr(kLightRed, kBlack, true) is 140 (8Ch).
 constexpr std::uint8_t Attr(PcColor foreground, PcColor background = kBlack, bool blink = false) {
-    return static_cast<std::uint8_t>((foreground & 0x0F) | ((background & 0x07) << 4) | (blink ? 0x80 : 0));
+    return static_cast<std::uint8_t>((foreground & 0x0F) | ((background & 0x07) << 4) |
+                                     (blink ? 0x80 : 0));
 }
 
 // Light grey on black: the attribute of a screen nothing has written to yet.
@@ -84,10 +99,11 @@ public:
     virtual ~Machine() = default;
 
     // --- Screen -----------------------------------------------------------------------------
-    virtual DisplayType display() const = 0;          // decided once, when the machine starts
-    virtual bool starts_in_font8x8() const = 0;       // the screen shows 43/50 rows at start
-    virtual void present(const Picture& picture) = 0; // show the picture (only changes need go out)
-    virtual void beep() = 0;                          // the console bell
+    virtual DisplayType display() const = 0;     // decided once, when the machine starts
+    virtual bool starts_in_font8x8() const = 0;  // the screen shows 43/50 rows at start
+    virtual void present(
+        const Picture& picture) = 0;  // show the picture (only changes need go out)
+    virtual void beep() = 0;          // the console bell
 
     // --- Keyboard ---------------------------------------------------------------------------
     // Takes the next key from the host into `key`. With `wait` false it answers at once; with
@@ -104,8 +120,8 @@ public:
     virtual ClockReading now() = 0;
 
     // --- Printer LPT1 -----------------------------------------------------------------------
-    virtual std::uint8_t printer_status() = 0;                     // BIOS int 17h fn 02h status
-    virtual int printer_open() = 0;                                // 0 or a DOS error code
+    virtual std::uint8_t printer_status() = 0;                        // BIOS int 17h fn 02h status
+    virtual int printer_open() = 0;                                   // 0 or a DOS error code
     virtual int printer_write(const char* bytes, std::size_t n) = 0;  // 0 or 159, 160, 162
 
     // --- Standard output (the empty file name) ----------------------------------------------
@@ -121,8 +137,8 @@ public:
     virtual const char* start_directory() const = 0;
     // The system calls the file layer makes on a file it writes; tests inject faults here.
     virtual ssize_t file_write(int fd, const void* bytes, std::size_t n) = 0;  // write(2)
-    virtual int file_sync(int fd) = 0;                                          // fsync(2)
-    virtual int file_close(int fd) = 0;                                         // close(2)
+    virtual int file_sync(int fd) = 0;                                         // fsync(2)
+    virtual int file_close(int fd) = 0;                                        // close(2)
     // renameat(2) of `from` over `to`, both in directory `dir_fd`.
     virtual int file_rename(int dir_fd, const char* from, const char* to) = 0;
 

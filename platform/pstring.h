@@ -41,7 +41,9 @@ public:
     char& operator[](std::size_t i) { return data_[i]; }
 
     // Shortens the text to n characters (n greater than the length changes nothing).
-    void truncate(std::size_t n) { len_ = static_cast<std::uint8_t>(std::min<std::size_t>(n, len_)); }
+    void truncate(std::size_t n) {
+        len_ = static_cast<std::uint8_t>(std::min<std::size_t>(n, len_));
+    }
 
     friend bool operator==(const PString& a, std::string_view b) { return a.view() == b; }
 

@@ -18,9 +18,9 @@ struct KeyPair {
     std::uint8_t scan;
 };
 constexpr KeyPair kSymbolKeys[] = {
-    {'1', '!', 0x02}, {'2', '@', 0x03}, {'3', '#', 0x04}, {'4', '$', 0x05}, {'5', '%', 0x06},
-    {'6', '^', 0x07}, {'7', '&', 0x08}, {'8', '*', 0x09}, {'9', '(', 0x0A}, {'0', ')', 0x0B},
-    {'-', '_', 0x0C}, {'=', '+', 0x0D}, {'[', '{', 0x1A}, {']', '}', 0x1B}, {';', ':', 0x27},
+    {'1', '!', 0x02},  {'2', '@', 0x03}, {'3', '#', 0x04},  {'4', '$', 0x05}, {'5', '%', 0x06},
+    {'6', '^', 0x07},  {'7', '&', 0x08}, {'8', '*', 0x09},  {'9', '(', 0x0A}, {'0', ')', 0x0B},
+    {'-', '_', 0x0C},  {'=', '+', 0x0D}, {'[', '{', 0x1A},  {']', '}', 0x1B}, {';', ':', 0x27},
     {'\'', '"', 0x28}, {'`', '~', 0x29}, {'\\', '|', 0x2B}, {',', '<', 0x33}, {'.', '>', 0x34},
     {'/', '?', 0x35},
 };
@@ -34,10 +34,10 @@ std::uint16_t KeyWordOfChar(unsigned char c) {
         case kCharEsc: return KeyWordOf(kScanEsc, c);
         case kCharBackspace: return KeyWordOf(kScanBackspace, c);
         case kCharTab: return KeyWordOf(kScanTab, c);
-        case 0x1C: return 0x2B1C;  // Ctrl-backslash
-        case 0x1D: return 0x1B1D;  // Ctrl-]
-        case 0x1E: return 0x071E;  // Ctrl-^
-        case 0x1F: return 0x0C1F;  // Ctrl-_
+        case 0x1C: return 0x2B1C;                               // Ctrl-backslash
+        case 0x1D: return 0x1B1D;                               // Ctrl-]
+        case 0x1E: return 0x071E;                               // Ctrl-^
+        case 0x1F: return 0x0C1F;                               // Ctrl-_
         case kCharDelete: return KeyWordOf(kScanBackspace, c);  // Ctrl-Backspace
         default: break;
     }
@@ -45,7 +45,8 @@ std::uint16_t KeyWordOfChar(unsigned char c) {
     if (c >= 'A' && c <= 'Z') return KeyWordOf(kLetterScan[c - 'A'], c);
     if (c >= 0x01 && c <= 0x1A) return KeyWordOf(kLetterScan[c - 1], c);  // Ctrl-A .. Ctrl-Z
     for (const KeyPair& key : kSymbolKeys) {
-        if (c == static_cast<unsigned char>(key.plain) || c == static_cast<unsigned char>(key.shifted))
+        if (c == static_cast<unsigned char>(key.plain) ||
+            c == static_cast<unsigned char>(key.shifted))
             return KeyWordOf(key.scan, c);
     }
     return 0;

@@ -90,7 +90,8 @@ void AttachMachine(Machine& machine, int argc, const char* const argv[]) {
     detail::reset_state(machine, argc, argv);
 }
 
-int RunProgram(Machine& machine, int argc, const char* const argv[], const std::function<void()>& body) {
+int RunProgram(Machine& machine, int argc, const char* const argv[],
+               const std::function<void()>& body) {
     AttachMachine(machine, argc, argv);
     int exit_code = 0;
     try {
@@ -117,7 +118,8 @@ int PARAMCOUNT() {
 
 PString PARAMSTR(int index) {
     const detail::KitState& kit = detail::state();
-    if (index < 0 || index >= kit.argc || kit.argv == nullptr || kit.argv[index] == nullptr) return {};
+    if (index < 0 || index >= kit.argc || kit.argv == nullptr || kit.argv[index] == nullptr)
+        return {};
     return PString(kit.argv[index]);
 }
 
@@ -126,13 +128,15 @@ void GETDATE(std::int16_t& year, std::int16_t& month, std::int16_t& day, std::in
     year = static_cast<std::int16_t>(now.year);
     month = static_cast<std::int16_t>(now.month);
     day = static_cast<std::int16_t>(now.day);
-    weekday = static_cast<std::int16_t>(DAYOFWEEK(detail::day_number(now.year, now.month, now.day)));
+    weekday = static_cast<std::int16_t>(
+        DAYOFWEEK(detail::day_number(now.year, now.month, now.day)));
 }
 
 void HALT(int exit_code) { throw ProgramHalt{exit_code}; }
 
 void RUNERROR(int error_code, CodeAddress where) {
-    set_runtime_error_text(error_code, source_file_id(where.file), static_cast<std::uint16_t>(where.line));
+    set_runtime_error_text(error_code, source_file_id(where.file),
+                           static_cast<std::uint16_t>(where.line));
     throw ProgramHalt{error_code};
 }
 

@@ -25,7 +25,8 @@ struct ProgramHalt {
 struct CodeAddress {
     const char* file;
     int line;
-    static constexpr CodeAddress here(const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+    static constexpr CodeAddress here(const char* file = __builtin_FILE(),
+                                      int line = __builtin_LINE()) {
         return CodeAddress{file, line};
     }
 };
@@ -35,7 +36,8 @@ struct CodeAddress {
 // whichever way the body ends. Returns the exit code: 0 when the body returns, the code of a
 // `ProgramHalt`, and 217 with the report "Runtime error 217 at 0000:0000." when any other
 // exception escapes the body. Also used by tests, once per run.
-int RunProgram(Machine& machine, int argc, const char* const argv[], const std::function<void()>& body);
+int RunProgram(Machine& machine, int argc, const char* const argv[],
+               const std::function<void()>& body);
 
 // Binds the kit to `machine` and resets its state, as RunProgram does first: for tests that call
 // single operations. A ProgramHalt thrown afterwards is the caller's to catch.
@@ -45,8 +47,8 @@ void AttachMachine(Machine& machine, int argc = 0, const char* const argv[] = nu
 Machine& CurrentMachine();
 
 // --- Command line ----------------------------------------------------------------------------
-int PARAMCOUNT();                  // number of arguments after the program name
-PString PARAMSTR(int index);       // argument `index` (1-based); empty when there is none
+int PARAMCOUNT();             // number of arguments after the program name
+PString PARAMSTR(int index);  // argument `index` (1-based); empty when there is none
 
 // --- System date (DOS function 2Ah) ----------------------------------------------------------
 void GETDATE(std::int16_t& year, std::int16_t& month, std::int16_t& day, std::int16_t& weekday);

@@ -51,7 +51,8 @@ bool IsTemporaryName(std::string_view name, long& pid) {
 
 void NoteIfTemporary(StaleTemporaries& noted, std::string_view name) {
     long pid = 0;
-    if (noted.count >= kMaxStaleNoted || name.size() >= kMaxHostName || !IsTemporaryName(name, pid)) return;
+    if (noted.count >= kMaxStaleNoted || name.size() >= kMaxHostName || !IsTemporaryName(name, pid))
+        return;
     std::memcpy(noted.names[noted.count], name.data(), name.size());
     noted.names[noted.count][name.size()] = '\0';
     ++noted.count;
@@ -66,7 +67,8 @@ int CreateTemporary(int dir_fd, std::string_view target_name, mode_t mode,
                                       static_cast<int>(kMark.size()), kMark.data(),
                                       static_cast<long>(::getpid()), attempt);
         if (len < 0 || static_cast<std::size_t>(len) >= sizeof temp_name) break;
-        const int fd = ::openat(dir_fd, temp_name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        const int fd = ::openat(dir_fd, temp_name,
+                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0) return fd;
         if (errno != EEXIST) {
             dos_code = DosErrorOf(errno);
@@ -86,7 +88,9 @@ void RemoveStaleTemporaries(int dir_fd, const StaleTemporaries& noted) {
         long pid = 0;
         EntryFacts facts;
         if (!IsTemporaryName(name, pid) || !ReadFacts(dir_fd, name, facts)) continue;
-        if (!S_ISREG(facts.mode) || facts.uid != ::geteuid() || now - facts.mtime < kStaleAfterSeconds) continue;
+        if (!S_ISREG(facts.mode) || facts.uid != ::geteuid() ||
+            now - facts.mtime < kStaleAfterSeconds)
+            continue;
         if (ProcessIsGone(pid)) (void)::unlinkat(dir_fd, name, 0);
     }
 }

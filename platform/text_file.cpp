@@ -59,13 +59,9 @@ void TextFile::REWRITE() {
             }
             kind_ = Kind::Printer;
             return;
-        case DosTarget::NullDevice:
-            open_device(AT_FDCWD, "/dev/null");
-            return;
+        case DosTarget::NullDevice: open_device(AT_FDCWD, "/dev/null"); return;
         case DosTarget::AbsentDevice:  // the lookup reports these as errors
-        case DosTarget::HostEntry:
-            open_host_entry(std::move(entry));
-            return;
+        case DosTarget::HostEntry: open_host_entry(std::move(entry)); return;
     }
 }
 
@@ -109,8 +105,8 @@ void TextFile::open_disk_file(FoundEntry& entry, const EntryFacts* old) {
     }
     RemoveStaleTemporaries(dir_fd, entry.stale);
     int code = 0;
-    const int fd = CreateTemporary(dir_fd, entry.name, old != nullptr ? kPrivateFileMode : kNewFileMode,
-                                   temp_name_, code);
+    const int fd = CreateTemporary(
+        dir_fd, entry.name, old != nullptr ? kPrivateFileMode : kNewFileMode, temp_name_, code);
     if (fd < 0) {
         INOUTRES() = code;
         return;
@@ -132,7 +128,8 @@ void TextFile::open_disk_file(FoundEntry& entry, const EntryFacts* old) {
 }
 
 void TextFile::open_device(int dir_fd, const char* name) {
-    const int fd = ::openat(dir_fd, name, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    const int fd = ::openat(dir_fd, name,
+                            O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
         // A FIFO without a reader answers ENXIO: access denied rather than a hang.
         INOUTRES() = DosErrorOf(errno);
@@ -156,14 +153,16 @@ void TextFile::WRITE(long value, int width) {
     // writes a few hundred of them.
     char field[64];
     char* at = field + sizeof field;
-    unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
+                                        : static_cast<unsigned long>(value);
     do {
         *--at = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
     if (value < 0) *--at = '-';
     const int max_width = static_cast<int>(sizeof field);
-    for (int extra = width - max_width; extra > 0; --extra) put(" ");  // fields wider than the buffer
+    for (int extra = width - max_width; extra > 0; --extra)
+        put(" ");  // fields wider than the buffer
     while (field + sizeof field - at < std::min(width, max_width)) *--at = ' ';
     put(std::string_view(at, static_cast<std::size_t>(field + sizeof field - at)));
     end_of_write();
@@ -179,9 +178,7 @@ void TextFile::WRITELN(std::string_view text) {
 void TextFile::CLOSE() {
     if (INOUTRES() != 0) return;
     switch (kind_) {
-        case Kind::Closed:
-            INOUTRES() = kDosFileNotOpen;
-            return;
+        case Kind::Closed: INOUTRES() = kDosFileNotOpen; return;
         case Kind::Failed:
             INOUTRES() = failed_code_;  // the file was not written: never report success
             kind_ = Kind::Closed;
@@ -202,8 +199,7 @@ void TextFile::CLOSE() {
             fd_ = -1;
             kind_ = Kind::Closed;
             return;
-        case Kind::DiskFile:
-            break;
+        case Kind::DiskFile: break;
     }
     if (!flush()) return;
     Machine& machine = CurrentMachine();
@@ -256,9 +252,7 @@ bool TextFile::flush() {
     const std::size_t n = used_;
     used_ = 0;
     switch (kind_) {
-        case Kind::ConsoleOutput:
-            CONSOLE_WRITE(std::string_view(buffer_, n));
-            return true;
+        case Kind::ConsoleOutput: CONSOLE_WRITE(std::string_view(buffer_, n)); return true;
         case Kind::Printer:
             if (const int code = machine.printer_write(buffer_, n); code != 0) {
                 INOUTRES() = code;  // the printer stays open; the caller's check reports it
@@ -285,7 +279,8 @@ bool TextFile::flush() {
             // A pipe or device may take part of the bytes: hand it the rest until it takes none.
             const WriteEnd end = WriteAllWith(
                 [this, &machine](const char* from, std::size_t count) {
-                    return kind_ == Kind::Device ? machine.file_write(fd_, from, count) : machine.stdout_write(from, count);
+                    return kind_ == Kind::Device ? machine.file_write(fd_, from, count)
+                                                 : machine.stdout_write(from, count);
                 },
                 buffer_, n);
             if (end != WriteEnd::Done) {
@@ -295,8 +290,7 @@ bool TextFile::flush() {
             return true;
         }
         case Kind::Closed:
-        case Kind::Failed:
-            break;
+        case Kind::Failed: break;
     }
     return true;
 }

@@ -33,11 +33,11 @@ public:
     ~TextFile();  // an open file is abandoned: its temporary file is removed
 
     void ASSIGN(std::string_view name);
-    void REWRITE();                       // create for output; result in INOUTRES
+    void REWRITE();  // create for output; result in INOUTRES
     void WRITE(std::string_view text);
-    void WRITE(long value, int width = 0);  // decimal, right-aligned in `width`
+    void WRITE(long value, int width = 0);     // decimal, right-aligned in `width`
     void WRITELN(std::string_view text = {});  // text, then CR LF
-    void CLOSE();                          // flush, close and (disk file) rename into place
+    void CLOSE();                              // flush, close and (disk file) rename into place
 
     bool is_open() const;
 
@@ -45,12 +45,12 @@ private:
     // The file's state is held by value: no heap.
     enum class Kind : std::uint8_t {
         Closed,
-        DiskFile,        // a regular file: written to `temp_name_`, renamed to `target_name_`
-        Device,          // a character device or FIFO, written directly
-        ConsoleOutput,   // standard output on the terminal: console output at the cursor
-        StreamOutput,    // redirected standard output
-        Printer,         // LPT1 through the machine's printer calls
-        Failed,          // a write or close failed; the error is reported again on use
+        DiskFile,       // a regular file: written to `temp_name_`, renamed to `target_name_`
+        Device,         // a character device or FIFO, written directly
+        ConsoleOutput,  // standard output on the terminal: console output at the cursor
+        StreamOutput,   // redirected standard output
+        Printer,        // LPT1 through the machine's printer calls
+        Failed,         // a write or close failed; the error is reported again on use
     };
 
     void open_host_entry(FoundEntry entry);

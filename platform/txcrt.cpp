@@ -35,9 +35,11 @@ void line_feed(KitState& kit) {
         return;
     }
     for (int r = kit.window_y1; r < kit.window_y2; ++r)
-        for (int c = kit.window_x1; c <= kit.window_x2; ++c) kit.video[r - 1][c - 1] = kit.video[r][c - 1];
+        for (int c = kit.window_x1; c <= kit.window_x2; ++c)
+            kit.video[r - 1][c - 1] = kit.video[r][c - 1];
     detail::mark_rows(kit, kit.window_y1, kit.window_y2);
-    clear_rows(kit, kit.window_y2, kit.window_y2, kit.window_x1, kit.window_x2, Cell{' ', kit.text_attr});
+    clear_rows(kit, kit.window_y2, kit.window_y2, kit.window_x1, kit.window_x2,
+               Cell{' ', kit.text_attr});
 }
 
 // Console output always lands inside the window, even after a direct cursor move left it elsewhere.
@@ -82,7 +84,8 @@ const Cell& ScreenCell(int row, int col) {
 
 void WINDOW(int x1, int y1, int x2, int y2) {
     KitState& kit = state();
-    if (x1 < 1 || x2 > kScreenColumns || x1 > x2 || y1 < 1 || y2 > kit.screen_height || y1 > y2) return;
+    if (x1 < 1 || x2 > kScreenColumns || x1 > x2 || y1 < 1 || y2 > kit.screen_height || y1 > y2)
+        return;
     kit.window_x1 = x1;
     kit.window_y1 = y1;
     kit.window_x2 = x2;
@@ -94,7 +97,8 @@ void WINDOW(int x1, int y1, int x2, int y2) {
 
 void CLRSCR() {
     KitState& kit = state();
-    clear_rows(kit, kit.window_y1, kit.window_y2, kit.window_x1, kit.window_x2, Cell{' ', kit.text_attr});
+    clear_rows(kit, kit.window_y1, kit.window_y2, kit.window_x1, kit.window_x2,
+               Cell{' ', kit.text_attr});
     kit.cursor_col = kit.window_x1;
     kit.cursor_row = kit.window_y1;
     kit.dirty = true;
@@ -191,7 +195,8 @@ void SELECTFONT8X8(bool on) {
     if (kit.display < DisplayType::EGA) return;
     const int rows = detail::screen_rows(kit.display, on);
     // Rows that come into view show blanks, as a freshly loaded character set leaves them.
-    if (rows > kit.screen_height) clear_rows(kit, kit.screen_height + 1, rows, 1, kScreenColumns, kBlank7);
+    if (rows > kit.screen_height)
+        clear_rows(kit, kit.screen_height + 1, rows, 1, kScreenColumns, kBlank7);
     kit.screen_height = rows;
     kit.font8x8 = on;
     detail::mark_rows(kit, 1, kMaxScreenRows);  // the picture changes height
@@ -226,7 +231,8 @@ void CONSOLE_WRITELN() { CONSOLE_WRITE("\r\n"); }
 namespace {
 
 void push_key(KitState& kit, std::uint16_t word) {
-    if (kit.key_count == detail::kKeyBufferSize) return;  // a full buffer drops the key, as the BIOS does
+    if (kit.key_count == detail::kKeyBufferSize)
+        return;  // a full buffer drops the key, as the BIOS does
     kit.keys[(kit.key_head + kit.key_count) % detail::kKeyBufferSize] = word;
     ++kit.key_count;
 }

@@ -20,10 +20,10 @@
 namespace platform {
 
 // --- Screen variables (read-only to the program) ----------------------------------------------
-int SCREENWIDTH();                 // 80
-int SCREENHEIGHT();                // 25, or 43 (EGA) / 50 (VGA) with the 8x8 character set
-DisplayType CURRENTDISPLAY();      // as the machine reported it at start
-std::uint8_t& TEXTATTR();          // attribute of console output and of CLRSCR / CLEARPAGE
+int SCREENWIDTH();             // 80
+int SCREENHEIGHT();            // 25, or 43 (EGA) / 50 (VGA) with the 8x8 character set
+DisplayType CURRENTDISPLAY();  // as the machine reported it at start
+std::uint8_t& TEXTATTR();      // attribute of console output and of CLRSCR / CLEARPAGE
 
 // The cell at (row, col) of video memory, for tests and the screen picture tool.
 const Cell& ScreenCell(int row, int col);
@@ -56,11 +56,11 @@ void TEXTBACKGROUND(std::uint8_t color);  // TEXTATTR = (TEXTATTR & 8Fh) | ((col
 
 // --- Cursor -------------------------------------------------------------------------------------
 void HIDDENCURSOR();
-void NORMALCURSOR();                      // the underline cursor
-void BLOCKCURSOR();                       // the line editor's overwrite cursor
-void GOTOXY(int col, int row);            // window-relative, like the console's own cursor
-int WHEREX();                             // window-relative column of the cursor
-int WHEREY();                             // window-relative row of the cursor
+void NORMALCURSOR();            // the underline cursor
+void BLOCKCURSOR();             // the line editor's overwrite cursor
+void GOTOXY(int col, int row);  // window-relative, like the console's own cursor
+int WHEREX();                   // window-relative column of the cursor
+int WHEREY();                   // window-relative row of the cursor
 
 // --- Character set --------------------------------------------------------------------------------
 bool FONT8X8SELECTED();

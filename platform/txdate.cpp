@@ -24,12 +24,11 @@ long day_number(int year, int month, int day) {
 
 namespace {
 
-constexpr std::string_view kMonthNames[12] = {"January", "February", "March",     "April",
-                                              "May",     "June",     "July",      "August",
-                                              "September", "October", "November", "December"};
+constexpr std::string_view kMonthNames[12] = {"January",   "February", "March",    "April",
+                                              "May",       "June",     "July",     "August",
+                                              "September", "October",  "November", "December"};
 constexpr std::string_view kDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                            "Thursday", "Friday", "Saturday"};
-
 
 // Fills the first run of `letter` (either case) in `text` from the right with the rightmost
 // characters of `value`; a lower-case run letter turns the leading blanks of a short value into

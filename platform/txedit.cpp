@@ -33,7 +33,6 @@ namespace {
 
 constexpr std::size_t kMaxEditLength = 254;
 
-
 bool is_word_separator(char c) { return c == ' ' || c == '\\' || c == '/' || c == '.' || c == ':'; }
 
 PString inserted(const PString& text, std::size_t at, char c) {
@@ -160,8 +159,8 @@ std::uint8_t SIMPLELINEEDITOR::GETLASTCOMMAND() const { return last_command_; }
 
 void SIMPLELINEEDITOR::DONE() {}
 
-void SIMPLELINEEDITOR::READSTRING(std::string_view prompt, int row, int col, int max_length, int width,
-                                  PString& text) {
+void SIMPLELINEEDITOR::READSTRING(std::string_view prompt, int row, int col, int max_length,
+                                  int width, PString& text) {
     const bool mono = CURRENTDISPLAY() == DisplayType::MONOHERC;
     const std::uint8_t prompt_attr = mono ? colors_.prompt_mono : colors_.prompt_color;
     const std::uint8_t field_attr = mono ? colors_.field_mono : colors_.field_color;
@@ -183,10 +182,12 @@ void SIMPLELINEEDITOR::READSTRING(std::string_view prompt, int row, int col, int
     const int start = (row - 1) * kScreenColumns + (col - 1) + static_cast<int>(prompt.size());
     const int field_row = start / kScreenColumns + 1;
     const int field_col = start % kScreenColumns + 1;
-    const std::size_t field_width = static_cast<std::size_t>(std::clamp(width, 1, kScreenColumns + 1 - field_col));
+    const std::size_t field_width = static_cast<std::size_t>(
+        std::clamp(width, 1, kScreenColumns + 1 - field_col));
 
     EditLine line;
-    line.max = static_cast<std::size_t>(std::clamp(max_length, 0, static_cast<int>(kMaxEditLength)));
+    line.max = static_cast<std::size_t>(
+        std::clamp(max_length, 0, static_cast<int>(kMaxEditLength)));
     line.text = text;
     line.text.truncate(line.max);
     line.insert = option(SEINSERTBYDEFAULT);
@@ -207,7 +208,8 @@ void SIMPLELINEEDITOR::READSTRING(std::string_view prompt, int row, int col, int
             }
             FASTWRITE(std::string_view(&c, 1), field_row, field_col + static_cast<int>(i), attr);
         }
-        place_cursor(field_row, field_col + static_cast<int>(line.cursor - line.scroll), line.insert);
+        place_cursor(field_row, field_col + static_cast<int>(line.cursor - line.scroll),
+                     line.insert);
 
         const std::uint16_t word = READKEYWORD();
         const std::uint8_t ch = CharOf(word);
@@ -230,8 +232,14 @@ void SIMPLELINEEDITOR::READSTRING(std::string_view prompt, int row, int col, int
             done = line.backspace();
         } else if (ch == 0x00 || (ch == kCharGreyKey && scan != 0)) {
             switch (scan) {
-                case kScanLeft: done = line.cursor > 0; if (done) --line.cursor; break;
-                case kScanRight: done = line.cursor < line.cursor_limit(); if (done) ++line.cursor; break;
+                case kScanLeft:
+                    done = line.cursor > 0;
+                    if (done) --line.cursor;
+                    break;
+                case kScanRight:
+                    done = line.cursor < line.cursor_limit();
+                    if (done) ++line.cursor;
+                    break;
                 case kScanHome: line.cursor = 0; break;
                 case kScanEnd: line.cursor = line.cursor_limit(); break;
                 case kScanDel: done = line.erase_at_cursor(); break;

@@ -18,8 +18,8 @@ inline constexpr std::uint32_t SEBEEPONERROR = 0x0010;       // refused keys bee
 inline constexpr std::uint32_t SEHOUSECURSORATEND = 0x0020;  // cursor may stand after a full text
 inline constexpr std::uint32_t SEFORCEUPPER = 0x0040;        // typed letters become upper case
 inline constexpr std::uint32_t SEFORCELOWER = 0x0080;
-inline constexpr std::uint32_t SEWINDOWRELATIVE = 0x0100;    // row and column relative to window
-inline constexpr std::uint32_t SEINSERTBYDEFAULT = 0x0200;   // start in insert mode
+inline constexpr std::uint32_t SEWINDOWRELATIVE = 0x0100;   // row and column relative to window
+inline constexpr std::uint32_t SEINSERTBYDEFAULT = 0x0200;  // start in insert mode
 inline constexpr std::uint32_t DEFSIMPEDITOPTIONS = 0x022F;
 
 // Commands that end an edit.
@@ -32,8 +32,9 @@ struct ColorSet {
     std::uint8_t ctrl_color, ctrl_mono;      // SECTRLCOLOR, SECTRLMONO
 };
 // Prompt and control characters light grey on black, the field black on light grey.
-inline constexpr ColorSet DEFAULTCOLORSET = {kNormalAttr, kNormalAttr, Attr(kBlack, kLightGray),
-                                             Attr(kBlack, kLightGray), kNormalAttr, kNormalAttr};
+inline constexpr ColorSet DEFAULTCOLORSET = {
+    kNormalAttr, kNormalAttr, Attr(kBlack, kLightGray), Attr(kBlack, kLightGray),
+    kNormalAttr, kNormalAttr};
 
 class SIMPLELINEEDITOR {
 public:

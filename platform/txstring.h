@@ -7,12 +7,12 @@
 
 namespace platform {
 
-PString STUPCASE(std::string_view text);     // a..z become A..Z, nothing else changes
+PString STUPCASE(std::string_view text);  // a..z become A..Z, nothing else changes
 char UPCASE(char c);
 // True when `a` and `b` differ at most in the case of the letters UPCASE changes (a-z): how file
 // names typed at the path prompt, which upper-cases them so, are matched against a directory.
 bool SameIgnoringCase(std::string_view a, std::string_view b);
-PString LONG2STR(long value);                // decimal digits, a leading "-" when negative, no blanks
+PString LONG2STR(long value);  // decimal digits, a leading "-" when negative, no blanks
 // `text` padded with blanks to `width`: (width - length) div 2 blanks in front, the rest after;
 // `text` itself when it is not shorter than `width`.
 PString CENTER(std::string_view text, int width);

@@ -18,12 +18,16 @@
 
 namespace platform {
 
-std::uint16_t VirtualMachine::key_of(char c) { return KeyWordOfChar(static_cast<unsigned char>(c)); }
+std::uint16_t VirtualMachine::key_of(char c) {
+    return KeyWordOfChar(static_cast<unsigned char>(c));
+}
 
 VirtualMachine::VirtualMachine(DisplayType display) : display_(display) {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kestro1-vm-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create the virtual machine's drive C:");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                          "/kestro1-vm-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot create the virtual machine's drive C:");
     dir_ = pattern;
     dir_fd_ = ::open(dir_.c_str(), DirectoryOpenFlags());
     if (dir_fd_ < 0) throw std::runtime_error("cannot hold the virtual machine's drive C: open");
@@ -91,7 +95,8 @@ VirtualMachine& VirtualMachine::on_wait(std::function<void(VirtualMachine&)> hoo
     return *this;
 }
 
-int VirtualMachine::run(const std::function<void()>& body, std::initializer_list<const char*> args) {
+int VirtualMachine::run(const std::function<void()>& body,
+                        std::initializer_list<const char*> args) {
     printer_.clear();
     stdout_.clear();
     final_text_.clear();
@@ -111,10 +116,10 @@ void VirtualMachine::present(const Picture& picture) {
     // stale on a terminal that redraws only the rows said to have changed.
     for (int r = 0; r < picture.rows && presents_ > 0; ++r) {
         const bool written = r < 64 && ((picture.changed_rows >> r) & 1U) != 0;
-        const bool differs =
-            r >= picture_.rows ||
-            !std::equal(picture.cells + r * kScreenColumns, picture.cells + (r + 1) * kScreenColumns,
-                        picture_cells_.begin() + r * kScreenColumns);
+        const bool differs = r >= picture_.rows ||
+                             !std::equal(picture.cells + r * kScreenColumns,
+                                         picture.cells + (r + 1) * kScreenColumns,
+                                         picture_cells_.begin() + r * kScreenColumns);
         if (differs && !written) ++unmarked_row_changes_;
     }
     picture_cells_.assign(picture.cells, picture.cells + picture.rows * kScreenColumns);
@@ -166,7 +171,9 @@ void VirtualMachine::advance_clock(int seconds) {
 }
 
 int VirtualMachine::printer_write(const char* bytes, std::size_t n) {
-    const std::size_t room = printer_.size() < printer_fail_after_ ? printer_fail_after_ - printer_.size() : 0;
+    const std::size_t room = printer_.size() < printer_fail_after_
+                                 ? printer_fail_after_ - printer_.size()
+                                 : 0;
     if (n <= room) {
         printer_.append(bytes, n);
         return 0;

@@ -52,7 +52,7 @@ public:
     };
 
     explicit VirtualMachine(DisplayType display = DisplayType::VGA);
-    ~VirtualMachine() override;  // removes its files directory
+    ~VirtualMachine() override;                      // removes its files directory
     VirtualMachine(const VirtualMachine&) = delete;  // one owner of the files directory
     VirtualMachine& operator=(const VirtualMachine&) = delete;
 
@@ -60,9 +60,9 @@ public:
     VirtualMachine& set_clock(const ClockReading& now);
     VirtualMachine& set_printer_status(std::uint8_t status);  // default 90h (ready)
     VirtualMachine& set_starts_in_font8x8(bool on);
-    VirtualMachine& set_stdout_is_terminal(bool on);           // default false (captured)
+    VirtualMachine& set_stdout_is_terminal(bool on);  // default false (captured)
     VirtualMachine& keys(std::initializer_list<std::uint16_t> words);
-    VirtualMachine& type(std::string_view text);                // printable characters
+    VirtualMachine& type(std::string_view text);  // printable characters
     VirtualMachine& ctrl_break();
     VirtualMachine& wait_seconds(int seconds);
     // Faults: the n-th call (1-based, counted over the run) of file_write fails with `err`
@@ -94,7 +94,7 @@ public:
     // Rows that changed between two presented pictures without being marked as written: always 0
     // when the kit marks every row it writes.
     int unmarked_row_changes() const { return unmarked_row_changes_; }
-    bool left() const { return left_; }               // Machine::leave was called
+    bool left() const { return left_; }                    // Machine::leave was called
     const std::string& files_dir() const { return dir_; }  // drive C:
     std::string file_path(const std::string& name) const { return dir_ + "/" + name; }
     std::size_t keys_left() const { return script_.size(); }

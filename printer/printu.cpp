@@ -52,7 +52,11 @@ void CONDENSEDOFF() { SendToPrinter("\x12"); }
 void SUPERSCRIPT() { SendToPrinter(std::string_view("\x1bS\0", 3)); }  // parameter byte 00h
 void SUBSUPEROFF() { SendToPrinter("\x1bT"); }
 void DOUBLESTRIKE() { SendToPrinter("\x1bG"); }
-void EMPHASIZE() { SendToPrinter("\x1b" "E"); }
+void EMPHASIZE() {
+    SendToPrinter(
+        "\x1b"
+        "E");
+}
 void LINEFEED(std::int16_t count) { RepeatByte('\n', count); }
 void BEEPPRINTER(std::int16_t count) { RepeatByte('\a', count); }
 

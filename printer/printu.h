@@ -16,13 +16,13 @@ void PRINTU_INIT();
 
 bool OKTOPRINT(std::uint8_t port, platform::PString& message);
 
-void INITPRINTER();   // ESC @
-void CONDENSED();     // ESC SI
-void CONDENSEDOFF();  // DC2
-void SUPERSCRIPT();   // ESC S NUL
-void SUBSUPEROFF();   // ESC T
-void DOUBLESTRIKE();  // ESC G
-void EMPHASIZE();     // ESC E
+void INITPRINTER();                    // ESC @
+void CONDENSED();                      // ESC SI
+void CONDENSEDOFF();                   // DC2
+void SUPERSCRIPT();                    // ESC S NUL
+void SUBSUPEROFF();                    // ESC T
+void DOUBLESTRIKE();                   // ESC G
+void EMPHASIZE();                      // ESC E
 void LINEFEED(std::int16_t count);     // count LF bytes, one write each
 void BEEPPRINTER(std::int16_t count);  // count BEL bytes, one write each
 

@@ -75,7 +75,8 @@ void DrawMonthBody(RunState& state) {
             if (d == 0) {
                 ConsoleText("   ");  // in whatever colour the last day left
             } else {
-                platform::TEXTCOLOR(DayCellColor(state, i, j, d, last_thursday_row, first_monday_row));
+                platform::TEXTCOLOR(
+                    DayCellColor(state, i, j, d, last_thursday_row, first_monday_row));
                 ConsoleNumber(d, 3);
             }
         }

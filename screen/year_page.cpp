@@ -26,7 +26,6 @@ constexpr std::string_view kLegend(kLegendBytes, sizeof kLegendBytes - 1);
 static_assert(kLegend.size() == 72);
 constexpr std::string_view kQuitHint = " ESC=QUIT ";
 
-
 // Top rows of the two bands of a page; the tall layout puts the second half below the first.
 constexpr int kUpperBandRow = 3;
 constexpr int kLowerBandRow = 13;
@@ -48,7 +47,8 @@ void DrawFirstHalfPage(RunState& state) {
     if (!state.TallScreen) platform::FASTWRITE(kOtherHalfHint, height - 3, 18, kLegendAttr);
     platform::FASTWRITE(kLegend, height - 2, 1, kLegendAttr);
     platform::FASTWRITE(kQuitHint, height, 1, kInverseAttr);
-    platform::FASTWRITE(platform::CENTER(platform::LONG2STR(state.ViewYear), 6), 1, kTitleColumn, kInverseAttr);
+    platform::FASTWRITE(platform::CENTER(platform::LONG2STR(state.ViewYear), 6), 1, kTitleColumn,
+                        kInverseAttr);
     DrawBand(state, 1, kUpperBandRow);
     DrawBand(state, 4, kLowerBandRow);
 }

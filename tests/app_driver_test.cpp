@@ -26,8 +26,8 @@ using platform::test::ScreenRowText;
 // Tuesday 31 December 1991, 23:05:09: today's cell is the last of the year.
 constexpr platform::ClockReading kNewYearsEve1991{1991, 12, 31, 23, 5, 9, 87};
 
-const platform::test::Legend kLegend = {{'w', 7},  {'y', 14}, {'c', 15},  {'f', 30}, {'h', 31},
-                                   {'t', 112}, {'r', 12}, {'g', 10}, {'b', 140}};
+const platform::test::Legend kLegend = {{'w', 7},   {'y', 14}, {'c', 15}, {'f', 30}, {'h', 31},
+                                        {'t', 112}, {'r', 12}, {'g', 10}, {'b', 140}};
 
 // Expected screens of 1991 with today 31 December: c clock line, t year title and " ESC=QUIT ",
 // f frames, h weekday headers, w weekends and blanks, y weekdays and the legend lines, r and g
@@ -260,7 +260,8 @@ TEST(DriverPages, FirstHalfOf1991OnTwentyFiveRows) {
     ExpectScreen(1, 1, kFirstHalf1991Text, kFirstHalf1991Attrs, kLegend);
     // The legend's arrows and the empty cells between them, byte for byte.
     const std::uint8_t legend_bytes[] = {0x20, 0x18, 0x00, 0x1A};
-    for (int col = 1; col <= 4; ++col) EXPECT_EQ(platform::ScreenCell(23, col).ch, legend_bytes[col - 1]) << col;
+    for (int col = 1; col <= 4; ++col)
+        EXPECT_EQ(platform::ScreenCell(23, col).ch, legend_bytes[col - 1]) << col;
     EXPECT_EQ(platform::ScreenCell(23, 17).ch, 0x19);
     EXPECT_EQ(platform::ScreenCell(23, 18).ch, 0x00);
     EXPECT_EQ(platform::ScreenCell(23, 19).ch, 0x1B);
@@ -321,12 +322,15 @@ std::string YearTitle() { return ScreenRowText(1, kestro::kTitleColumn, kestro::
 Shown PageShown() {
     const bool january_on_top = ScreenRowText(3, 1, 24).find("January") != std::string::npos;
     if (!january_on_top) return Shown::SecondHalf;
-    const bool july_below = platform::SCREENHEIGHT() >= 43 && ScreenRowText(23, 1, 24).find("July") != std::string::npos;
+    const bool july_below = platform::SCREENHEIGHT() >= 43 &&
+                            ScreenRowText(23, 1, 24).find("July") != std::string::npos;
     return july_below ? Shown::WholeYear : Shown::FirstHalf;
 }
 
 const char* Name(Shown s) {
-    return s == Shown::FirstHalf ? "first half" : s == Shown::SecondHalf ? "second half" : "whole year";
+    return s == Shown::FirstHalf    ? "first half"
+           : s == Shown::SecondHalf ? "second half"
+                                    : "whole year";
 }
 
 TEST(DriverKeys, KeyTable) {
@@ -379,8 +383,8 @@ TEST(DriverKeys, KeyTable) {
         VirtualMachine vm(platform::DisplayType::VGA);
         At1991(vm);
         for (const std::uint16_t key : c.keys) vm.keys({key});
-        SCOPED_TRACE(testing::Message() << "start " << c.start_year << ", case ending " << c.title << " "
-                                        << Name(c.shown));
+        SCOPED_TRACE(testing::Message() << "start " << c.start_year << ", case ending " << c.title
+                                        << " " << Name(c.shown));
         ASSERT_EQ(vm.run(DriverFromStartYear(c.start_year)), VirtualMachine::kScriptEnded);
         EXPECT_EQ(YearTitle(), c.title);
         EXPECT_STREQ(Name(PageShown()), Name(c.shown));
@@ -426,7 +430,10 @@ TEST(DriverKeys, TheClockLineTicksWhileTheDriverWaits) {
 
 TEST(DriverKeys, HomeShowsTheYearTheDriverStartedInAfterMidnight) {
     VirtualMachine vm;
-    vm.set_clock({1991, 12, 31, 23, 59, 58, 0}).wait_seconds(5).keys({VirtualMachine::kUp}).wait_seconds(1);
+    vm.set_clock({1991, 12, 31, 23, 59, 58, 0})
+        .wait_seconds(5)
+        .keys({VirtualMachine::kUp})
+        .wait_seconds(1);
     vm.keys({VirtualMachine::kHome});
     ASSERT_EQ(vm.run(DriverFromStartYear(1991)), VirtualMachine::kScriptEnded);
     EXPECT_EQ(YearTitle(), " 1991 ");
@@ -506,7 +513,8 @@ TEST(DriverTime, ADateOutsideTheRangeShowsTheNearestYearInRange) {
         ASSERT_EQ(keys.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
         EXPECT_EQ(YearTitle(), title);
         VirtualMachine past;
-        past.set_clock(c.today).keys({c.nearest == 2099 ? VirtualMachine::kUp : VirtualMachine::kDown});
+        past.set_clock(c.today).keys(
+            {c.nearest == 2099 ? VirtualMachine::kUp : VirtualMachine::kDown});
         ASSERT_EQ(past.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
         EXPECT_EQ(YearTitle(), title);
         EXPECT_EQ(past.beeps(), 2);

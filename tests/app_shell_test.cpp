@@ -68,16 +68,17 @@ TEST(Shell, TheFirstLetterOfTheFirstArgumentPicksTheMode) {
         std::vector<const char*> args;
         Mode mode;
     } cases[] = {
-        {{}, Mode::Screen},        {{"s"}, Mode::Screen},     {{"Screen"}, Mode::Screen},
-        {{"S", "P"}, Mode::Screen}, {{"p"}, Mode::Print},      {{"Print"}, Mode::Print},
-        {{"PRINT"}, Mode::Print},   {{"f"}, Mode::File},       {{"file"}, Mode::File},
+        {{}, Mode::Screen},         {{"s"}, Mode::Screen}, {{"Screen"}, Mode::Screen},
+        {{"S", "P"}, Mode::Screen}, {{"p"}, Mode::Print},  {{"Print"}, Mode::Print},
+        {{"PRINT"}, Mode::Print},   {{"f"}, Mode::File},   {{"file"}, Mode::File},
         {{"F", "S"}, Mode::File},
     };
     for (const auto& c : cases) {
         VirtualMachine vm;
         vm.set_clock(kNewYearsEve1991);
         if (c.mode == Mode::File) vm.keys({VirtualMachine::kEnter});  // accept the offered path
-        SCOPED_TRACE(testing::Message() << "first argument " << (c.args.empty() ? "(none)" : c.args[0]));
+        SCOPED_TRACE(testing::Message()
+                     << "first argument " << (c.args.empty() ? "(none)" : c.args[0]));
         int code = 0;
         switch (c.args.size()) {
             case 0: code = vm.run(kestro::KESTRO1); break;
@@ -87,7 +88,8 @@ TEST(Shell, TheFirstLetterOfTheFirstArgumentPicksTheMode) {
         switch (c.mode) {
             case Mode::Screen:
                 EXPECT_EQ(code, VirtualMachine::kScriptEnded);  // waiting on the calendar screen
-                EXPECT_EQ(ScreenRowText(1, kestro::kTitleColumn, kestro::kTitleColumn + 5), " 1991 ");
+                EXPECT_EQ(ScreenRowText(1, kestro::kTitleColumn, kestro::kTitleColumn + 5),
+                          " 1991 ");
                 EXPECT_TRUE(vm.printer_bytes().empty());
                 break;
             case Mode::Print:
@@ -114,7 +116,8 @@ TEST(Shell, ARejectedLetterEndsAtOnceOnTheClearedScreen) {
         EXPECT_EQ(vm.keys_left(), 1u);
         EXPECT_TRUE(vm.printer_bytes().empty());
         EXPECT_FALSE(std::filesystem::exists(vm.file_path("RUVAVADU.TXT")));
-        for (int row = 1; row <= 25; ++row) EXPECT_EQ(ScreenRowText(row), std::string(80, ' ')) << row;
+        for (int row = 1; row <= 25; ++row)
+            EXPECT_EQ(ScreenRowText(row), std::string(80, ' ')) << row;
     }
 }
 
@@ -135,7 +138,8 @@ TEST(Shell, StartedOnFiftyRowsTheProgramRunsOnTwentyFive) {
 }
 
 TEST(Shell, LeavingTheTallLayoutEndsOnTwentyFiveRows) {
-    for (const platform::DisplayType display : {platform::DisplayType::EGA, platform::DisplayType::VGA}) {
+    for (const platform::DisplayType display :
+         {platform::DisplayType::EGA, platform::DisplayType::VGA}) {
         VirtualMachine vm(display);
         vm.set_clock(kNewYearsEve1991).keys({VirtualMachine::key_of('m'), VirtualMachine::kEsc});
         EXPECT_EQ(vm.run(kestro::KESTRO1), 0);

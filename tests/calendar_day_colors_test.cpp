@@ -35,7 +35,8 @@ int ColorOfDay(kestro::RunState& state, int m, int d) {
     const auto first_monday = kestro::FirstMondayRow(state);
     for (int c = 1; c <= 42; ++c) {
         if (state.YearGrid[m][c] == d) {
-            return kestro::DayCellColor(state, (c - 1) / 7, (c - 1) % 7 + 1, d, last_thursday, first_monday);
+            return kestro::DayCellColor(state, (c - 1) / 7, (c - 1) % 7 + 1, d, last_thursday,
+                                        first_monday);
         }
     }
     ADD_FAILURE() << "day " << d << " of month " << m << " not in the grid";
@@ -54,7 +55,8 @@ int OracleColor(year_month_day date, Today today) {
     const bool first_monday = sys_days{date} == sys_days{year{y} / September / Monday[1]};
     const bool last_thursday = sys_days{date} == sys_days{year{y} / November / Thursday[last]};
     if (fixed_mark || first_monday || last_thursday) return 12;
-    if (y == today.year && static_cast<int>(m) == today.month && static_cast<int>(d) == today.day) return 140;
+    if (y == today.year && static_cast<int>(m) == today.month && static_cast<int>(d) == today.day)
+        return 140;
     const weekday w{sys_days{date}};
     return (w == Sunday || w == Saturday) ? 7 : 14;
 }
@@ -63,13 +65,14 @@ TEST(DayColors, EveryDayOf1901To2099MatchesTheCalendar) {
     const Today today{1991, 12, 31};
     for (int y = 1901; y <= 2099; ++y) {
         auto state = YearOnView(y, today);
-        for (sys_days day = sys_days{year{y} / January / 1}; day <= sys_days{year{y} / December / 31};
-             day += days{1}) {
+        for (sys_days day = sys_days{year{y} / January / 1};
+             day <= sys_days{year{y} / December / 31}; day += days{1}) {
             const year_month_day date{day};
             ASSERT_EQ(ColorOfDay(*state, static_cast<int>(static_cast<unsigned>(date.month())),
                                  static_cast<int>(static_cast<unsigned>(date.day()))),
                       OracleColor(date, today))
-                << y << "-" << static_cast<unsigned>(date.month()) << "-" << static_cast<unsigned>(date.day());
+                << y << "-" << static_cast<unsigned>(date.month()) << "-"
+                << static_cast<unsigned>(date.day());
         }
     }
 }
@@ -97,30 +100,32 @@ TEST(DayColors, DocumentedCases) {
         {1990, 11, 22, {1991, 12, 31}, 14},  // a Thursday, but not the last
         {1990, 9, 3, {1991, 12, 31}, 12},    // first Monday in week row 1
         {1991, 11, 28, {1991, 12, 31}, 12},
-        {1991, 9, 2, {1991, 12, 31}, 12},    // 1 September a Sunday: first Monday in week row 0
+        {1991, 9, 2, {1991, 12, 31}, 12},  // 1 September a Sunday: first Monday in week row 0
         {1991, 9, 9, {1991, 12, 31}, 14},
         {1992, 11, 26, {1991, 12, 31}, 12},
         {1992, 9, 7, {1991, 12, 31}, 12},
         {2000, 11, 30, {1991, 12, 31}, 12},
-        {1990, 3, 17, {1991, 12, 31}, 10},   // a Saturday takes the marker colour
-        {1991, 1, 5, {1991, 12, 31}, 7},     // Saturday
-        {1991, 1, 6, {1991, 12, 31}, 7},     // Sunday
-        {1991, 1, 7, {1991, 12, 31}, 14},    // Monday
-        {1991, 12, 31, {1991, 12, 31}, 140}, // today blinks
-        {1991, 12, 25, {1991, 12, 25}, 12},  // today on a marked day does not blink
+        {1990, 3, 17, {1991, 12, 31}, 10},    // a Saturday takes the marker colour
+        {1991, 1, 5, {1991, 12, 31}, 7},      // Saturday
+        {1991, 1, 6, {1991, 12, 31}, 7},      // Sunday
+        {1991, 1, 7, {1991, 12, 31}, 14},     // Monday
+        {1991, 12, 31, {1991, 12, 31}, 140},  // today blinks
+        {1991, 12, 25, {1991, 12, 25}, 12},   // today on a marked day does not blink
         {1991, 7, 4, {1991, 7, 4}, 12},
         {1992, 12, 31, {1991, 12, 31}, 14},  // the same date in another year is no today
     };
     for (const auto& c : cases) {
         auto state = YearOnView(c.year, c.today);
-        EXPECT_EQ(ColorOfDay(*state, c.month, c.day), c.color) << c.year << "-" << c.month << "-" << c.day;
+        EXPECT_EQ(ColorOfDay(*state, c.month, c.day), c.color)
+            << c.year << "-" << c.month << "-" << c.day;
     }
 }
 
 TEST(DayColors, NoBlinkingCellInAnotherYear) {
     auto state = YearOnView(1992, {1991, 8, 5});
     for (int m = 1; m <= 12; ++m) {
-        for (int d = 1; d <= state->MonthLength[m]; ++d) EXPECT_NE(ColorOfDay(*state, m, d), 140) << m << "/" << d;
+        for (int d = 1; d <= state->MonthLength[m]; ++d)
+            EXPECT_NE(ColorOfDay(*state, m, d), 140) << m << "/" << d;
     }
 }
 

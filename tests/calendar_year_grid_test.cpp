@@ -32,7 +32,8 @@ TEST(YearGrid, WorkedValuesOfTheFirstWeekday) {
         int year, column;
     } cases[] = {{1901, 3}, {1904, 6}, {1905, 1}, {1991, 3}, {2000, 7}, {2099, 5}};
     for (const auto& c : cases) {
-        EXPECT_EQ(kestro::FirstWeekdayOfYear(static_cast<std::int16_t>(c.year)), c.column) << c.year;
+        EXPECT_EQ(kestro::FirstWeekdayOfYear(static_cast<std::int16_t>(c.year)), c.column)
+            << c.year;
     }
 }
 
@@ -42,12 +43,14 @@ TEST(YearGrid, EveryYearOf1901To2099MatchesTheTrueCalendar) {
         ASSERT_EQ(kestro::FirstWeekdayOfYear(static_cast<std::int16_t>(y)), ColumnOfNewYear(y));
         const auto state = BuiltYear(y);
         for (int m = 1; m <= 12; ++m) {
-            const auto length = static_cast<int>(
-                static_cast<unsigned>(year_month_day_last{year{y} / month{static_cast<unsigned>(m)} / last}.day()));
+            const auto length = static_cast<int>(static_cast<unsigned>(
+                year_month_day_last{year{y} / month{static_cast<unsigned>(m)} / last}.day()));
             ASSERT_EQ(state->MonthLength[m], length) << "month " << m;
             const int first_cell = ColumnOf(year{y} / month{static_cast<unsigned>(m)} / 1);
             for (int c = 1; c <= 42; ++c) {
-                const int expected = (c >= first_cell && c < first_cell + length) ? c - first_cell + 1 : 0;
+                const int expected = (c >= first_cell && c < first_cell + length)
+                                         ? c - first_cell + 1
+                                         : 0;
                 ASSERT_EQ(state->YearGrid[m][c], expected) << "month " << m << " cell " << c;
             }
         }
@@ -86,7 +89,8 @@ TEST(YearGrid, ARebuildLeavesNoTraceOfTheYearBefore) {
 
     for (int m = 1; m <= 12; ++m) {
         EXPECT_EQ(reused->MonthLength[m], fresh->MonthLength[m]) << m;
-        for (int c = 1; c <= 42; ++c) EXPECT_EQ(reused->YearGrid[m][c], fresh->YearGrid[m][c]) << m << "/" << c;
+        for (int c = 1; c <= 42; ++c)
+            EXPECT_EQ(reused->YearGrid[m][c], fresh->YearGrid[m][c]) << m << "/" << c;
     }
 }
 

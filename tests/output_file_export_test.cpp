@@ -22,10 +22,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::VirtualMachine;
 using output_runs::AllAttrs;
 using output_runs::CellText;
 using output_runs::RowCleared;
+using platform::VirtualMachine;
 
 constexpr auto kEnter = VirtualMachine::kEnter;
 constexpr auto kEsc = VirtualMachine::kEsc;
@@ -35,14 +35,19 @@ class FileExport : public ::testing::Test {
 protected:
     FileExport() { vm.set_clock({1991, 5, 17, 10, 30, 0, 0}); }
 
-    std::string Golden() const { return sheet_oracle::ReadWholeFile(sheet_oracle::DataPath("RUVAVADU_1991.TXT")); }
-    std::string Read(const std::string& name) const { return sheet_oracle::ReadWholeFile(vm.file_path(name)); }
+    std::string Golden() const {
+        return sheet_oracle::ReadWholeFile(sheet_oracle::DataPath("RUVAVADU_1991.TXT"));
+    }
+    std::string Read(const std::string& name) const {
+        return sheet_oracle::ReadWholeFile(vm.file_path(name));
+    }
     void Put(const std::string& name, const std::string& text) const {
         std::ofstream(vm.file_path(name), std::ios::binary) << text;
     }
     std::set<std::string> Entries() const {
         std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(vm.files_dir())) names.insert(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(vm.files_dir()))
+            names.insert(entry.path().filename().string());
         return names;
     }
     int Run(std::initializer_list<const char*> args = {}) { return vm.run(kestro::KESTRO1, args); }
@@ -65,7 +70,8 @@ TEST_F(FileExport, PromptStandsOnTheMessageRow) {
     vm.keys({Key('f')});
     EXPECT_EQ(Run(), VirtualMachine::kScriptEnded);  // the editor waits for a key
     EXPECT_TRUE(platform::test::PictureMatches(
-        vm.last_picture(), 24, 1, {" Enter Path/File Name: C:\\RUVAVADU.TXT" + std::string(25, ' ')},
+        vm.last_picture(), 24, 1,
+        {" Enter Path/File Name: C:\\RUVAVADU.TXT" + std::string(25, ' ')},
         {std::string(23, 'p') + std::string(40, 'f')}, {{'p', 7}, {'f', 112}}));
 }
 
@@ -85,7 +91,8 @@ TEST_F(FileExport, CancelledPromptTouchesNothing) {
         machine.keys({Key('f')}).type("b.txt");
         // The break comes while the editor waits, not typed ahead on the calendar screen.
         machine.wait_seconds(1);
-        if (by_break) machine.ctrl_break(); else machine.keys({kEsc});
+        if (by_break) machine.ctrl_break();
+        else machine.keys({kEsc});
         EXPECT_EQ(machine.run(kestro::KESTRO1), VirtualMachine::kScriptEnded) << by_break;
         EXPECT_TRUE(RowCleared(24));
         EXPECT_TRUE(fs::is_empty(machine.files_dir()));
@@ -102,7 +109,7 @@ TEST_F(FileExport, ExistingFileGetsTheQuestion) {
     EXPECT_EQ(Run(), VirtualMachine::kScriptEnded);
     const std::string question = " Overwrite C:\\RUVAVADU.TXT ?  (Y/N) ";
     EXPECT_TRUE(platform::test::PictureMatches(vm.last_picture(), 24, 1, {question},
-                                          {std::string(question.size(), 'q')}, {{'q', 79}}));
+                                               {std::string(question.size(), 'q')}, {{'q', 79}}));
     EXPECT_EQ(Read("RUVAVADU.TXT"), "old");
 }
 
@@ -111,15 +118,16 @@ TEST_F(FileExport, OverwriteAnswersInEitherCase) {
         const char* keys;
         bool replaced;
     };
-    const AnswerCase cases[] = {{"n", false}, {"N", false}, {"y", true}, {"Y", true},
-                                {"x1 y", true}, {"qn", false}};
+    const AnswerCase cases[] = {{"n", false}, {"N", false},   {"y", true},
+                                {"Y", true},  {"x1 y", true}, {"qn", false}};
     for (const auto& c : cases) {
         VirtualMachine machine;
         machine.set_clock({1991, 5, 17, 10, 30, 0, 0});
         std::ofstream(machine.file_path("RUVAVADU.TXT"), std::ios::binary) << "old";
         machine.keys({Key('f'), kEnter}).type(c.keys).keys({kEsc});
         EXPECT_EQ(machine.run(kestro::KESTRO1), 0) << c.keys;
-        EXPECT_EQ(sheet_oracle::ReadWholeFile(machine.file_path("RUVAVADU.TXT")), c.replaced ? Golden() : "old")
+        EXPECT_EQ(sheet_oracle::ReadWholeFile(machine.file_path("RUVAVADU.TXT")),
+                  c.replaced ? Golden() : "old")
             << c.keys;
     }
 }
@@ -152,9 +160,9 @@ TEST_F(FileExport, UncreatableFilesAreReported) {
         {"c:\\nodir\\x.txt", "C:\\NODIR\\X.TXT", false},
         {"c:\\sub", "C:\\SUB", false},  // a directory
         {"c:\\ro.txt", "C:\\RO.TXT", true},
-        {"d:\\x.txt", "D:\\X.TXT", false},  // no such drive
+        {"d:\\x.txt", "D:\\X.TXT", false},          // no such drive
         {"c:\\clash.txt", "C:\\CLASH.TXT", false},  // clash.txt and Clash.txt: which one?
-        {"aux", "AUX", false},  // DOS devices this PC does not have
+        {"aux", "AUX", false},                      // DOS devices this PC does not have
         {"c:\\com1.txt", "C:\\COM1.TXT", false},
         {"lpt2", "LPT2", false},
         {"clock$", "CLOCK$", false},
@@ -162,15 +170,17 @@ TEST_F(FileExport, UncreatableFilesAreReported) {
     for (const auto& c : cases) {
         VirtualMachine machine;
         fs::create_directory(machine.file_path("SUB"));
-        for (const char* name : {"clash.txt", "Clash.txt"}) std::ofstream(machine.file_path(name)) << name;
+        for (const char* name : {"clash.txt", "Clash.txt"})
+            std::ofstream(machine.file_path(name)) << name;
         std::ofstream(machine.file_path("RO.TXT"), std::ios::binary) << "old";
         ::chmod(machine.file_path("RO.TXT").c_str(), 0444);
         machine.keys({Key('f')}).type(c.typed).keys({kEnter});
         if (c.asks) machine.type("y");
         EXPECT_EQ(machine.run(kestro::KESTRO1), VirtualMachine::kScriptEnded) << c.typed;
-        const std::string message = std::string(" Error creating ") + c.shown + " !    <press any key> ";
+        const std::string message = std::string(" Error creating ") + c.shown +
+                                    " !    <press any key> ";
         EXPECT_TRUE(platform::test::PictureMatches(machine.last_picture(), 24, 1, {message},
-                                              {std::string(message.size(), 'e')}, {{'e', 78}}))
+                                                   {std::string(message.size(), 'e')}, {{'e', 78}}))
             << c.typed;
         EXPECT_EQ(machine.beeps(), 1);
         EXPECT_EQ(sheet_oracle::ReadWholeFile(machine.file_path("RO.TXT")), "old");
@@ -183,7 +193,8 @@ TEST_F(FileExport, UncreatableFilesAreReported) {
         if (c.asks) machine.type("y");
         machine.keys({Key('f')});
         EXPECT_EQ(machine.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
-        EXPECT_EQ(CellText(24, 24, static_cast<int>(std::string(c.shown).size())), c.shown) << c.typed;
+        EXPECT_EQ(CellText(24, 24, static_cast<int>(std::string(c.shown).size())), c.shown)
+            << c.typed;
         ::chmod(machine.file_path("RO.TXT").c_str(), 0644);
     }
 }
@@ -240,8 +251,11 @@ TEST_F(FileExport, EmptyPathWritesToStandardOutput) {
 }
 
 TEST_F(FileExport, PathIsKeptBetweenExportsAndYears) {
-    vm.keys({Key('f')}).type(" a.txt ").keys({kEnter, VirtualMachine::kUp, Key('f'), kEnter})
-        .type("y").keys({kEsc});
+    vm.keys({Key('f')})
+        .type(" a.txt ")
+        .keys({kEnter, VirtualMachine::kUp, Key('f'), kEnter})
+        .type("y")
+        .keys({kEsc});
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(Entries(), std::set<std::string>{"A.TXT"}) << "upper case, blanks trimmed";
     EXPECT_EQ(Read("A.TXT"), sheet_oracle::FileSheet(1992));
@@ -285,9 +299,11 @@ TEST_F(FileExport, WriteFaultMidSheetEndsWithTheErrorNumber) {
         machine.fail_file_write(c.nth, c.err).keys({kEnter});
         if (c.old_file) machine.type("y");
         EXPECT_EQ(machine.run(kestro::KESTRO1, {"F"}), 101) << c.nth;
-        EXPECT_EQ(machine.final_text().rfind("Runtime error 101 at ", 0), 0u) << machine.final_text();
+        EXPECT_EQ(machine.final_text().rfind("Runtime error 101 at ", 0), 0u)
+            << machine.final_text();
         std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(machine.files_dir())) names.insert(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(machine.files_dir()))
+            names.insert(entry.path().filename().string());
         if (c.old_file) {
             EXPECT_EQ(names, std::set<std::string>{"RUVAVADU.TXT"});
             EXPECT_EQ(sheet_oracle::ReadWholeFile(machine.file_path("RUVAVADU.TXT")), "old");

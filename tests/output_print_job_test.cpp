@@ -17,9 +17,9 @@
 
 namespace {
 
-using platform::VirtualMachine;
 using output_runs::CellText;
 using output_runs::RowCleared;
+using platform::VirtualMachine;
 
 constexpr const char* kNotReadyLine =
     " Error sending C:\\RUVAVADU.TXT to printer LPT1 !  <press any key> ";
@@ -33,14 +33,16 @@ protected:
 TEST_F(PrintJob, PrintModeSendsTheWholeSheet) {
     EXPECT_EQ(vm.run(kestro::KESTRO1, {"P"}), 0);
     EXPECT_EQ(vm.printer_bytes(), sheet_oracle::PrinterStream(1991));
-    EXPECT_EQ(vm.printer_bytes(), sheet_oracle::ReadWholeFile(sheet_oracle::DataPath("LPT1_1991.PRN")));
+    EXPECT_EQ(vm.printer_bytes(),
+              sheet_oracle::ReadWholeFile(sheet_oracle::DataPath("LPT1_1991.PRN")));
 }
 
 TEST_F(PrintJob, PrintKeyPrintsTheYearOnView) {
     vm.keys({VirtualMachine::key_of('p'), VirtualMachine::kRight, VirtualMachine::key_of('P'),
              VirtualMachine::kEsc});
     EXPECT_EQ(vm.run(kestro::KESTRO1), 0);
-    EXPECT_EQ(vm.printer_bytes(), sheet_oracle::PrinterStream(1991) + sheet_oracle::PrinterStream(1992));
+    EXPECT_EQ(vm.printer_bytes(),
+              sheet_oracle::PrinterStream(1991) + sheet_oracle::PrinterStream(1992));
 }
 
 // Busy (10h) and time-out (01h) pass the status test.
@@ -60,7 +62,7 @@ TEST_F(PrintJob, NotReadyShowsTheErrorLineAndSendsNothing) {
         EXPECT_EQ(machine.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);  // waiting for a key
         ASSERT_EQ(std::string(kNotReadyLine).size(), 66u);
         EXPECT_TRUE(platform::test::PictureMatches(machine.last_picture(), 24, 1, {kNotReadyLine},
-                                              {std::string(66, 'e')}, {{'e', 78}}))
+                                                   {std::string(66, 'e')}, {{'e', 78}}))
             << "shown while the job waits, status " << int(status);
         EXPECT_EQ(machine.beeps(), 1);
         EXPECT_TRUE(machine.printer_bytes().empty()) << "no reset, no line feed";
@@ -111,8 +113,9 @@ TEST_F(PrintJob, LongPathIsShortenedToFitTheRow) {
     } catch (const platform::ProgramHalt& halt) {
         EXPECT_EQ(halt.exit_code, VirtualMachine::kScriptEnded);
     }
-    EXPECT_EQ(CellText(24),
-              " Error sending C:\\CALENDARS\\...\\YEAR1991.TXT to printer LPT1 !  <press any key> ");
+    EXPECT_EQ(
+        CellText(24),
+        " Error sending C:\\CALENDARS\\...\\YEAR1991.TXT to printer LPT1 !  <press any key> ");
     EXPECT_TRUE(output_runs::AllAttrs(24, 1, 80, 78));
     EXPECT_EQ(output_runs::RowSnapshot(25), bottom);
 
@@ -137,7 +140,8 @@ TEST_F(PrintJob, PrinterFaultEndsTheProgramWithItsNumber) {
         VirtualMachine machine;
         machine.set_clock({1991, 5, 17, 10, 30, 0, 0}).fail_printer_after(c.after, c.code);
         EXPECT_EQ(machine.run(kestro::KESTRO1, {"P"}), c.code) << c.after;
-        EXPECT_EQ(machine.final_text().rfind("Runtime error " + std::to_string(c.code) + " at ", 0), 0u)
+        EXPECT_EQ(machine.final_text().rfind("Runtime error " + std::to_string(c.code) + " at ", 0),
+                  0u)
             << machine.final_text();
         EXPECT_EQ(machine.printer_bytes(), stream.substr(0, c.after));
     }

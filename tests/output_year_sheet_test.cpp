@@ -86,15 +86,16 @@ TEST_F(YearSheet, BandRowsAreSingleBlocksWithoutLineEnds) {
     kestro::FileBandRow(state, 10, -1);
     state.SheetFile.CLOSE();
     EXPECT_EQ(vm.stdout_bytes(),
-              " 31" + std::string(22, ' ') + std::string(25, ' ') +
-                  std::string(8, ' ') + "October" + std::string(9 + 8, ' ') + "November" +
-                  std::string(8 + 8, ' ') + "December" + std::string(8, ' ') + "\r\n\r\n" +
+              " 31" + std::string(22, ' ') + std::string(25, ' ') + std::string(8, ' ') +
+                  "October" + std::string(9 + 8, ' ') + "November" + std::string(8 + 8, ' ') +
+                  "December" + std::string(8, ' ') + "\r\n\r\n" +
                   "  S  M  T  W  T  F  S      S  M  T  W  T  F  S      S  M  T  W  T  F  S    ");
 }
 
 TEST_F(YearSheet, FileSheetOf1991EqualsTheGoldenFile) {
     ViewYear(1991);
-    const std::string golden = sheet_oracle::ReadWholeFile(sheet_oracle::DataPath("RUVAVADU_1991.TXT"));
+    const std::string golden = sheet_oracle::ReadWholeFile(
+        sheet_oracle::DataPath("RUVAVADU_1991.TXT"));
     ASSERT_EQ(golden.size(), 2595u) << "golden file missing";
     EXPECT_EQ(FileSheet(), golden);
     EXPECT_EQ(state.CurrentMonth, 13) << "the band loop leaves the month after the last band";
@@ -129,12 +130,16 @@ TEST_F(YearSheet, EveryYearHasItsDaysUnderTheirWeekdays) {
                         const unsigned day = static_cast<unsigned>(std::stoi(cell));
                         ASSERT_EQ(day, next_day) << year << "-" << month;
                         ++next_day;
-                        const weekday wd{sys_days{std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{day}}};
+                        const weekday wd{
+                            sys_days{std::chrono::year{year} / std::chrono::month{month} /
+                                     std::chrono::day{day}}};
                         ASSERT_EQ(wd.c_encoding(), column) << year << "-" << month << "-" << day;
                         ASSERT_EQ(lines[top + 2][at + 2], kLetters[column]);
                     }
                 }
-                const auto last = std::chrono::year_month_day_last{std::chrono::year{year}, std::chrono::month_day_last{std::chrono::month{month}}};
+                const auto last = std::chrono::year_month_day_last{
+                    std::chrono::year{year},
+                    std::chrono::month_day_last{std::chrono::month{month}}};
                 ASSERT_EQ(next_day - 1, static_cast<unsigned>(last.day())) << year << "-" << month;
             }
         }

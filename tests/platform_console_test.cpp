@@ -31,17 +31,8 @@ TEST_F(KitConsole, LineEndOnTheLastRowScrollsOnlyTheWindow) {
     WINDOW(3, 2, 6, 4);
     TEXTATTR() = 0x2F;
     CONSOLE_WRITE("ab\r\ncd\r\nef\r\ngh");
-    ExpectScreen(1, 1,
-                 {"........",
-                  "..cd....",
-                  "..ef....",
-                  "..gh  ..",
-                  "........"},
-                 {"cccccccc",
-                  "ccwwcccc",
-                  "ccwwcccc",
-                  "ccwwwwcc",
-                  "cccccccc"},
+    ExpectScreen(1, 1, {"........", "..cd....", "..ef....", "..gh  ..", "........"},
+                 {"cccccccc", "ccwwcccc", "ccwwcccc", "ccwwwwcc", "cccccccc"},
                  {{'c', 3}, {'w', 0x2F}});
 }
 
@@ -88,11 +79,12 @@ TEST_F(KitConsole, NumbersAreRightAlignedInTheirWidth) {
         int width;
         const char* shown;
     };
-    for (const Case& c : {Case{7, 3, "  7"}, Case{31, 3, " 31"}, Case{-7, 3, " -7"}, Case{1991, 0, "1991"},
-                          Case{12345, 3, "12345"}}) {
+    for (const Case& c : {Case{7, 3, "  7"}, Case{31, 3, " 31"}, Case{-7, 3, " -7"},
+                          Case{1991, 0, "1991"}, Case{12345, 3, "12345"}}) {
         CLRSCR();
         CONSOLE_WRITE(c.value, c.width);
-        EXPECT_EQ(test::ScreenRowText(1, 1, 6), (std::string(c.shown) + "      ").substr(0, 6)) << c.value;
+        EXPECT_EQ(test::ScreenRowText(1, 1, 6), (std::string(c.shown) + "      ").substr(0, 6))
+            << c.value;
     }
 }
 

@@ -68,8 +68,8 @@ TEST_F(KitDates, PictureRuleFillsRunsFromTheRight) {
         {{2005, 11, 9}, "mm-dd-yy", "11-09-05"},
         {{1991, 3, 5}, "MM/DD/YYYY", " 3/ 5/1991"},  // upper case keeps the blanks
         {{1991, 3, 5}, "yyyyyy m", "001991 3"},
-        {{1991, 12, 31}, "d.m.y", "1.2.1"},          // digits that do not fit drop from the left
-        {{1991, 12, 31}, "No. dd", "No. 31"},        // other characters are copied
+        {{1991, 12, 31}, "d.m.y", "1.2.1"},    // digits that do not fit drop from the left
+        {{1991, 12, 31}, "No. dd", "No. 31"},  // other characters are copied
     };
     for (const Case& c : cases) {
         at(c.now);
@@ -87,12 +87,13 @@ TEST_F(KitDates, EachReadingTakesTheClockAfresh) {
 
 TEST_F(KitDates, DayNumbersAndWeekdaysAgreeWithChronoFrom1901To2099) {
     const sys_days origin = sys_days(year{1600} / January / 1);
-    for (sys_days day = sys_days(year{1901} / January / 1); day <= sys_days(year{2099} / December / 31);
-         day += days{1}) {
+    for (sys_days day = sys_days(year{1901} / January / 1);
+         day <= sys_days(year{2099} / December / 31); day += days{1}) {
         const year_month_day ymd(day);
         at({int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day()))});
         const Date number = DayNumberOf(ReadClock());
-        ASSERT_EQ(number, (day - origin).count()) << int(ymd.year()) << "-" << unsigned(ymd.month());
+        ASSERT_EQ(number, (day - origin).count())
+            << int(ymd.year()) << "-" << unsigned(ymd.month());
         ASSERT_EQ(DAYOFWEEK(number), int(weekday(day).c_encoding())) << number;
     }
     EXPECT_EQ(DAYOFWEEK(0), SATURDAY);  // 1 January 1600

@@ -37,8 +37,13 @@ TEST(DosPathTest, NamesBelowWhereThePathStarts) {
         {"\\TMP\\..\\ETC", PathStart::HostRoot, "TMP/../ETC"},
         {"/", PathStart::HostRoot, ""},
         // Code page 437 becomes UTF-8: ü 81h, ß E1h, é 82h, ░ B0h, nbsp FFh.
-        {"C:\\GR\x81\xE1" "E.TXT", PathStart::DriveC, "GR\xC3\xBC\xC3\x9F" "E.TXT"},
-        {"/tmp/\x82t\xE9\\\xB0\xFF", PathStart::HostRoot, "tmp/\xC3\xA9t\xCE\x98/\xE2\x96\x91\xC2\xA0"},
+        {"C:\\GR\x81\xE1"
+         "E.TXT",
+         PathStart::DriveC,
+         "GR\xC3\xBC\xC3\x9F"
+         "E.TXT"},
+        {"/tmp/\x82t\xE9\\\xB0\xFF", PathStart::HostRoot,
+         "tmp/\xC3\xA9t\xCE\x98/\xE2\x96\x91\xC2\xA0"},
     };
     for (const NamesCase& c : cases) {
         const platform::HostPath mapped = platform::MapDosPath(c.dos_path);
@@ -57,16 +62,25 @@ struct DeviceCase {
 
 TEST(DosPathTest, DosDevicesInAnyForm) {
     const DeviceCase cases[] = {
-        {"", DosTarget::StandardOutput, ""},         {"CON", DosTarget::StandardOutput, ""},
-        {"con:", DosTarget::StandardOutput, ""},     {"NUL", DosTarget::NullDevice, ""},
-        {"nul.txt", DosTarget::NullDevice, ""},      {"C:\\SUB\\NUL", DosTarget::NullDevice, "SUB"},
-        {"PRN", DosTarget::Printer, ""},             {"LPT1", DosTarget::Printer, ""},
-        {"lpt1:", DosTarget::Printer, ""},           {"C:LPT1.PRN", DosTarget::Printer, ""},
+        {"", DosTarget::StandardOutput, ""},
+        {"CON", DosTarget::StandardOutput, ""},
+        {"con:", DosTarget::StandardOutput, ""},
+        {"NUL", DosTarget::NullDevice, ""},
+        {"nul.txt", DosTarget::NullDevice, ""},
+        {"C:\\SUB\\NUL", DosTarget::NullDevice, "SUB"},
+        {"PRN", DosTarget::Printer, ""},
+        {"LPT1", DosTarget::Printer, ""},
+        {"lpt1:", DosTarget::Printer, ""},
+        {"C:LPT1.PRN", DosTarget::Printer, ""},
         // Devices of DOS that this PC does not have.
-        {"AUX", DosTarget::AbsentDevice, ""},        {"com1", DosTarget::AbsentDevice, ""},
-        {"COM2:", DosTarget::AbsentDevice, ""},      {"C:\\COM3.TXT", DosTarget::AbsentDevice, ""},
-        {"COM4", DosTarget::AbsentDevice, ""},       {"LPT2", DosTarget::AbsentDevice, ""},
-        {"/tmp/lpt3", DosTarget::AbsentDevice, "tmp"}, {"CLOCK$", DosTarget::AbsentDevice, ""},
+        {"AUX", DosTarget::AbsentDevice, ""},
+        {"com1", DosTarget::AbsentDevice, ""},
+        {"COM2:", DosTarget::AbsentDevice, ""},
+        {"C:\\COM3.TXT", DosTarget::AbsentDevice, ""},
+        {"COM4", DosTarget::AbsentDevice, ""},
+        {"LPT2", DosTarget::AbsentDevice, ""},
+        {"/tmp/lpt3", DosTarget::AbsentDevice, "tmp"},
+        {"CLOCK$", DosTarget::AbsentDevice, ""},
     };
     for (const DeviceCase& c : cases) {
         const platform::HostPath mapped = platform::MapDosPath(c.dos_path);
@@ -87,9 +101,9 @@ struct ErrorCase {
 
 TEST(DosPathTest, PathsThatNameNothing) {
     const ErrorCase cases[] = {
-        {"D:\\X.TXT", 3},          {"a:x.txt", 3},           {"C:\\A*B.TXT", 5},
-        {"C:\\WHAT?.TXT", 5},      {"C:\\A|B", 5},           {"C:\\TAB\tNAME", 5},
-        {"C:\\A\"B", 5},           {"C:\\A<B>", 5},          {"C:\\DI?R\\X.TXT", 3},
+        {"D:\\X.TXT", 3},          {"a:x.txt", 3},          {"C:\\A*B.TXT", 5},
+        {"C:\\WHAT?.TXT", 5},      {"C:\\A|B", 5},          {"C:\\TAB\tNAME", 5},
+        {"C:\\A\"B", 5},           {"C:\\A<B>", 5},         {"C:\\DI?R\\X.TXT", 3},
         {"C:\\DEL\x7F\\X.TXT", 3}, {"C:\\CTRL\x01.TXT", 5},
     };
     for (const ErrorCase& c : cases) {

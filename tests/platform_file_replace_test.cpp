@@ -112,7 +112,8 @@ TEST_F(FileReplaceTest, AMemberKeepsTheGroupOfASharedFile) {
     ASSERT_EQ(::chown(path("shared/plan.txt").c_str(), 0, kUsers), 0);
     const std::string acl = AccessAcl(6, kDaemon, 6, 6, 6, 4);
     const bool with_attributes = SetAttribute(path("shared/plan.txt"), "user.note", "keep") &&
-                                 SetAttribute(path("shared/plan.txt"), "system.posix_acl_access", acl);
+                                 SetAttribute(path("shared/plan.txt"), "system.posix_acl_access",
+                                              acl);
 
     EXPECT_EQ(RunAs(kNobody, kNogroup, {kUsers}, [] { return Export("C:\\SHARED\\PLAN.TXT"); }), 0);
     const struct stat after = StatOf(path("shared/plan.txt"));
@@ -169,14 +170,23 @@ TEST_F(FileReplaceTest, TargetsTheRenameWouldRefuseAreRefusedBeforeWriting) {
         int expected;
     };
     const auto as_nobody = [](const char* dos_path) {
-        return [dos_path] { return RunAs(kNobody, kNogroup, {}, [dos_path] { return Export(dos_path); }); };
+        return [dos_path] {
+            return RunAs(kNobody, kNogroup, {}, [dos_path] { return Export(dos_path); });
+        };
     };
     const Case cases[] = {
-        {"another user's file in a sticky directory", "C:\\STICKY\\ROOTS.TXT", as_nobody("C:\\STICKY\\ROOTS.TXT"), 5},
-        {"one's own file there", "C:\\STICKY\\NOBODYS.TXT", as_nobody("C:\\STICKY\\NOBODYS.TXT"), 0},
+        {"another user's file in a sticky directory", "C:\\STICKY\\ROOTS.TXT",
+         as_nobody("C:\\STICKY\\ROOTS.TXT"), 5},
+        {"one's own file there", "C:\\STICKY\\NOBODYS.TXT", as_nobody("C:\\STICKY\\NOBODYS.TXT"),
+         0},
         {"root without the right to act as any owner", "C:\\STICKY\\NOBODYS.TXT",
-         [] { return RunAs(0, 0, {}, [] { return Export("C:\\STICKY\\NOBODYS.TXT"); }, true); }, 5},
-        {"root, who may", "C:\\STICKY\\NOBODYS.TXT", [] { return Export("C:\\STICKY\\NOBODYS.TXT"); }, 0},
+         [] {
+             return RunAs(
+                 0, 0, {}, [] { return Export("C:\\STICKY\\NOBODYS.TXT"); }, true);
+         },
+         5},
+        {"root, who may", "C:\\STICKY\\NOBODYS.TXT",
+         [] { return Export("C:\\STICKY\\NOBODYS.TXT"); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -195,7 +205,8 @@ TEST_F(FileReplaceTest, TargetsTheRenameWouldRefuseAreRefusedBeforeWriting) {
         !SetAppendOnly(path("appenddir"), true)) {
         GTEST_SKIP() << "the file system here has no append-only or immutable flag";
     }
-    for (const char* dos_path : {"C:\\APPEND.TXT", "C:\\IMMUTABLE.TXT", "C:\\APPENDDIR\\IN.TXT", "C:\\APPENDDIR\\NEW.TXT"}) {
+    for (const char* dos_path : {"C:\\APPEND.TXT", "C:\\IMMUTABLE.TXT", "C:\\APPENDDIR\\IN.TXT",
+                                 "C:\\APPENDDIR\\NEW.TXT"}) {
         EXPECT_EQ(Export(dos_path), 5) << dos_path;
     }
     SetAppendOnly(path("append.txt"), false);
@@ -234,8 +245,9 @@ TEST_F(FileReplaceTest, TemporariesOfKilledRunsAreRemovedAndNothingElse) {
         file.ASSIGN("C:\\SHEET.TXT");
         file.REWRITE();
         ASSERT_EQ(platform::INOUTRES(), 0);
-        EXPECT_EQ(Entries(vm.files_dir()),
-                  std::set<std::string>{".SHEET.TXT.kestro1-tmp-" + std::to_string(::getpid()) + "-0"});
+        EXPECT_EQ(
+            Entries(vm.files_dir()),
+            std::set<std::string>{".SHEET.TXT.kestro1-tmp-" + std::to_string(::getpid()) + "-0"});
     }  // abandoned: it removes its own
 
     const std::string gone = std::to_string(GonePid());
@@ -247,7 +259,7 @@ TEST_F(FileReplaceTest, TemporariesOfKilledRunsAreRemovedAndNothingElse) {
     };
     std::vector<Leftover> leftovers = {
         {".SHEET.TXT.kestro1-tmp-" + gone + "-0", true, true},
-        {".OTHER.TXT.kestro1-tmp-" + gone + "-3", true, true},  // any target's
+        {".OTHER.TXT.kestro1-tmp-" + gone + "-3", true, true},    // any target's
         {".SHEET.TXT.kestro1-tmp-" + alive + "-0", true, false},  // its run still goes on
         {".SHEET.TXT.kestro1-tmp-" + gone + "-1", false, false},  // too young to be sure
         {".SHEET.TXT.kestro1-tmp-" + gone, true, false},          // not our form
@@ -257,7 +269,8 @@ TEST_F(FileReplaceTest, TemporariesOfKilledRunsAreRemovedAndNothingElse) {
     for (const Leftover& l : leftovers) {
         Put(path(l.name), "half a sheet");
         if (l.old) {
-            const struct timespec times[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+            const struct timespec times[2] = {{std::time(nullptr) - 3600, 0},
+                                              {std::time(nullptr) - 3600, 0}};
             ASSERT_EQ(::utimensat(AT_FDCWD, path(l.name).c_str(), times, 0), 0);
         }
     }
@@ -265,7 +278,8 @@ TEST_F(FileReplaceTest, TemporariesOfKilledRunsAreRemovedAndNothingElse) {
         const std::string theirs = ".THEIRS.TXT.kestro1-tmp-" + gone + "-0";
         Put(path(theirs), "another user's");
         ASSERT_EQ(::chown(path(theirs).c_str(), kNobody, kNogroup), 0);
-        const struct timespec times[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+        const struct timespec times[2] = {{std::time(nullptr) - 3600, 0},
+                                          {std::time(nullptr) - 3600, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, path(theirs).c_str(), times, 0), 0);
         leftovers.push_back({theirs, true, false});
     }

@@ -27,7 +27,9 @@ class HostLookupTest : public ::testing::Test {
 protected:
     void SetUp() override { platform::AttachMachine(vm); }
     std::string path(const std::string& name) const { return vm.file_path(name); }
-    platform::FoundEntry find(const std::string& dos_path) const { return platform::FindDosPath(dos_path, vm); }
+    platform::FoundEntry find(const std::string& dos_path) const {
+        return platform::FindDosPath(dos_path, vm);
+    }
     // The entry found, as "<directory's host path>/<name>" below drive C:, or "error N".
     std::string where(const std::string& dos_path) const {
         const platform::FoundEntry found = find(dos_path);
@@ -52,35 +54,44 @@ TEST_F(HostLookupTest, NamesMatchIgnoringCaseExactFirstAndNeverByGuess) {
     for (const char* name : {"Exact.TXT", "EXACT.txt"}) Touch(path(name));
     for (const char* name : {"clash.txt", "Clash.txt", "CLASH.txt"}) Touch(path(name));
     for (const char* name : {"twin", "Twin"}) ASSERT_EQ(::mkdir(path(name).c_str(), 0755), 0);
-    Touch(path("gr\xC3\xBC\xC3\x9F" "e.txt"));  // grüße.txt, as a host names it in UTF-8
+    Touch(
+        path("gr\xC3\xBC\xC3\x9F"
+             "e.txt"));  // grüße.txt, as a host names it in UTF-8
     const WhereCase cases[] = {
         {"C:\\PLAIN.TXT", "plain.txt"},
         {"c:\\sub\\CAL.TXT", "Sub/cal.txt"},
         {"C:\\SUB\\NEW.TXT", "Sub/NEW.TXT"},
         {"Exact.TXT", "Exact.TXT"},  // an exact name wins over those equal ignoring case
         {"EXACT.txt", "EXACT.txt"},
-        {"EXACT.TXT", "error 5"},    // two equal only ignoring case: ambiguous
+        {"EXACT.TXT", "error 5"},  // two equal only ignoring case: ambiguous
         {"C:\\CLASH.TXT", "error 5"},
         {"C:\\clash.txt", "clash.txt"},
         {"C:\\TWIN\\X.TXT", "error 3"},  // an ambiguous directory
         {"C:\\twin\\X.TXT", "twin/X.TXT"},
-        {"C:\\GR\x81\xE1" "E.TXT", "gr\xC3\xBC\xC3\x9F" "e.txt"},  // GRüßE.TXT typed
-        {"C:\\GR\x9A\xE1" "E.TXT", "GR\xC3\x9C\xC3\x9F" "E.TXT"},  // GRÜßE.TXT: Ü is no ü
+        {"C:\\GR\x81\xE1"
+         "E.TXT",
+         "gr\xC3\xBC\xC3\x9F"
+         "e.txt"},  // GRüßE.TXT typed
+        {"C:\\GR\x9A\xE1"
+         "E.TXT",
+         "GR\xC3\x9C\xC3\x9F"
+         "E.TXT"},  // GRÜßE.TXT: Ü is no ü
         {"C:\\..\\PLAIN.TXT", "plain.txt"},
         {"C:\\NODIR\\X.TXT", "error 3"},
         {"C:\\PLAIN.TXT\\X", "error 3"},
     };
     for (const WhereCase& c : cases) EXPECT_EQ(where(c.dos_path), c.found) << c.dos_path;
     EXPECT_FALSE(platform::EXISTFILE("C:\\CLASH.TXT"));
-    EXPECT_TRUE(platform::EXISTFILE("C:\\GR\x81\xE1" "E.TXT"));
+    EXPECT_TRUE(
+        platform::EXISTFILE("C:\\GR\x81\xE1"
+                            "E.TXT"));
 }
 
 TEST_F(HostLookupTest, DevicesNeedTheirDirectoryAndAbsentOnesNameNothing) {
     ASSERT_EQ(::mkdir(path("SUB").c_str(), 0755), 0);
     const WhereCase cases[] = {
-        {"C:\\SUB\\NUL", "error 0"}, {"C:\\NODIR\\NUL", "error 3"},
-        {"AUX", "error 2"},          {"C:\\SUB\\CLOCK$", "error 2"},
-        {"C:\\NODIR\\COM1", "error 3"},
+        {"C:\\SUB\\NUL", "error 0"},    {"C:\\NODIR\\NUL", "error 3"},  {"AUX", "error 2"},
+        {"C:\\SUB\\CLOCK$", "error 2"}, {"C:\\NODIR\\COM1", "error 3"},
     };
     for (const WhereCase& c : cases) {
         EXPECT_EQ("error " + std::to_string(find(c.dos_path).dos_error), c.found) << c.dos_path;
@@ -122,9 +133,12 @@ TEST_F(HostLookupTest, LinksAreFollowedToTheFileTheyName) {
     ASSERT_EQ(::symlink("LOOP", path("LOOP").c_str()), 0);
     ASSERT_EQ(::symlink((vm.files_dir() + "/real.txt").c_str(), path("ABSOLUTE").c_str()), 0);
     const WhereCase cases[] = {
-        {"C:\\LINK.TXT", "real.txt"},   {"C:\\DIRLINK\\UP.TXT", "real.txt"},
-        {"C:\\DANGLING", "new.txt"},    {"C:\\DEEPGONE", "error 3"},
-        {"C:\\LOOP", "error 3"},        {"C:\\ABSOLUTE", "real.txt"},
+        {"C:\\LINK.TXT", "real.txt"},
+        {"C:\\DIRLINK\\UP.TXT", "real.txt"},
+        {"C:\\DANGLING", "new.txt"},
+        {"C:\\DEEPGONE", "error 3"},
+        {"C:\\LOOP", "error 3"},
+        {"C:\\ABSOLUTE", "real.txt"},
         {"C:\\DIRLINK\\X.TXT", "dir/X.TXT"},
     };
     for (const WhereCase& c : cases) EXPECT_EQ(where(c.dos_path), c.found) << c.dos_path;
@@ -149,7 +163,9 @@ TEST_F(HostLookupTest, LinksOfOtherUsersInStickyWorldWritableDirectoriesAreNotFo
         uid_t link_owner;
         bool followed;
     };
-    const Place places[] = {{"sticky", 01777, 0}, {"nobodys", 01777, kNobody}, {"open", 0777, 0},
+    const Place places[] = {{"sticky", 01777, 0},
+                            {"nobodys", 01777, kNobody},
+                            {"open", 0777, 0},
                             {"sticky_group", 01775, 0}};
     for (const Place& p : places) {
         ASSERT_EQ(::mkdir(path(p.dir).c_str(), p.mode), 0);
@@ -157,14 +173,15 @@ TEST_F(HostLookupTest, LinksOfOtherUsersInStickyWorldWritableDirectoriesAreNotFo
         ASSERT_EQ(::chown(path(p.dir).c_str(), p.dir_owner, 0), 0);
     }
     const LinkCase cases[] = {
-        {"sticky", kNobody, false},     {"sticky", 0, true},          // the user's own link
-        {"nobodys", kNobody, true},     {"nobodys", 1, false},        // the directory owner's
-        {"open", kNobody, true},        {"sticky_group", kNobody, true},  // not world-writable
+        {"sticky", kNobody, false}, {"sticky", 0, true},              // the user's own link
+        {"nobodys", kNobody, true}, {"nobodys", 1, false},            // the directory owner's
+        {"open", kNobody, true},    {"sticky_group", kNobody, true},  // not world-writable
     };
     for (const LinkCase& c : cases) {
         SCOPED_TRACE(std::string(c.dir) + " link of " + std::to_string(c.link_owner));
         const std::string dir = path(c.dir);
-        for (const char* name : {"to_file", "dangling", "to_dir"}) ::unlink((dir + "/" + name).c_str());
+        for (const char* name : {"to_file", "dangling", "to_dir"})
+            ::unlink((dir + "/" + name).c_str());
         ASSERT_EQ(::symlink("../victim.txt", (dir + "/to_file").c_str()), 0);
         ASSERT_EQ(::symlink("../victim_new.txt", (dir + "/dangling").c_str()), 0);
         ASSERT_EQ(::symlink("..", (dir + "/to_dir").c_str()), 0);

@@ -94,7 +94,8 @@ TEST(KitBreak, NotedBreakEndsAtTheNextConsoleWriteWithCaretC) {
     EXPECT_EQ(code, 255);
     EXPECT_EQ(vm.final_text(), "^C\r\n");
     EXPECT_TRUE(vm.left());
-    EXPECT_EQ(test::ScreenRowText(1, 1, 12), "page        ");  // neither the write nor ^C in video memory
+    EXPECT_EQ(test::ScreenRowText(1, 1, 12),
+              "page        ");  // neither the write nor ^C in video memory
     EXPECT_EQ(test::ScreenRowText(2, 1, 5), "     ");
 }
 
@@ -133,12 +134,13 @@ TEST(KitKeyTable, UsKeyboardKeyWords) {
         std::uint16_t word;
     };
     const Case cases[] = {
-        {'a', 0x1E61}, {'A', 0x1E41}, {'z', 0x2C7A}, {'Q', 0x1051}, {'m', 0x326D}, {'M', 0x324D},
-        {'p', 0x1970}, {'f', 0x2166}, {'1', 0x0231}, {'!', 0x0221}, {'0', 0x0B30}, {')', 0x0B29},
-        {'-', 0x0C2D}, {'_', 0x0C5F}, {'\\', 0x2B5C}, {'|', 0x2B7C}, {':', 0x273A}, {'.', 0x342E},
-        {'/', 0x352F}, {'?', 0x353F}, {'"', 0x2822}, {'~', 0x297E}, {' ', 0x3920}, {'\r', 0x1C0D},
-        {0x1B, 0x011B}, {0x08, 0x0E08}, {'\t', 0x0F09}, {0x01, 0x1E01}, {0x1A, 0x2C1A}, {0x03, 0x2E03},
-        {0x00, 0}, {0x80, 0}, {0xFF, 0},
+        {'a', 0x1E61},  {'A', 0x1E41},  {'z', 0x2C7A},  {'Q', 0x1051},  {'m', 0x326D},
+        {'M', 0x324D},  {'p', 0x1970},  {'f', 0x2166},  {'1', 0x0231},  {'!', 0x0221},
+        {'0', 0x0B30},  {')', 0x0B29},  {'-', 0x0C2D},  {'_', 0x0C5F},  {'\\', 0x2B5C},
+        {'|', 0x2B7C},  {':', 0x273A},  {'.', 0x342E},  {'/', 0x352F},  {'?', 0x353F},
+        {'"', 0x2822},  {'~', 0x297E},  {' ', 0x3920},  {'\r', 0x1C0D}, {0x1B, 0x011B},
+        {0x08, 0x0E08}, {'\t', 0x0F09}, {0x01, 0x1E01}, {0x1A, 0x2C1A}, {0x03, 0x2E03},
+        {0x00, 0},      {0x80, 0},      {0xFF, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(KeyWordOfChar(c.c), c.word) << int(c.c);
     EXPECT_EQ(VirtualMachine::key_of('a'), 0x1E61);

@@ -46,7 +46,8 @@ Edit run_prompt(VM& vm, const char* entry, int max_length = 60) {
 
 std::string field_text() {
     std::string text;
-    for (int col = kFieldCol; col < kFieldCol + kFieldWidth; ++col) text += static_cast<char>(platform::ScreenCell(kRow, col).ch);
+    for (int col = kFieldCol; col < kFieldCol + kFieldWidth; ++col)
+        text += static_cast<char>(platform::ScreenCell(kRow, col).ch);
     return text;
 }
 
@@ -124,7 +125,8 @@ TEST(LineEditorTest, PromptAndFieldCells) {
     }
     EXPECT_EQ(prompt, kPrompt);
     EXPECT_EQ(field_text(), padded("C:\\RUVAVADU.TXT"));
-    for (int col = kFieldCol; col < kFieldCol + kFieldWidth; ++col) EXPECT_EQ(platform::ScreenCell(kRow, col).attr, 112) << col;
+    for (int col = kFieldCol; col < kFieldCol + kFieldWidth; ++col)
+        EXPECT_EQ(platform::ScreenCell(kRow, col).attr, 112) << col;
     EXPECT_EQ(platform::ScreenCell(kRow, 64).attr, 7);  // nothing written after the field
     EXPECT_EQ(platform::ScreenCell(kRow, 64).ch, ' ');
 }
@@ -147,7 +149,8 @@ TEST(LineEditorTest, MaximumAbove254CountsAs254) {
 }
 
 TEST(LineEditorTest, LongTextScrollsWithTheCursorVisible) {
-    const std::string text = "C:\\A\\BBBBBBBBBB\\CCCCCCCCCC\\DDDDDDDDDD\\EEEEEEEEEE.TXT";  // 51 characters
+    const std::string text =
+        "C:\\A\\BBBBBBBBBB\\CCCCCCCCCC\\DDDDDDDDDD\\EEEEEEEEEE.TXT";  // 51 characters
     VM vm;  // no Enter: the script ends while the editor waits, so the last picture is the edit's
     const Edit edit = run_prompt(vm, text.c_str());
     ASSERT_TRUE(edit.ended_program);
@@ -216,7 +219,8 @@ TEST(LineEditorTest, RestoresCursorAndBreakSettingOfTheCaller) {
     EXPECT_EQ(platform::WHEREX(), 5);
     EXPECT_EQ(platform::WHEREY(), 3);
     EXPECT_TRUE(platform::CHECKBREAK());
-    EXPECT_THROW(platform::READKEYWORD(), platform::ProgramHalt);  // the wait presents the restored screen
+    EXPECT_THROW(platform::READKEYWORD(),
+                 platform::ProgramHalt);  // the wait presents the restored screen
     EXPECT_EQ(vm.last_picture().cursor, platform::CursorShape::Hidden);
     EXPECT_EQ(vm.last_picture().cursor_row, 3);
     EXPECT_EQ(vm.last_picture().cursor_col, 5);

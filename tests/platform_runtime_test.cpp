@@ -40,8 +40,14 @@ TEST(KitRunProgram, LeavesExactlyOnceOnEveryEnding) {
         {"return", +[] {}, 0, ""},
         {"halt", +[] { HALT(3); }, 3, ""},
         {"break", +[] { (void)READKEY(); }, 255, "^C\r\n"},
-        {"script ended", +[] { (void)READKEYWORD(); (void)READKEYWORD(); }, VirtualMachine::kScriptEnded, ""},
-        {"exception", +[] { throw std::runtime_error("unforeseen"); }, 217, "Runtime error 217 at 0000:0000.\r\n"},
+        {"script ended",
+         +[] {
+             (void)READKEYWORD();
+             (void)READKEYWORD();
+         },
+         VirtualMachine::kScriptEnded, ""},
+        {"exception", +[] { throw std::runtime_error("unforeseen"); }, 217,
+         "Runtime error 217 at 0000:0000.\r\n"},
     };
     for (const Case& c : cases) {
         CountingMachine vm;
@@ -59,9 +65,11 @@ TEST(KitRunProgram, LeaveGetsTheLastScreenAndCursor) {
         FASTWRITE("closing", 25, 37, 30);
         NORMALCURSOR();
         GOTOXY(1, 1);
-    }), 0);
+    }),
+              0);
     EXPECT_TRUE(vm.left());
-    EXPECT_TRUE(test::PictureMatches(vm.last_picture(), 25, 37, {"closing"}, {"ccccccc"}, {{'c', 30}}));
+    EXPECT_TRUE(
+        test::PictureMatches(vm.last_picture(), 25, 37, {"closing"}, {"ccccccc"}, {{'c', 30}}));
     EXPECT_EQ(vm.last_picture().cursor_row, 1);
     EXPECT_EQ(vm.last_picture().cursor_col, 1);
     EXPECT_EQ(vm.last_picture().cursor, CursorShape::Underline);
@@ -74,7 +82,8 @@ TEST(KitRunProgram, ScriptEndedKeepsTheScreenReadable) {
     EXPECT_EQ(vm.run(+[] {
         FASTWRITE("waiting", 5, 5, 14);
         for (;;) (void)READKEYWORD();
-    }), VirtualMachine::kScriptEnded);
+    }),
+              VirtualMachine::kScriptEnded);
     EXPECT_EQ(test::ScreenRowText(5, 5, 11), "waiting");
 }
 
@@ -87,7 +96,8 @@ TEST(KitRunError, ReportNamesCodeFileAndLine) {
     });
     EXPECT_EQ(code, 101);
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(vm.final_text(), m, std::regex("Runtime error 101 at ([0-9A-F]{4}):([0-9A-F]{4})\\.\r\n")))
+    ASSERT_TRUE(std::regex_match(
+        vm.final_text(), m, std::regex("Runtime error 101 at ([0-9A-F]{4}):([0-9A-F]{4})\\.\r\n")))
         << vm.final_text();
     EXPECT_EQ(std::stoi(m[2].str(), nullptr, 16), error_line);
     EXPECT_NE(m[1].str(), "0000");
@@ -110,21 +120,26 @@ TEST(KitIoResult, IoCheckTakesThePendingErrorAndIoResultClearsIt) {
         INOUTRES() = 159;
         IOCHECK();
         HALT(2);
-    }), 159);
+    }),
+              159);
     EXPECT_EQ(vm.final_text().substr(0, 21), "Runtime error 159 at ");
     EXPECT_EQ(INOUTRES(), 0);
 }
 
 TEST(KitCommandLine, ParamCountAndParamStr) {
     VirtualMachine vm;
-    EXPECT_EQ(vm.run(+[] {
-        if (PARAMCOUNT() != 2) HALT(1);
-        if (!(PARAMSTR(1) == "s") || !(PARAMSTR(2) == "P")) HALT(2);
-        if (!PARAMSTR(3).empty() || !(PARAMSTR(0) == "KESTRO1.EXE")) HALT(3);
-    }, {"s", "P"}), 0);
+    EXPECT_EQ(vm.run(
+                  +[] {
+                      if (PARAMCOUNT() != 2) HALT(1);
+                      if (!(PARAMSTR(1) == "s") || !(PARAMSTR(2) == "P")) HALT(2);
+                      if (!PARAMSTR(3).empty() || !(PARAMSTR(0) == "KESTRO1.EXE")) HALT(3);
+                  },
+                  {"s", "P"}),
+              0);
     EXPECT_EQ(vm.run(+[] {
         if (PARAMCOUNT() != 0 || !PARAMSTR(1).empty()) HALT(4);
-    }), 0);
+    }),
+              0);
 }
 
 TEST(KitVirtualMachine, ClockCarriesIntoTheNextYear) {
@@ -145,7 +160,8 @@ TEST(KitVirtualMachine, ClockCarriesIntoTheNextYear) {
         AttachMachine(vm);
         for (int i = 0; i < c.seconds; ++i) EXPECT_FALSE(KEYPRESSED());
         const ClockReading now = vm.now();
-        EXPECT_EQ((std::array{now.year, now.month, now.day, now.hour, now.minute, now.second, now.hundredths}),
+        EXPECT_EQ((std::array{now.year, now.month, now.day, now.hour, now.minute, now.second,
+                              now.hundredths}),
                   (std::array{c.to.year, c.to.month, c.to.day, c.to.hour, c.to.minute, c.to.second,
                               c.to.hundredths}));
         EXPECT_EQ(vm.keys_left(), 0u);

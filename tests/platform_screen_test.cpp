@@ -30,7 +30,8 @@ TEST_F(KitScreen, AttachStartsBlankScreenWholeWindowAttribute7) {
     EXPECT_TRUE(CHECKBREAK());
     EXPECT_EQ(INOUTRES(), 0);
     for (int row = 1; row <= kMaxScreenRows; ++row)
-        for (int col = 1; col <= kScreenColumns; ++col) ASSERT_EQ(ScreenCell(row, col), (Cell{' ', 7}));
+        for (int col = 1; col <= kScreenColumns; ++col)
+            ASSERT_EQ(ScreenCell(row, col), (Cell{' ', 7}));
     // A second attach forgets what the first run drew.
     FASTWRITE("xyz", 1, 1, 30);
     TEXTATTR() = 30;
@@ -85,10 +86,10 @@ TEST_F(KitScreen, FastCenterStartColumnsInWholeScreenAndPanelWindows) {
     };
     const Case cases[] = {
         {1, 1, 80, 25, " Thanks for using KESTRO1.EXE calendar utility. ", 25, 25, 17},  // 48 chars
-        {1, 1, 80, 25, "ABCDE", 18, 18, 39},                        // odd: the extra one to the right
+        {1, 1, 80, 25, "ABCDE", 18, 18, 39},  // odd: the extra one to the right
         {1, 1, 80, 25, "ABCD", 20, 20, 39},
-        {26, 13, 49, 23, "   S  M  T  W  T  F  S  ", 2, 14, 26},   // header fills the panel row
-        {26, 13, 49, 23, " Leap Year ", 8, 20, 33},                // x0 + 8 with x0 = 25
+        {26, 13, 49, 23, "   S  M  T  W  T  F  S  ", 2, 14, 26},  // header fills the panel row
+        {26, 13, 49, 23, " Leap Year ", 8, 20, 33},               // x0 + 8 with x0 = 25
         {51, 3, 74, 13, " Leap Year ", 8, 10, 58},
     };
     for (const Case& c : cases) {
@@ -97,7 +98,8 @@ TEST_F(KitScreen, FastCenterStartColumnsInWholeScreenAndPanelWindows) {
         GOTOXY(2, 2);
         FASTCENTER(c.text, c.row, 112);
         EXPECT_EQ(ScreenCell(c.screen_row, c.start_col - 1).ch, ' ') << c.text;
-        EXPECT_TRUE(test::ScreenMatches(c.screen_row, c.start_col, {std::string(c.text)})) << c.text;
+        EXPECT_TRUE(test::ScreenMatches(c.screen_row, c.start_col, {std::string(c.text)}))
+            << c.text;
         EXPECT_EQ(ScreenCell(c.screen_row, c.start_col).attr, 112);
         EXPECT_EQ(WHEREX(), 2);
         EXPECT_EQ(WHEREY(), 2);
@@ -110,16 +112,14 @@ TEST_F(KitScreen, FrameWindowDrawsCornersLinesHeaderAndLeavesTheInside) {
     GOTOXY(4, 5);
     TEXTATTR() = 0x4E;
     FRAMEWINDOW(1, 3, 24, 11, 30, 112, " January ");
-    ExpectScreen(3, 1,
-                 {"╒══════ January ═══════╕",
-                  "│xxxxxxxxxxxxxxxxxxxxxx│",
-                  "│xxxxxxxxxxxxxxxxxxxxxx│"},
-                 {"fffffffhhhhhhhhhffffffff",
-                  "fiiiiiiiiiiiiiiiiiiiiiif"},
-                 {{'f', 30}, {'h', 112}, {'i', 5}});
-    ExpectScreen(10, 1, {"│xxxxxxxxxxxxxxxxxxxxxx│", "╘══════════════════════╛", "                        "},
-                 {"f                      f", "ffffffffffffffffffffffff", "aaaaaaaaaaaaaaaaaaaaaaaa"},
-                 {{'f', 30}, {'a', 7}});
+    ExpectScreen(
+        3, 1, {"╒══════ January ═══════╕", "│xxxxxxxxxxxxxxxxxxxxxx│", "│xxxxxxxxxxxxxxxxxxxxxx│"},
+        {"fffffffhhhhhhhhhffffffff", "fiiiiiiiiiiiiiiiiiiiiiif"},
+        {{'f', 30}, {'h', 112}, {'i', 5}});
+    ExpectScreen(
+        10, 1, {"│xxxxxxxxxxxxxxxxxxxxxx│", "╘══════════════════════╛", "                        "},
+        {"f                      f", "ffffffffffffffffffffffff", "aaaaaaaaaaaaaaaaaaaaaaaa"},
+        {{'f', 30}, {'a', 7}});
     EXPECT_EQ(WHEREX(), 4);
     EXPECT_EQ(WHEREY(), 5);
     EXPECT_EQ(TEXTATTR(), 0x4E);
@@ -131,7 +131,8 @@ TEST_F(KitScreen, FrameWindowDrawsCornersLinesHeaderAndLeavesTheInside) {
 TEST_F(KitScreen, FrameWindowCutsAHeaderLongerThanTheTopLine) {
     FRAMEWINDOW(10, 1, 15, 3, 30, 112, "ABCDEFG");
     ExpectScreen(1, 10, {"╒ABCD╕"}, {"fhhhhf"}, {{'f', 30}, {'h', 112}});
-    FRAMEWINDOW(20, 1, 27, 3, 30, 112, "ABC");  // 6 columns inside: (6 - 3) div 2 = 1 line cell first
+    FRAMEWINDOW(20, 1, 27, 3, 30, 112,
+                "ABC");  // 6 columns inside: (6 - 3) div 2 = 1 line cell first
     ExpectScreen(1, 20, {"╒═ABC══╕"});
     FRAMEWINDOW(30, 1, 35, 3, 30, 112, "");
     ExpectScreen(1, 30, {"╒════╕"}, {"ffffff"}, {{'f', 30}});
@@ -140,7 +141,7 @@ TEST_F(KitScreen, FrameWindowCutsAHeaderLongerThanTheTopLine) {
 TEST_F(KitScreen, InvalidWindowLeavesThePreviousWindowInForce) {
     WINDOW(5, 5, 20, 10);
     GOTOXY(3, 3);
-    const int bad[][4] = {{0, 1, 80, 25}, {1, 0, 80, 25}, {1, 1, 81, 25},
+    const int bad[][4] = {{0, 1, 80, 25}, {1, 0, 80, 25},  {1, 1, 81, 25},
                           {1, 1, 80, 26}, {20, 1, 19, 25}, {1, 10, 80, 9}};
     for (const auto& w : bad) WINDOW(w[0], w[1], w[2], w[3]);
     EXPECT_EQ(WHEREX(), 3);  // the cursor did not move either
@@ -190,8 +191,9 @@ TEST(KitFont, SelectFont8x8SetsRowsPerDisplayAndClearsRowsComingIntoView) {
         DisplayType display;
         int tall;
     };
-    for (const Case& c : {Case{DisplayType::VGA, 50}, Case{DisplayType::EGA, 43}, Case{DisplayType::PGC, 50},
-                          Case{DisplayType::MCGA, 25}, Case{DisplayType::MONOHERC, 25}}) {
+    for (const Case& c :
+         {Case{DisplayType::VGA, 50}, Case{DisplayType::EGA, 43}, Case{DisplayType::PGC, 50},
+          Case{DisplayType::MCGA, 25}, Case{DisplayType::MONOHERC, 25}}) {
         VirtualMachine vm(c.display);
         AttachMachine(vm);
         FASTWRITE("keep", 1, 1, 30);
@@ -211,7 +213,7 @@ TEST(KitFont, SelectFont8x8SetsRowsPerDisplayAndClearsRowsComingIntoView) {
         SELECTFONT8X8(true);
         EXPECT_EQ(ScreenCell(c.tall, 1), (Cell{' ', 7}));  // the rows that came back are blank
         EXPECT_EQ(ScreenCell(1, 1).ch, 'k');               // the rows that stayed keep their text
-        CLRSCR();                                            // the window is the whole tall screen
+        CLRSCR();                                          // the window is the whole tall screen
         EXPECT_EQ(ScreenCell(c.tall, 80), (Cell{' ', 0x1E}));
     }
 }

@@ -25,7 +25,8 @@ TEST(KitStrings, Long2StrHasNoBlanks) {
     EXPECT_EQ(LONG2STR(0), "0");
     EXPECT_EQ(LONG2STR(-42), "-42");
     // The extremes of a long, against the library's own conversion.
-    for (const long value : {std::numeric_limits<long>::max(), std::numeric_limits<long>::min(), 10L, -10L}) {
+    for (const long value :
+         {std::numeric_limits<long>::max(), std::numeric_limits<long>::min(), 10L, -10L}) {
         EXPECT_EQ(LONG2STR(value), std::to_string(value));
     }
 }
@@ -36,9 +37,10 @@ TEST(KitStrings, CenterPutsTheOddBlankOnTheRight) {
         int width;
         const char* out;
     };
-    for (const Case& c : {Case{"1991", 6, " 1991 "}, Case{"199", 6, " 199  "}, Case{"May", 5, " May "},
-                          Case{"hh:mm:ss te", 13, " hh:mm:ss te "}, Case{"abcdef", 6, "abcdef"},
-                          Case{"abcdefg", 6, "abcdefg"}, Case{"", 3, "   "}})
+    for (const Case& c :
+         {Case{"1991", 6, " 1991 "}, Case{"199", 6, " 199  "}, Case{"May", 5, " May "},
+          Case{"hh:mm:ss te", 13, " hh:mm:ss te "}, Case{"abcdef", 6, "abcdef"},
+          Case{"abcdefg", 6, "abcdefg"}, Case{"", 3, "   "}})
         EXPECT_EQ(CENTER(c.text, c.width), c.out) << c.text;
 }
 
@@ -67,7 +69,8 @@ TEST(KitCp437, UpperHalfAgreesWithTheSystemsCodePage) {
         char* outp = reinterpret_cast<char*>(out);
         std::size_t inleft = 1, outleft = 4;
         ASSERT_NE(iconv(cd, &inp, &inleft, &outp, &outleft), static_cast<std::size_t>(-1));
-        const char32_t expected = out[0] | (out[1] << 8) | (out[2] << 16) | (char32_t(out[3]) << 24);
+        const char32_t expected = out[0] | (out[1] << 8) | (out[2] << 16) |
+                                  (char32_t(out[3]) << 24);
         EXPECT_EQ(Cp437ToUnicode(static_cast<std::uint8_t>(ch)), expected) << std::hex << ch;
     }
     iconv_close(cd);
@@ -90,16 +93,24 @@ TEST(KitCp437, HostNamesInCodePage437) {
         std::string cp437;
     };
     const Case cases[] = {
-        {"/tmp/grüße.txt", "/tmp/gr\x81\xE1" "e.txt"},
-        {"€–x", "??x"},                      // not in code page 437
+        {"/tmp/grüße.txt",
+         "/tmp/gr\x81\xE1"
+         "e.txt"},
+        {"€–x", "??x"},  // not in code page 437
         // A stray continuation, a cut sequence, one broken by a byte that cannot continue it:
         // each byte that starts no character is one "?".
-        {"\x81\xC3(\xE2\x82\xC0\xAF", "??" "(" "????"},
-        {"\xED\xA0\x80\xF4\x90\x80\x80", "???" "????"},  // a surrogate, beyond U+10FFFF
-        {"\xC1\xBF", "??"},                                 // an overlong form
+        {"\x81\xC3(\xE2\x82\xC0\xAF",
+         "??"
+         "("
+         "????"},
+        {"\xED\xA0\x80\xF4\x90\x80\x80",
+         "???"
+         "????"},            // a surrogate, beyond U+10FFFF
+        {"\xC1\xBF", "??"},  // an overlong form
         {"\U0001F600", "?"},
     };
-    for (const Case& c : cases) EXPECT_EQ(std::string(Utf8ToCp437(c.utf8).view()), c.cp437) << c.utf8;
+    for (const Case& c : cases)
+        EXPECT_EQ(std::string(Utf8ToCp437(c.utf8).view()), c.cp437) << c.utf8;
     std::string upper;
     for (int ch = 0x80; ch <= 0xFF; ++ch) AppendCp437Utf8(upper, static_cast<std::uint8_t>(ch));
     std::string expected;

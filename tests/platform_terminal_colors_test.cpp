@@ -18,7 +18,7 @@ using platform::terminal::LookOfAttribute;
 using platform::terminal::PlanColors;
 
 // The PC palette 0-7 named by the terminal's own colour constants.
-constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN,  COLOR_CYAN,
+constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 struct PlanCase {
@@ -53,8 +53,9 @@ TEST(TerminalColors, PlansFitTheTerminalsPairs) {
 // colour index or by bold), pairs stay within what was initialised, and no two combinations share
 // a pair.
 TEST(TerminalColors, EveryAttributeShowsItsPcColours) {
-    for (const ColorCapabilities caps : {ColorCapabilities{true, 256, 65536}, ColorCapabilities{true, 8, 64},
-                                         ColorCapabilities{true, 16, 128}}) {
+    for (const ColorCapabilities caps :
+         {ColorCapabilities{true, 256, 65536}, ColorCapabilities{true, 8, 64},
+          ColorCapabilities{true, 16, 128}}) {
         const ColorPlan plan = PlanColors(caps);
         std::set<std::pair<short, bool>> seen;
         for (int attr = 0; attr < 128; ++attr) {  // the blink bit is checked apart
@@ -74,7 +75,8 @@ TEST(TerminalColors, EveryAttributeShowsItsPcColours) {
             const auto colors = ColorsOfPair(look.pair, plan);
             EXPECT_EQ(colors.background, kPcToCurses[bg]) << "attr " << attr;
             if (plan.bright_by_index) {
-                EXPECT_EQ(colors.foreground, kPcToCurses[fg & 7] + (fg >= 8 ? 8 : 0)) << "attr " << attr;
+                EXPECT_EQ(colors.foreground, kPcToCurses[fg & 7] + (fg >= 8 ? 8 : 0))
+                    << "attr " << attr;
                 EXPECT_FALSE(look.bold);
             } else {
                 EXPECT_EQ(colors.foreground, kPcToCurses[fg & 7]) << "attr " << attr;
@@ -92,12 +94,12 @@ TEST(TerminalColors, CalendarAttributesOnA256ColourTerminal) {
         bool blink;
     };
     const Case cases[] = {
-        {30, COLOR_YELLOW + 8, COLOR_BLUE, false},    // frame: yellow on blue
-        {31, COLOR_WHITE + 8, COLOR_BLUE, false},     // header: bright white on blue
-        {112, COLOR_BLACK, COLOR_WHITE, false},       // title: black on light grey
-        {7, COLOR_WHITE, COLOR_BLACK, false},         // weekend, and the blank screen
-        {140, COLOR_RED + 8, COLOR_BLACK, true},      // today: blinking light red
-        {78, COLOR_YELLOW + 8, COLOR_RED, false},     // failure line
+        {30, COLOR_YELLOW + 8, COLOR_BLUE, false},  // frame: yellow on blue
+        {31, COLOR_WHITE + 8, COLOR_BLUE, false},   // header: bright white on blue
+        {112, COLOR_BLACK, COLOR_WHITE, false},     // title: black on light grey
+        {7, COLOR_WHITE, COLOR_BLACK, false},       // weekend, and the blank screen
+        {140, COLOR_RED + 8, COLOR_BLACK, true},    // today: blinking light red
+        {78, COLOR_YELLOW + 8, COLOR_RED, false},   // failure line
     };
     for (const auto& c : cases) {
         const Look look = LookOfAttribute(c.attr, plan);
@@ -123,17 +125,17 @@ TEST(TerminalColors, MonochromeShowsAttributesAsAMonochromeAdapter) {
         Look look;  // pair, bold, blink, reverse, underline, invisible
     };
     const Case cases[] = {
-        {0x07, {0, false, false, false, false, false}},   // normal
-        {0x0F, {0, true, false, false, false, false}},    // bright
-        {0x0E, {0, true, false, false, false, false}},    // yellow: bright
-        {0x70, {0, false, false, true, false, false}},    // reverse (title, ESC=QUIT)
-        {0xF0, {0, false, true, true, false, false}},     // blinking reverse
-        {0x01, {0, false, false, false, true, false}},    // underline
-        {0x09, {0, true, false, false, true, false}},     // bright underline
-        {0x00, {0, false, false, false, false, true}},    // black on black: nothing shows
-        {0x8C, {0, true, true, false, false, false}},     // today: blinking bright
-        {0x1E, {0, true, false, false, false, false}},    // frame on blue: bright
-        {0x4E, {0, true, false, false, false, false}},    // failure line: bright
+        {0x07, {0, false, false, false, false, false}},  // normal
+        {0x0F, {0, true, false, false, false, false}},   // bright
+        {0x0E, {0, true, false, false, false, false}},   // yellow: bright
+        {0x70, {0, false, false, true, false, false}},   // reverse (title, ESC=QUIT)
+        {0xF0, {0, false, true, true, false, false}},    // blinking reverse
+        {0x01, {0, false, false, false, true, false}},   // underline
+        {0x09, {0, true, false, false, true, false}},    // bright underline
+        {0x00, {0, false, false, false, false, true}},   // black on black: nothing shows
+        {0x8C, {0, true, true, false, false, false}},    // today: blinking bright
+        {0x1E, {0, true, false, false, false, false}},   // frame on blue: bright
+        {0x4E, {0, true, false, false, false, false}},   // failure line: bright
     };
     for (const auto& c : cases) EXPECT_EQ(LookOfAttribute(c.attr, plan), c.look) << int{c.attr};
 }

@@ -81,12 +81,14 @@ struct Size {
 // frame's bytes go to the emulator, which must then show exactly the frame.
 TEST(FrameWriter, EveryFrameReadsBackCellForCell) {
     const Size sizes[] = {{25, 80}, {24, 80}, {50, 80}, {30, 100}, {20, 60}, {25, 80}};
-    for (const char* name : {"tmux-256color", "xterm-256color", "linux", "vt100", "screen",
-                             "xterm"}) {
+    for (const char* name :
+         {"tmux-256color", "xterm-256color", "linux", "vt100", "screen", "xterm"}) {
         const Terminal t = Describe(name);
         for (const bool unicode : {true, false}) {
             std::mt19937 random(20240601);
-            auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+            auto pick = [&](int n) {
+                return static_cast<int>(random() % static_cast<unsigned>(n));
+            };
             FrameWriter writer(t.strings, t.plan, unicode);
             Screen screen;
             std::size_t size_index = 0;
@@ -106,8 +108,11 @@ TEST(FrameWriter, EveryFrameReadsBackCellForCell) {
                     const auto ch = static_cast<std::uint8_t>(pick(3) == 0 ? ' ' : pick(256));
                     const int run = pick(4) == 0 ? kScreenColumns - c : 1 + pick(8);
                     for (int i = 0; i < run && c + i < kScreenColumns; ++i) {
-                        screen.row(r)[c + i] = Cell{pick(5) == 0 ? ch : static_cast<std::uint8_t>(pick(256)), attr};
-                        if (pick(6) == 0) screen.row(r)[c + i] = Cell{pick(2) == 0 ? std::uint8_t{0} : std::uint8_t{' '}, 7};
+                        screen.row(r)[c + i] = Cell{
+                            pick(5) == 0 ? ch : static_cast<std::uint8_t>(pick(256)), attr};
+                        if (pick(6) == 0)
+                            screen.row(r)[c + i] = Cell{
+                                pick(2) == 0 ? std::uint8_t{0} : std::uint8_t{' '}, 7};
                     }
                     changed |= std::uint64_t{1} << r;
                 }
@@ -121,7 +126,7 @@ TEST(FrameWriter, EveryFrameReadsBackCellForCell) {
                 std::string bytes;
                 writer.write(frame, bytes);
                 vt.feed(bytes);
-                ExpectTerminalShows(vt, frame, t,  unicode,
+                ExpectTerminalShows(vt, frame, t, unicode,
                                     std::string(name) + (unicode ? " UTF-8" : " ASCII") +
                                         " frame " + std::to_string(frame_no));
                 if (HasFailure()) return;
@@ -189,8 +194,7 @@ TEST(FrameWriter, PensChangeByTheirDifference) {
     std::string bytes;
     writer.write(FrameOf(screen, 25, 80), bytes);
     const std::string drawn = bytes.substr(bytes.find("\x1b[2J") + 4);
-    const std::string expected =
-        "\x1b[93m\x1b[44ma\x1b[97mb\x1b[5mc\x1b(B\x1b[m\x1b[97m\x1b[44md";
+    const std::string expected = "\x1b[93m\x1b[44ma\x1b[97mb\x1b[5mc\x1b(B\x1b[m\x1b[97m\x1b[44md";
     EXPECT_EQ(drawn.substr(0, expected.size()), expected);
 }
 

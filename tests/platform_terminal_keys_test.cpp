@@ -99,8 +99,10 @@ TEST(TerminalKeys, CtrlCIsCtrlBreak) {
 }
 
 TEST(TerminalKeys, CharactersCodePage437LacksAreDropped) {
-    for (const char32_t ch : {U'€', U'ł', U'日', U'\u00C0', U'\u0085', char32_t{0x1F600}, char32_t{0}}) {
-        EXPECT_FALSE(HostKeyOfCharacter(ch).has_value()) << "U+" << std::hex << static_cast<unsigned>(ch);
+    for (const char32_t ch :
+         {U'€', U'ł', U'日', U'\u00C0', U'\u0085', char32_t{0x1F600}, char32_t{0}}) {
+        EXPECT_FALSE(HostKeyOfCharacter(ch).has_value())
+            << "U+" << std::hex << static_cast<unsigned>(ch);
     }
 }
 
@@ -142,14 +144,19 @@ TEST(TerminalKeys, BurstsOfInputDecodeInOrder) {
         {"typed ahead, Esc last", {Ch(U'a'), Fn(KEY_UP), Ch(0x1B)}, {0x1E61, 0x4800, 0x011B}},
         {"Alt-a is no Esc", {Ch(0x1B), Ch(U'a')}, {0x1E00}},
         {"Alt with a key of no PC Alt word", {Ch(0x1B), Ch(U'['), Ch(U'x')}, {}},
-        {"unknown sequence dropped whole", {Ch(0x1B), Ch(U'['), Ch(U'2'), Ch(U'5'), Ch(U'~'), Ch(U'x')},
+        {"unknown sequence dropped whole",
+         {Ch(0x1B), Ch(U'['), Ch(U'2'), Ch(U'5'), Ch(U'~'), Ch(U'x')},
          {0x2D78}},
-        {"unknown sequence with parameters", {Ch(0x1B), Ch(U'['), Ch(U'1'), Ch(U';'), Ch(U'9'), Ch(U'P')}, {}},
+        {"unknown sequence with parameters",
+         {Ch(0x1B), Ch(U'['), Ch(U'1'), Ch(U';'), Ch(U'9'), Ch(U'P')},
+         {}},
         {"unknown SS3 key dropped", {Ch(0x1B), Ch(U'O'), Ch(U'X'), Ch(U' ')}, {0x3920}},
         {"Alt with a function key dropped", {Ch(0x1B), Fn(KEY_LEFT), Ch(U'b')}, {0x3062}},
         {"sequence cut off by Esc", {Ch(0x1B), Ch(U'['), Ch(0x1B)}, {0x011B}},
         {"Ctrl-C among keys", {Ch(U'1'), Ch(0x03), Ch(U'2')}, {0x0231, 0xFFFF, 0x0332}},
-        {"dropped keys leave the rest", {Fn(KEY_MOUSE), Ch(U'€'), Fn(KEY_F(12)), Fn(KEY_HOME)}, {0x4700}},
+        {"dropped keys leave the rest",
+         {Fn(KEY_MOUSE), Ch(U'€'), Fn(KEY_F(12)), Fn(KEY_HOME)},
+         {0x4700}},
     };
     for (const auto& c : cases) EXPECT_EQ(Decode(c.events), c.words) << c.what;
 }

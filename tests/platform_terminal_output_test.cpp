@@ -31,13 +31,14 @@ TEST(TerminalOutput, AsciiLookAlikesKeepTheCalendarReadable) {
         {0xD5, '+'}, {0xB8, '+'}, {0xD4, '+'}, {0xBE, '+'},  // frame corners
         {0xCD, '='}, {0xB3, '|'},                            // frame lines
         {0x18, '^'}, {0x19, 'v'}, {0x1A, '>'}, {0x1B, '<'},  // the legend's arrows
-        {0x00, ' '}, {' ', ' '}, {'A', 'A'}, {'~', '~'},
-        {0x82, 'e'}, {0x81, 'u'}, {0x9A, 'U'}, {0xE1, 'B'}, {0xDB, '#'}, {0xFF, ' '},
+        {0x00, ' '}, {' ', ' '},  {'A', 'A'},  {'~', '~'},  {0x82, 'e'},
+        {0x81, 'u'}, {0x9A, 'U'}, {0xE1, 'B'}, {0xDB, '#'}, {0xFF, ' '},
     };
     for (const auto& c : cases) EXPECT_EQ(AsciiLookAlike(c.ch), c.shown) << std::hex << int{c.ch};
     for (int ch = 0; ch < 256; ++ch) {
         const char shown = AsciiLookAlike(static_cast<std::uint8_t>(ch));
-        EXPECT_TRUE(shown >= 0x20 && shown < 0x7F) << "byte " << ch << " shows as control " << int{shown};
+        EXPECT_TRUE(shown >= 0x20 && shown < 0x7F)
+            << "byte " << ch << " shows as control " << int{shown};
         EXPECT_EQ(GlyphOf(static_cast<std::uint8_t>(ch), false), static_cast<char32_t>(shown));
     }
     EXPECT_EQ(GlyphOf(0xD5, true), U'╒');
@@ -50,10 +51,10 @@ TEST(TerminalOutput, PaddingIsRemovedFromTerminfoStrings) {
         const char* written;
     };
     const Case cases[] = {
-        {"\033[H\033[J$<50>", "\033[H\033[J"},              // vt100 clear
+        {"\033[H\033[J$<50>", "\033[H\033[J"},               // vt100 clear
         {"\033[%i%p1%d;%p2%dH$<5>", "\033[%i%p1%d;%p2%dH"},  // vt100 cup
         {"$<2/>\033[0m$<3*>", "\033[0m"},
-        {"cost $5", "cost $5"},                             // a lone $ stays
+        {"cost $5", "cost $5"},  // a lone $ stays
         {"\033[m$<unclosed", "\033[m$<unclosed"},
         {"", ""},
     };
@@ -65,7 +66,7 @@ TEST(TerminalOutput, TheWaitEndsJustAfterTheNextSecond) {
     for (const long ns : {0L, 1L, 999'999L, 1'000'000L, 250'000'000L, 999'000'000L, 999'999'999L}) {
         const timespec now{1000, ns};
         const long wake_ns = ns + MillisecondsToNextSecond(now) * 1'000'000L;
-        EXPECT_GE(wake_ns, 1'000'000'000L) << ns;           // never before the second changes
+        EXPECT_GE(wake_ns, 1'000'000'000L) << ns;               // never before the second changes
         EXPECT_LE(wake_ns, 1'000'000'000L + 2'000'000L) << ns;  // and no more than 2 ms after
     }
 }
@@ -81,7 +82,9 @@ TEST(TerminalOutput, ClockReadingDropsFractionsOfHundredths) {
 // each frame the output sends arrives as one packet.
 class PacketTerminal {
 public:
-    PacketTerminal() { EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0, fds_), 0); }
+    PacketTerminal() {
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0, fds_), 0);
+    }
     ~PacketTerminal() {
         ::close(fds_[0]);
         ::close(fds_[1]);
@@ -111,12 +114,16 @@ struct Page {
     std::vector<platform::Cell> cells = std::vector<platform::Cell>(25 * 80);
     Page() {
         for (int c = 0; c < 24; ++c) cell(2, c) = {0xCD, 30};
-        for (int c = 0; c < 10; ++c) cell(24, c) = {static_cast<std::uint8_t>(" ESC=QUIT "[c]), 112};
+        for (int c = 0; c < 10; ++c)
+            cell(24, c) = {static_cast<std::uint8_t>(" ESC=QUIT "[c]), 112};
         write(0, 1, "Tuesday 12-31-91  11:05:09 pm", 15);
     }
-    platform::Cell& cell(int row, int col) { return cells[static_cast<std::size_t>(row * 80 + col)]; }
+    platform::Cell& cell(int row, int col) {
+        return cells[static_cast<std::size_t>(row * 80 + col)];
+    }
     void write(int row, int col, const char* text, std::uint8_t attr) {
-        for (int i = 0; text[i] != '\0'; ++i) cell(row, col + i) = {static_cast<std::uint8_t>(text[i]), attr};
+        for (int i = 0; text[i] != '\0'; ++i)
+            cell(row, col + i) = {static_cast<std::uint8_t>(text[i]), attr};
     }
     platform::Picture picture(std::uint64_t changed = ~std::uint64_t{0}) const {
         platform::Picture p;
@@ -133,9 +140,11 @@ void ExpectShows(const platform::test::Vt& vt, const Page& page, int rows, int c
     int wrong = 0;
     for (int r = 0; r < rows && r < 25 && wrong < 3; ++r) {
         for (int c = 0; c < cols && c < 80 && wrong < 3; ++c) {
-            const auto shows = platform::test::VtShows(vt.at(r, c), page.cells[static_cast<std::size_t>(r * 80 + c)], plan, true);
+            const auto shows = platform::test::VtShows(
+                vt.at(r, c), page.cells[static_cast<std::size_t>(r * 80 + c)], plan, true);
             if (!shows) {
-                ADD_FAILURE() << context << ": row " << r << " column " << c << ": " << shows.message();
+                ADD_FAILURE() << context << ": row " << r << " column " << c << ": "
+                              << shows.message();
                 ++wrong;
             }
         }
@@ -208,7 +217,6 @@ TEST(TerminalScreen, ASmallTerminalShowsWhatFitsAndTheSizeNeeded) {
     ExpectShows(large, page, 25, 80, t.plan, "after the resize");
 }
 
-
 // A terminal one row short of the picture (80 x 24) shows it without its topmost blank row (row 2
 // here, as on the calendar): the rows below move up by one, the cursor with them, and no notice.
 TEST(TerminalScreen, OneRowShortShowsAllButTheTopmostBlankRow) {
@@ -230,7 +238,8 @@ TEST(TerminalScreen, OneRowShortShowsAllButTheTopmostBlankRow) {
     for (int row = 0; row < 24; ++row) {
         const int from = row == 0 ? 0 : row + 1;
         for (int col = 0; col < 80; ++col) {
-            EXPECT_TRUE(platform::test::VtShows(vt.at(row, col), page.cell(from, col), t.plan, true))
+            EXPECT_TRUE(
+                platform::test::VtShows(vt.at(row, col), page.cell(from, col), t.plan, true))
                 << "terminal row " << row << " column " << col;
         }
     }

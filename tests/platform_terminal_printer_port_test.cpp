@@ -106,7 +106,8 @@ TEST_F(HostPrinterPort, NamedFileIsReadyAndCollectsTheBytes) {
     EXPECT_EQ(port.write("\r\n", 2), 0);
     EXPECT_EQ(sheet_oracle::ReadWholeFile(path), "\x1b@\r\n");
 
-    PrinterPort second(wait_, PrinterPort::kDefaultTimeoutMs);  // a later run appends, as a spool file would
+    PrinterPort second(
+        wait_, PrinterPort::kDefaultTimeoutMs);  // a later run appends, as a spool file would
     EXPECT_EQ(second.write("\a", 1), 0);
     EXPECT_EQ(sheet_oracle::ReadWholeFile(path), "\x1b@\r\n\a");
 }
@@ -202,14 +203,15 @@ TEST(PrinterTimeout, ComesFromTheEnvironmentInSeconds) {
         const char* value;  // nullptr: unset
         int ms;
     };
-    const Case cases[] = {{nullptr, 30'000}, {"", 30'000}, {"2", 2'000}, {"3600", 3'600'000},
-                          {"0", 30'000}, {"3601", 30'000}, {"-1", 30'000}, {"5s", 30'000}};
+    const Case cases[] = {{nullptr, 30'000}, {"", 30'000},     {"2", 2'000},   {"3600", 3'600'000},
+                          {"0", 30'000},     {"3601", 30'000}, {"-1", 30'000}, {"5s", 30'000}};
     const char* old = std::getenv("KESTRO1_LPT1_TIMEOUT");
     const std::string saved = old != nullptr ? old : "";
     for (const Case& c : cases) {
         if (c.value != nullptr) ::setenv("KESTRO1_LPT1_TIMEOUT", c.value, 1);
         else ::unsetenv("KESTRO1_LPT1_TIMEOUT");
-        EXPECT_EQ(platform::terminal::PrinterTimeoutFromEnvironment(), c.ms) << (c.value ? c.value : "unset");
+        EXPECT_EQ(platform::terminal::PrinterTimeoutFromEnvironment(), c.ms)
+            << (c.value ? c.value : "unset");
     }
     if (old != nullptr) ::setenv("KESTRO1_LPT1_TIMEOUT", saved.c_str(), 1);
     else ::unsetenv("KESTRO1_LPT1_TIMEOUT");

@@ -84,7 +84,8 @@ TEST_F(TextFileTest, SheetIsWrittenByteForByteAndRenamedIntoPlace) {
     ASSERT_EQ(platform::INOUTRES(), 0);
     EXPECT_TRUE(file.is_open());
     const std::string expected = write_sheet(file);
-    EXPECT_EQ(entries_of(vm.files_dir()).count("SHEET.TXT"), 0u) << "the target appears only at CLOSE";
+    EXPECT_EQ(entries_of(vm.files_dir()).count("SHEET.TXT"), 0u)
+        << "the target appears only at CLOSE";
     file.CLOSE();
     EXPECT_EQ(platform::INOUTRES(), 0);
     EXPECT_FALSE(file.is_open());
@@ -209,10 +210,11 @@ TEST_F(TextFileTest, CreateFailuresGiveDosCodes) {
     ASSERT_EQ(::mkdir(path("SUB").c_str(), 0755), 0);
     // The test may run as root: the missing write bits must count all the same.
     const CreateFault cases[] = {
-        {"C:\\READONLY.TXT", 5}, {"C:\\RODIR\\IN.TXT", 5}, {"C:\\RODIR\\NEW.TXT", 5},
-        {"C:\\SUB", 5},          {"C:\\SUB\\", 5},         {"C:", 5},
-        {"C:\\NODIR\\X.TXT", 3}, {"D:\\X.TXT", 3},         {"C:\\A*B.TXT", 5},
-        {"C:\\READONLY.TXT\\X", 3},
+        {"C:\\READONLY.TXT", 5},   {"C:\\RODIR\\IN.TXT", 5},
+        {"C:\\RODIR\\NEW.TXT", 5}, {"C:\\SUB", 5},
+        {"C:\\SUB\\", 5},          {"C:", 5},
+        {"C:\\NODIR\\X.TXT", 3},   {"D:\\X.TXT", 3},
+        {"C:\\A*B.TXT", 5},        {"C:\\READONLY.TXT\\X", 3},
     };
     for (const CreateFault& c : cases) {
         platform::TextFile file;
@@ -386,8 +388,12 @@ TEST_F(TextFileTest, NumbersAreRightAlignedInTheirField) {
         std::string text;
     };
     const Case cases[] = {
-        {0, 0, "0"},          {7, 3, "  7"},         {31, 3, " 31"},
-        {1991, 2, "1991"},    {-12, 5, "  -12"},     {LONG_MIN, 0, std::to_string(LONG_MIN)},
+        {0, 0, "0"},
+        {7, 3, "  7"},
+        {31, 3, " 31"},
+        {1991, 2, "1991"},
+        {-12, 5, "  -12"},
+        {LONG_MIN, 0, std::to_string(LONG_MIN)},
         {5, 70, std::string(69, ' ') + "5"},
     };
     for (const Case& c : cases) {

@@ -27,9 +27,15 @@ protected:
 
 TEST_F(PrinterUnit, OkToPrintFollowsTheStatusTable) {
     const StatusCase cases[] = {
-        {0x90, true, ""},  {0x10, true, ""},  {0x01, true, ""},  {0x00, true, ""},  {0xD0, true, ""},
-        {0x18, false, "Printer off line!"},  {0x38, false, "Printer off line!"},
-        {0x08, false, "I/O Error!"},         {0x28, false, "I/O Error!"},
+        {0x90, true, ""},
+        {0x10, true, ""},
+        {0x01, true, ""},
+        {0x00, true, ""},
+        {0xD0, true, ""},
+        {0x18, false, "Printer off line!"},
+        {0x38, false, "Printer off line!"},
+        {0x08, false, "I/O Error!"},
+        {0x28, false, "I/O Error!"},
         {0x30, false, "Disconnected or Out of Paper!"},
         {0x20, false, "Disconnected or Out of Paper!"},
     };
@@ -61,7 +67,9 @@ TEST_F(PrinterUnit, ControlOperationsSendTheirEscPBytes) {
         {kestro::SUPERSCRIPT, std::string("\x1bS\0", 3)},  // the byte 00h, not the digit "0"
         {kestro::SUBSUPEROFF, "\x1bT"},
         {kestro::DOUBLESTRIKE, "\x1bG"},
-        {kestro::EMPHASIZE, "\x1b" "E"},
+        {kestro::EMPHASIZE,
+         "\x1b"
+         "E"},
     };
     Attach();
     std::string expected;

@@ -24,9 +24,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::VirtualMachine;
 using output_runs::AllAttrs;
 using output_runs::CellText;
+using platform::VirtualMachine;
 
 constexpr auto kEnter = VirtualMachine::kEnter;
 constexpr auto kEsc = VirtualMachine::kEsc;
@@ -37,13 +37,18 @@ constexpr const char* kThanks = " Thanks for using KESTRO1.EXE calendar utility.
 
 std::set<std::string> Entries(const std::string& dir) {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
     return names;
 }
 
-void Put(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void Put(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
 
-std::string ErrorCreating(const std::string& shown) { return " Error creating " + shown + " !    <press any key> "; }
+std::string ErrorCreating(const std::string& shown) {
+    return " Error creating " + shown + " !    <press any key> ";
+}
 
 bool ClosingScreenShown() {
     return platform::SCREENHEIGHT() == 25 && CellText(25, 17, 48) == kThanks;
@@ -51,8 +56,10 @@ bool ClosingScreenShown() {
 
 // Gives the run its keys one per wait and calls `look(n)` before the n-th key (from 0) is given,
 // so a test can read the screen at any point of one run.
-void FeedOnePerWait(VirtualMachine& vm, std::vector<std::uint16_t> keys, std::function<void(std::size_t)> look) {
-    vm.on_wait([keys = std::move(keys), look = std::move(look), next = std::size_t{0}](VirtualMachine& m) mutable {
+void FeedOnePerWait(VirtualMachine& vm, std::vector<std::uint16_t> keys,
+                    std::function<void(std::size_t)> look) {
+    vm.on_wait([keys = std::move(keys), look = std::move(look),
+                next = std::size_t{0}](VirtualMachine& m) mutable {
         if (m.keys_left() > 0 || next >= keys.size()) return;
         look(next);
         m.keys({keys[next++]});
@@ -62,7 +69,9 @@ void FeedOnePerWait(VirtualMachine& vm, std::vector<std::uint16_t> keys, std::fu
 class Faults : public ::testing::Test {
 protected:
     Faults() { vm.set_clock(kMay1991); }
-    std::string Read(const std::string& name) const { return sheet_oracle::ReadWholeFile(vm.file_path(name)); }
+    std::string Read(const std::string& name) const {
+        return sheet_oracle::ReadWholeFile(vm.file_path(name));
+    }
     VirtualMachine vm;
 };
 
@@ -84,7 +93,8 @@ TEST_F(Faults, ReadOnlyDirectoryRefusesNewAndReplacedFiles) {
         vm.keys({Key('f')}).type(c.typed).keys({kEnter});
         if (c.asks) vm.type("y");
         EXPECT_EQ(vm.run(kestro::KESTRO1), VirtualMachine::kScriptEnded) << c.typed;
-        EXPECT_EQ(CellText(24, 1, static_cast<int>(ErrorCreating(c.shown).size())), ErrorCreating(c.shown));
+        EXPECT_EQ(CellText(24, 1, static_cast<int>(ErrorCreating(c.shown).size())),
+                  ErrorCreating(c.shown));
         EXPECT_TRUE(AllAttrs(24, 1, static_cast<int>(ErrorCreating(c.shown).size()), 78));
         EXPECT_EQ(vm.beeps(), 1);
         EXPECT_EQ(Entries(dir), std::set<std::string>{"OLD.TXT"}) << c.typed;
@@ -124,16 +134,20 @@ TEST_F(Faults, ControlCharactersInThePathAreShownMappedAndRefused) {
         keys.push_back(kEsc);    // key 9: dismisses it, then leaves the calendar
         FeedOnePerWait(machine, keys, [&](std::size_t n) {
             if (n == 8) {
-                EXPECT_EQ(CellText(24, 24, 7), std::string("A") + c.shown_as + "B.TXT") << c.shown_as;
-                EXPECT_EQ(platform::ScreenCell(24, 25).attr, 7) << "the control character in its attribute";
+                EXPECT_EQ(CellText(24, 24, 7), std::string("A") + c.shown_as + "B.TXT")
+                    << c.shown_as;
+                EXPECT_EQ(platform::ScreenCell(24, 25).attr, 7)
+                    << "the control character in its attribute";
                 EXPECT_TRUE(AllAttrs(24, 26, 5, 112));
             }
             if (n == 9) {
-                EXPECT_EQ(CellText(24, 1, static_cast<int>(ErrorCreating(shown).size())), ErrorCreating(shown))
+                EXPECT_EQ(CellText(24, 1, static_cast<int>(ErrorCreating(shown).size())),
+                          ErrorCreating(shown))
                     << c.shown_as;
             }
         });
-        EXPECT_EQ(machine.run(kestro::KESTRO1), 0) << "the key after the message is the next command";
+        EXPECT_EQ(machine.run(kestro::KESTRO1), 0)
+            << "the key after the message is the next command";
         EXPECT_EQ(machine.beeps(), 1);
         EXPECT_TRUE(fs::is_empty(machine.files_dir()));
     }
@@ -168,16 +182,20 @@ TEST_F(Faults, DiskFullWhileReplacingKeepsTheWholeEarlierSheet) {
         machine.set_clock(kMay1991);
         machine.keys({Key('f')}).type("a.txt").keys({kEnter});
         EXPECT_EQ(machine.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
-        ASSERT_EQ(sheet_oracle::ReadWholeFile(machine.file_path("A.TXT")), sheet_oracle::FileSheet(1991));
+        ASSERT_EQ(sheet_oracle::ReadWholeFile(machine.file_path("A.TXT")),
+                  sheet_oracle::FileSheet(1991));
 
         if (f.write_err >= 0) machine.fail_file_write(1, f.write_err);
         machine.fail_file_sync(f.sync_err);
         machine.keys({VirtualMachine::kRight, Key('f')}).type("a.txt").keys({kEnter});
         machine.type("y");  // replace it
         EXPECT_EQ(machine.run(kestro::KESTRO1), 101);
-        EXPECT_EQ(machine.final_text().rfind("Runtime error 101 at ", 0), 0u) << machine.final_text();
-        EXPECT_EQ(sheet_oracle::ReadWholeFile(machine.file_path("A.TXT")), sheet_oracle::FileSheet(1991));
-        EXPECT_EQ(Entries(machine.files_dir()), std::set<std::string>{"A.TXT"}) << "no temporary file";
+        EXPECT_EQ(machine.final_text().rfind("Runtime error 101 at ", 0), 0u)
+            << machine.final_text();
+        EXPECT_EQ(sheet_oracle::ReadWholeFile(machine.file_path("A.TXT")),
+                  sheet_oracle::FileSheet(1991));
+        EXPECT_EQ(Entries(machine.files_dir()), std::set<std::string>{"A.TXT"})
+            << "no temporary file";
     }
 }
 
@@ -201,7 +219,8 @@ TEST_F(Faults, FileModeReportsThenShowsTheClosingScreen) {
 // row 24 and nothing sent; ready: the whole sheet. Either way the closing screen follows.
 TEST_F(Faults, PrintModeFollowsEveryPrinterStatus) {
     const std::string stream = sheet_oracle::PrinterStream(1991);
-    const std::string not_ready = " Error sending C:\\RUVAVADU.TXT to printer LPT1 !  <press any key> ";
+    const std::string not_ready =
+        " Error sending C:\\RUVAVADU.TXT to printer LPT1 !  <press any key> ";
     for (int status = 0; status < 256; ++status) {
         VirtualMachine machine;
         machine.set_clock(kMay1991).set_printer_status(static_cast<std::uint8_t>(status));

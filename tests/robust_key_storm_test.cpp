@@ -83,10 +83,18 @@ void CalendarWithAPlainDefaultPath() {
 // frames and headers (30, 31), failure line and question (78, 79), titles, hints, field (112).
 bool IsProgramAttribute(std::uint8_t attr) {
     switch (attr) {
-        case 7: case 10: case 12: case 14: case 15: case 30: case 31: case 78: case 79: case 112: case 140:
-            return true;
-        default:
-            return false;
+        case 7:
+        case 10:
+        case 12:
+        case 14:
+        case 15:
+        case 30:
+        case 31:
+        case 78:
+        case 79:
+        case 112:
+        case 140: return true;
+        default: return false;
     }
 }
 
@@ -95,10 +103,14 @@ bool IsProgramAttribute(std::uint8_t attr) {
 bool IsProgramCharacter(std::uint8_t ch) {
     if (ch == 0x00 || (ch >= 0x20 && ch <= 0x7E) || (ch >= 0x18 && ch <= 0x1B)) return true;
     switch (ch) {
-        case 0xD5: case 0xCD: case 0xB8: case 0xB3: case 0xD4: case 0xBE:  // ╒ ═ ╕ │ ╘ ╛
+        case 0xD5:
+        case 0xCD:
+        case 0xB8:
+        case 0xB3:
+        case 0xD4:
+        case 0xBE:  // ╒ ═ ╕ │ ╘ ╛
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -116,7 +128,8 @@ const Cell& CellAt(const platform::Picture& picture, int row, int col) {
 // Column 1 (Sunday) .. 7 (Saturday) of the first day of a month, from <chrono>.
 int FirstWeekdayColumn(int year, int month) {
     using namespace std::chrono;
-    const year_month_day first{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)}, day{1}};
+    const year_month_day first{std::chrono::year{year},
+                               std::chrono::month{static_cast<unsigned>(month)}, day{1}};
     return kestro::ColumnOfWeekday(static_cast<int>(weekday{sys_days{first}}.c_encoding()));
 }
 
@@ -158,8 +171,8 @@ bool ConsumeWholeSheets(const std::string& bytes, std::size_t& pos, bool printer
         if (!kestro::IsSupportedYear(year)) return false;
         bool matched = false;
         for (int variant = printer_variant_allowed ? 0 : 1; variant < 2 && !matched; ++variant) {
-            const std::string sheet =
-                variant == 0 ? sheet_oracle::PrinterStream(year) : sheet_oracle::FileSheet(year);
+            const std::string sheet = variant == 0 ? sheet_oracle::PrinterStream(year)
+                                                   : sheet_oracle::FileSheet(year);
             if (bytes.compare(pos, sheet.size(), sheet) == 0) {
                 pos += sheet.size();
                 matched = true;
@@ -174,7 +187,9 @@ class Storm {
 public:
     // Each storm draws from the base seed mixed with a number of its own.
     Storm(std::uint64_t seed, std::uint64_t salt, std::vector<DisplayType> displays)
-        : seed_(seed), rng_(seed ^ (salt * 0x9E3779B97F4A7C15ull)), displays_(std::move(displays)) {}
+        : seed_(seed),
+          rng_(seed ^ (salt * 0x9E3779B97F4A7C15ull)),
+          displays_(std::move(displays)) {}
 
     // Runs whole programs until `keys` keys were driven or a check failed.
     void Drive(long keys) {
@@ -193,13 +208,16 @@ private:
 
     void RunOnce(long total_keys) {
         ++runs_;
-        VirtualMachine vm(displays_[static_cast<std::size_t>(Uniform(0, static_cast<int>(displays_.size()) - 1))]);
+        VirtualMachine vm(displays_[static_cast<std::size_t>(
+            Uniform(0, static_cast<int>(displays_.size()) - 1))]);
         // Now and then a system date outside 1901-2099 (DOS dates reach 2107): the calendar then
         // shows the nearest year in range.
         static const int kDatesOutOfRange[] = {1897, 1900, 2100, 2107};
-        const int year = Chance(0.1) ? kDatesOutOfRange[Uniform(0, 3)] : Uniform(kestro::kFirstYear, kestro::kLastYear);
+        const int year = Chance(0.1) ? kDatesOutOfRange[Uniform(0, 3)]
+                                     : Uniform(kestro::kFirstYear, kestro::kLastYear);
         const int month = Uniform(1, 12);
-        vm.set_clock({year, month, Uniform(1, 28), Uniform(0, 23), Uniform(0, 59), Uniform(0, 59), Uniform(0, 99)});
+        vm.set_clock({year, month, Uniform(1, 28), Uniform(0, 23), Uniform(0, 59), Uniform(0, 59),
+                      Uniform(0, 99)});
         vm.set_printer_status(Chance(0.75) ? 0x90 : static_cast<std::uint8_t>(Uniform(0, 255)));
         vm.set_starts_in_font8x8(Chance(0.2));
         vm.set_stdout_is_terminal(Chance(0.2));
@@ -216,7 +234,8 @@ private:
         vm.on_wait([this](VirtualMachine& machine) { OnWait(machine); });
 
         // Arguments: mostly none; sometimes each mode letter in its spellings, or a rejected one.
-        static const char* const kArgs[] = {"S", "s", "Screen", "P", "p", "F", "f", "file", "x", "/P", "1991"};
+        static const char* const kArgs[] = {"S", "s",    "Screen", "P",  "p",   "F",
+                                            "f", "file", "x",      "/P", "1991"};
         int code = 0;
         const char* arg = nullptr;
         if (plain_default_) {
@@ -225,20 +244,25 @@ private:
             code = vm.run(kestro::KESTRO1);
         } else {
             arg = kArgs[Uniform(0, static_cast<int>(std::size(kArgs)) - 1)];
-            code = Chance(0.2) ? vm.run(kestro::KESTRO1, {arg, "P"}) : vm.run(kestro::KESTRO1, {arg});
+            code = Chance(0.2) ? vm.run(kestro::KESTRO1, {arg, "P"})
+                               : vm.run(kestro::KESTRO1, {arg});
         }
         if (!failure_.empty()) return;
         CheckOutputs(vm);
         if (!failure_.empty()) return;
 
         if (code != 0 && code != 255 && code != VirtualMachine::kScriptEnded)
-            return Fail(vm, "the run ended with exit code " + std::to_string(code) + " and \"" + vm.final_text() + "\"");
-        if (code == 255 && vm.final_text() != "^C\r\n") return Fail(vm, "Ctrl-Break ended without \"^C\"");
+            return Fail(vm, "the run ended with exit code " + std::to_string(code) + " and \"" +
+                                vm.final_text() + "\"");
+        if (code == 255 && vm.final_text() != "^C\r\n")
+            return Fail(vm, "Ctrl-Break ended without \"^C\"");
         if (!vm.left()) return Fail(vm, "the machine was not left");
-        const bool known_mode = arg == nullptr || std::string("SsPpFf").find(arg[0]) != std::string::npos;
+        const bool known_mode = arg == nullptr ||
+                                std::string("SsPpFf").find(arg[0]) != std::string::npos;
         if (code == 0 && known_mode && !plain_default_) {
             const platform::Picture& last = vm.last_picture();
-            if (last.rows != 25 || RowText(last, 25, 17, 48) != " Thanks for using KESTRO1.EXE calendar utility. ")
+            if (last.rows != 25 ||
+                RowText(last, 25, 17, 48) != " Thanks for using KESTRO1.EXE calendar utility. ")
                 return Fail(vm, "exit code 0 without the closing screen on 25 rows");
         }
     }
@@ -297,24 +321,66 @@ private:
     HostStep RandomStep() {
         // Weights per thousand-ish: raw key words, extended keys, the calendar's commands (year
         // keys, M, P, F weighted in), ESC (per run), Ctrl-Break, and the editor's keys.
-        enum Kind { Raw, Extended, YearKey, MKey, PKey, FKey, Esc, Break, Enter, Space, Answer, Typed,
-                    Editing, Control, Other, kKinds };
-        std::discrete_distribution<int> kinds(
-            {120.0, 80.0, 200.0, 60.0, 50.0, 70.0, double(esc_weight_), 5.0, 60.0, 40.0, 40.0, 100.0, 40.0, 10.0, 30.0});
-        static const std::uint16_t kYearKeys[] = {VirtualMachine::kUp, VirtualMachine::kDown, VirtualMachine::kLeft,
-                                                  VirtualMachine::kRight, VirtualMachine::kHome,
-                                                  0x48E0, 0x50E0, 0x4BE0, 0x4DE0, 0x47E0};  // grey keys
-        static const std::uint16_t kEditing[] = {VirtualMachine::kBackspace, VirtualMachine::kDel, VirtualMachine::kIns,
-                                                 VirtualMachine::kEnd, VirtualMachine::kCtrlLeft,
-                                                 VirtualMachine::kCtrlRight, VirtualMachine::kTab, 0x0E7F};
-        static const std::uint16_t kOther[] = {VirtualMachine::kPgUp, VirtualMachine::kPgDn, VirtualMachine::kF1,
-                                               0x4400, 0x4737, 0x4838, 0x4939, 0x4B34, 0x4C35, 0x4D36, 0x4F31, 0x5032,
-                                               0x5133, 0x5230, 0x532E, 0xE00D, 0x1C0A};
+        enum Kind {
+            Raw,
+            Extended,
+            YearKey,
+            MKey,
+            PKey,
+            FKey,
+            Esc,
+            Break,
+            Enter,
+            Space,
+            Answer,
+            Typed,
+            Editing,
+            Control,
+            Other,
+            kKinds
+        };
+        std::discrete_distribution<int> kinds({120.0, 80.0, 200.0, 60.0, 50.0, 70.0,
+                                               double(esc_weight_), 5.0, 60.0, 40.0, 40.0, 100.0,
+                                               40.0, 10.0, 30.0});
+        static const std::uint16_t kYearKeys[] = {VirtualMachine::kUp,
+                                                  VirtualMachine::kDown,
+                                                  VirtualMachine::kLeft,
+                                                  VirtualMachine::kRight,
+                                                  VirtualMachine::kHome,
+                                                  0x48E0,
+                                                  0x50E0,
+                                                  0x4BE0,
+                                                  0x4DE0,
+                                                  0x47E0};  // grey keys
+        static const std::uint16_t kEditing[] = {
+            VirtualMachine::kBackspace, VirtualMachine::kDel,
+            VirtualMachine::kIns,       VirtualMachine::kEnd,
+            VirtualMachine::kCtrlLeft,  VirtualMachine::kCtrlRight,
+            VirtualMachine::kTab,       0x0E7F};
+        static const std::uint16_t kOther[] = {VirtualMachine::kPgUp,
+                                               VirtualMachine::kPgDn,
+                                               VirtualMachine::kF1,
+                                               0x4400,
+                                               0x4737,
+                                               0x4838,
+                                               0x4939,
+                                               0x4B34,
+                                               0x4C35,
+                                               0x4D36,
+                                               0x4F31,
+                                               0x5032,
+                                               0x5133,
+                                               0x5230,
+                                               0x532E,
+                                               0xE00D,
+                                               0x1C0A};
         HostStep step;
         switch (kinds(rng_)) {
             case Raw: step.word = static_cast<std::uint16_t>(Uniform(0, 0xFFFF)); break;
             case Extended: step.word = static_cast<std::uint16_t>(Uniform(0, 255) << 8); break;
-            case YearKey: step.word = kYearKeys[Uniform(0, static_cast<int>(std::size(kYearKeys)) - 1)]; break;
+            case YearKey:
+                step.word = kYearKeys[Uniform(0, static_cast<int>(std::size(kYearKeys)) - 1)];
+                break;
             case MKey: step.word = VirtualMachine::key_of(Chance(0.5) ? 'm' : 'M'); break;
             case PKey: step.word = VirtualMachine::key_of(Chance(0.5) ? 'p' : 'P'); break;
             case FKey: step.word = VirtualMachine::key_of(Chance(0.5) ? 'f' : 'F'); break;
@@ -323,11 +389,18 @@ private:
             case Enter: step.word = VirtualMachine::kEnter; break;
             case Space: step.word = VirtualMachine::kSpace; break;
             case Answer: step.word = VirtualMachine::key_of("yYnN"[Uniform(0, 3)]); break;
-            case Typed: step.word = VirtualMachine::key_of(static_cast<char>(Uniform(0x20, 0x7E))); break;
-            case Editing: step.word = kEditing[Uniform(0, static_cast<int>(std::size(kEditing)) - 1)]; break;
+            case Typed:
+                step.word = VirtualMachine::key_of(static_cast<char>(Uniform(0x20, 0x7E)));
+                break;
+            case Editing:
+                step.word = kEditing[Uniform(0, static_cast<int>(std::size(kEditing)) - 1)];
+                break;
             case Control: {
-                const int letter = Uniform(1, 26);  // Ctrl-A .. Ctrl-Z: the letter's scan code, code 1..26
-                step.word = static_cast<std::uint16_t>((VirtualMachine::key_of(static_cast<char>('a' + letter - 1)) & 0xFF00) | letter);
+                const int letter = Uniform(
+                    1, 26);  // Ctrl-A .. Ctrl-Z: the letter's scan code, code 1..26
+                step.word = static_cast<std::uint16_t>(
+                    (VirtualMachine::key_of(static_cast<char>('a' + letter - 1)) & 0xFF00) |
+                    letter);
                 break;
             }
             default: step.word = kOther[Uniform(0, static_cast<int>(std::size(kOther)) - 1)]; break;
@@ -338,10 +411,12 @@ private:
     // The screen as the terminal would show it now.
     MessageRow CheckScreen(VirtualMachine& vm) {
         const platform::Picture& picture = vm.last_picture();
-        if (picture.cells == nullptr) return Fail(vm, "the program waits before anything was shown"), MessageRow::Other;
+        if (picture.cells == nullptr)
+            return Fail(vm, "the program waits before anything was shown"), MessageRow::Other;
         const int rows = picture.rows;
         const bool tall_allowed = vm.display() >= DisplayType::EGA;
-        if (rows != platform::SCREENHEIGHT() || !(rows == 25 || (tall_allowed && (rows == 43 || rows == 50))))
+        if (rows != platform::SCREENHEIGHT() ||
+            !(rows == 25 || (tall_allowed && (rows == 43 || rows == 50))))
             return Fail(vm, "the screen has " + std::to_string(rows) + " rows"), MessageRow::Other;
         if (picture.cursor_row < 1 || picture.cursor_row > rows || picture.cursor_col < 1 ||
             picture.cursor_col > platform::kScreenColumns)
@@ -350,15 +425,19 @@ private:
             for (int c = 1; c <= platform::kScreenColumns; ++c) {
                 const Cell& cell = CellAt(picture, r, c);
                 if (!IsProgramAttribute(cell.attr))
-                    return Fail(vm, "attribute " + std::to_string(cell.attr) + " at " + Where(r, c)), MessageRow::Other;
+                    return Fail(vm,
+                                "attribute " + std::to_string(cell.attr) + " at " + Where(r, c)),
+                           MessageRow::Other;
                 if (r != rows - 1 && !IsProgramCharacter(cell.ch))
-                    return Fail(vm, "character " + std::to_string(cell.ch) + " at " + Where(r, c)), MessageRow::Other;
+                    return Fail(vm, "character " + std::to_string(cell.ch) + " at " + Where(r, c)),
+                           MessageRow::Other;
             }
         }
         CheckYearOnView(vm, picture);
 
         if (prompt_guard::PathPromptShown(picture)) return MessageRow::PathPrompt;
-        if (RowText(picture, rows - 1, 1, 11) == " Overwrite " && CellAt(picture, rows - 1, 1).attr == 79)
+        if (RowText(picture, rows - 1, 1, 11) == " Overwrite " &&
+            CellAt(picture, rows - 1, 1).attr == 79)
             return MessageRow::OverwriteQuestion;
         return MessageRow::Other;
     }
@@ -371,7 +450,8 @@ private:
         const std::string title = RowText(picture, 1, kestro::kTitleColumn, 6);
         int year = 0;
         for (int i = 1; i <= 4; ++i) {
-            if (title[i] < '0' || title[i] > '9') return Fail(vm, "the year title reads \"" + title + "\"");
+            if (title[i] < '0' || title[i] > '9')
+                return Fail(vm, "the year title reads \"" + title + "\"");
             year = year * 10 + (title[i] - '0');
         }
         if (title[0] != ' ' || title[5] != ' ' || !kestro::IsSupportedYear(year))
@@ -383,8 +463,8 @@ private:
         if (month == 0) return;  // the panels were written over (the sheet on the console)
         const int column = FirstWeekdayColumn(year, month);
         if (RowText(picture, 5, 1, 24).substr(static_cast<std::size_t>(3 * column - 1), 2) != " 1")
-            Fail(vm, "the first panel does not start on the weekday of 1 " + std::string(month == 1 ? "January " : "July ") +
-                         std::to_string(year));
+            Fail(vm, "the first panel does not start on the weekday of 1 " +
+                         std::string(month == 1 ? "January " : "July ") + std::to_string(year));
     }
 
     // Files, the printer and standard output since the last check.
@@ -396,13 +476,15 @@ private:
             if (!export_may_write_)
                 return Fail(vm, "a file changed although no export was accepted");
             for (const auto& [name, inode] : files) {
-                if (name.find(".kestro1-") != std::string::npos) return Fail(vm, "a temporary file was left: " + name);
+                if (name.find(".kestro1-") != std::string::npos)
+                    return Fail(vm, "a temporary file was left: " + name);
                 const auto old = files_.find(name);
                 if (old != files_.end() && old->second == inode) continue;
                 const std::string bytes = sheet_oracle::ReadWholeFile(vm.file_path(name));
                 std::size_t pos = 0;
                 const int year = YearOfSheetAt(bytes, 0);
-                if (!ConsumeWholeSheets(bytes, pos, false) || year == 0 || bytes.size() != sheet_oracle::FileSheet(year).size())
+                if (!ConsumeWholeSheets(bytes, pos, false) || year == 0 ||
+                    bytes.size() != sheet_oracle::FileSheet(year).size())
                     return Fail(vm, "the file " + name + " is not one whole year sheet");
                 ++files_written_;
             }
@@ -427,16 +509,19 @@ private:
         if (recent_.size() > 24) recent_.pop_front();
     }
 
-    static std::string Where(int row, int col) { return "row " + std::to_string(row) + ", column " + std::to_string(col); }
+    static std::string Where(int row, int col) {
+        return "row " + std::to_string(row) + ", column " + std::to_string(col);
+    }
 
     void Fail(VirtualMachine& vm, const std::string& what) {
         if (!failure_.empty()) return;
         std::ostringstream out;
         char seed[32];
         std::snprintf(seed, sizeof seed, "0x%" PRIX64, seed_);
-        out << what << "\n  seed " << seed << " (KESTRO1_STORM_SEED), run " << runs_ << ", key " << run_keys_
-            << " of the run, " << keys_driven_ << " keys in all; display " << static_cast<int>(vm.display())
-            << (plain_default_ ? ", plain default path" : "") << "\n  last keys:";
+        out << what << "\n  seed " << seed << " (KESTRO1_STORM_SEED), run " << runs_ << ", key "
+            << run_keys_ << " of the run, " << keys_driven_ << " keys in all; display "
+            << static_cast<int>(vm.display()) << (plain_default_ ? ", plain default path" : "")
+            << "\n  last keys:";
         for (const auto& key : recent_) out << ' ' << key;
         out << "\n" << platform::test::ScreenDump();
         failure_ = out.str();
@@ -450,7 +535,7 @@ private:
     long run_budget_ = 0, run_keys_ = 0;
     int esc_weight_ = 20;
     bool plain_default_ = false;
-    int prompt_keys_ = 0;  // keys given to the path prompt on screen
+    int prompt_keys_ = 0;            // keys given to the path prompt on screen
     bool question_open_ = false;     // the overwrite question reads keys (its row may be clear)
     bool export_may_write_ = false;  // the last key answered the prompt or the question
     std::map<std::string, unsigned long long> files_;
@@ -474,15 +559,17 @@ TEST_P(KeyStorm, NothingBreaksBetweenTwoKeys) {
     storm.Drive(kKeysPerStorm);
     ASSERT_TRUE(storm.failure().empty()) << storm.failure();
     EXPECT_EQ(storm.keys_driven(), kKeysPerStorm);
-    std::printf("[ storm    ] %s: %ld keys in %ld runs, %ld files written, %ld sheets printed\n", GetParam().name,
-                storm.keys_driven(), storm.runs(), storm.files_written(), storm.sheets_printed());
+    std::printf("[ storm    ] %s: %ld keys in %ld runs, %ld files written, %ld sheets printed\n",
+                GetParam().name, storm.keys_driven(), storm.runs(), storm.files_written(),
+                storm.sheets_printed());
 }
 
-INSTANTIATE_TEST_SUITE_P(Displays, KeyStorm,
-                         ::testing::Values(StormCase{"Vga", 0, {DisplayType::VGA}},
-                                           StormCase{"Ega", 1, {DisplayType::EGA, DisplayType::PGC}},
-                                           StormCase{"Cga", 2, {DisplayType::CGA, DisplayType::MCGA}},
-                                           StormCase{"Mono", 3, {DisplayType::MONOHERC, DisplayType::VGA}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Displays, KeyStorm,
+    ::testing::Values(StormCase{"Vga", 0, {DisplayType::VGA}},
+                      StormCase{"Ega", 1, {DisplayType::EGA, DisplayType::PGC}},
+                      StormCase{"Cga", 2, {DisplayType::CGA, DisplayType::MCGA}},
+                      StormCase{"Mono", 3, {DisplayType::MONOHERC, DisplayType::VGA}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

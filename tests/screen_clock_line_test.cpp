@@ -52,7 +52,8 @@ TEST_F(ClockLine, WorkedExamplesAndHourEdges) {
 TEST_F(ClockLine, AShorterLineAfterMidnightLeavesNoStaleTail) {
     ShowAt({1992, 1, 4, 23, 59, 59, 0});  // Saturday, 32 characters
     ShowAt({1992, 1, 5, 0, 0, 0, 0});     // Sunday, 30 characters
-    ExpectScreen(1, 1, {" Sunday 01-05-92  12:00:00 am    ###"}, {std::string(33, 'c') + "mmm"}, kLegend);
+    ExpectScreen(1, 1, {" Sunday 01-05-92  12:00:00 am    ###"}, {std::string(33, 'c') + "mmm"},
+                 kLegend);
 }
 
 // A machine whose clock ticks on at every reading: one second before midnight of New Year's Eve

@@ -19,14 +19,16 @@ using platform::test::ExpectScreen;
 
 constexpr std::uint8_t kMarkerAttr = 0x5D;
 
-const platform::test::Legend kLegend = {{'f', 30}, {'h', 31}, {'t', 112}, {'w', 7},   {'y', 14},
-                                   {'r', 12}, {'g', 10}, {'b', 140}, {'m', kMarkerAttr}};
+const platform::test::Legend kLegend = {{'f', 30}, {'h', 31},  {'t', 112},
+                                        {'w', 7},  {'y', 14},  {'r', 12},
+                                        {'g', 10}, {'b', 140}, {'m', kMarkerAttr}};
 
 class MonthPanel : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::AttachMachine(vm_);
-        for (int row = 1; row <= platform::SCREENHEIGHT(); ++row) platform::FASTFILL(80, '#', row, 1, kMarkerAttr);
+        for (int row = 1; row <= platform::SCREENHEIGHT(); ++row)
+            platform::FASTFILL(80, '#', row, 1, kMarkerAttr);
         platform::TEXTCOLOR(7);  // as the driver's pass leaves it
         platform::TEXTBACKGROUND(0);
         state_->TodayYear = 1991;
@@ -122,8 +124,9 @@ TEST_F(MonthPanel, TitlesStandOverTheMiddleOfTheTopLine) {
     Draw(1991, 9, 0, 3);
     Draw(1991, 5, 1, 3);
     Draw(1991, 1, 2, 3);
-    ExpectScreen(3, 1, {"╒═════ September ══════╕#╒════════ May ═════════╕#╒══════ January ═══════╕"},
-                 {"fffffftttttttttttfffffffmffffffffftttttffffffffffmffffffftttttttttffffffff"}, kLegend);
+    ExpectScreen(
+        3, 1, {"╒═════ September ══════╕#╒════════ May ═════════╕#╒══════ January ═══════╕"},
+        {"fffffftttttttttttfffffffmffffffffftttttffffffffffmffffffftttttttttffffffff"}, kLegend);
 }
 
 TEST_F(MonthPanel, TodayBlinksAndTheLastColourStaysInForce) {

@@ -60,9 +60,7 @@ bool FrameWriter::same_look(const Cell& a, const Cell& b) const {
            std::char_traits<char>::compare(glyphs_[a.ch], glyphs_[b.ch], glyph_sizes_[a.ch]) == 0;
 }
 
-bool FrameWriter::is_grey_blank(const Cell& cell) const {
-    return same_look(cell, kGreyBlank);
-}
+bool FrameWriter::is_grey_blank(const Cell& cell) const { return same_look(cell, kGreyBlank); }
 
 std::size_t FrameWriter::glyph_size(const Cell& cell) const {
     return invisible_[cell.attr] ? 1U : glyph_sizes_[cell.ch];
@@ -108,12 +106,12 @@ void FrameWriter::move_to(int row, int col, std::string& out) {
         consider(col == 0 && !s.cr.empty(), s.cr.size(), Way::Return);
         consider(s.hpa.present(), s.hpa.length(col), Way::Column);
         if (distance > 0) {
-            consider(!s.cuf1.empty(),
-                     s.cuf1.size() * static_cast<std::size_t>(distance), Way::Rights);
+            consider(!s.cuf1.empty(), s.cuf1.size() * static_cast<std::size_t>(distance),
+                     Way::Rights);
             consider(s.cuf.present(), s.cuf.length(distance), Way::Right);
         } else {
-            consider(!s.cub1.empty(),
-                     s.cub1.size() * static_cast<std::size_t>(-distance), Way::Lefts);
+            consider(!s.cub1.empty(), s.cub1.size() * static_cast<std::size_t>(-distance),
+                     Way::Lefts);
             consider(s.cub.present(), s.cub.length(-distance), Way::Left);
         }
     } else if (cursor_col_ == col && cursor_row_ != kUnknown) {
@@ -152,8 +150,8 @@ void FrameWriter::put_cell(const TerminalFrame& frame, int row, int col, const C
 }
 
 bool FrameWriter::scrolls_at(const TerminalFrame& frame, int row, int col) const {
-    return row == frame.terminal_rows - 1 && col == frame.terminal_cols - 1 &&
-           strings_.am && !strings_.xenl;
+    return row == frame.terminal_rows - 1 && col == frame.terminal_cols - 1 && strings_.am &&
+           !strings_.xenl;
 }
 
 void FrameWriter::advance_cursor(const TerminalFrame& frame, int col) {
@@ -229,9 +227,8 @@ void FrameWriter::write_row(const TerminalFrame& frame, int row, std::string& ou
                 same_pen = pen_known_ && pens_[want[k].attr] == pen_;
                 bytes += glyph_size(want[k]);
             }
-            const std::size_t move = strings_.cuf.present()
-                                         ? strings_.cuf.length(c - cursor_col_)
-                                         : strings_.cup.length(row, c);
+            const std::size_t move = strings_.cuf.present() ? strings_.cuf.length(c - cursor_col_)
+                                                            : strings_.cup.length(row, c);
             if (same_pen && bytes <= move) {
                 for (int k = cursor_col_; k < c; ++k) put_cell(frame, row, k, want[k], out);
             }

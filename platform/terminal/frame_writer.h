@@ -86,7 +86,7 @@ private:
     // The writer's record of the terminal.
     bool repaint_ = true;
     Cell shown_[kMaxScreenRows][kScreenColumns] = {};
-    std::uint64_t unknown_rows_ = 0;  // rows whose cells must all be drawn
+    std::uint64_t unknown_rows_ = 0;       // rows whose cells must all be drawn
     int shown_rows_ = 0, shown_cols_ = 0;  // the terminal size the record is for
     Pen pen_{};
     bool pen_known_ = false;

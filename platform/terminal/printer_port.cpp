@@ -23,9 +23,9 @@ namespace platform::terminal {
 
 namespace {
 
-constexpr std::uint8_t kReady = 0x90;          // not busy, selected
-constexpr std::uint8_t kNothingThere = 0x28;   // out of paper, I/O error
-constexpr std::uint8_t kBusyTimedOut = 0x09;   // busy, I/O error, time-out
+constexpr std::uint8_t kReady = 0x90;         // not busy, selected
+constexpr std::uint8_t kNothingThere = 0x28;  // out of paper, I/O error
+constexpr std::uint8_t kBusyTimedOut = 0x09;  // busy, I/O error, time-out
 constexpr int kOutOfPaper = 159;
 constexpr int kWriteFault = 160;
 constexpr int kGeneralFailure = 162;
@@ -178,8 +178,8 @@ int PrinterPort::write(const char* bytes, std::size_t n) {
             // Asked again at least every kRetryMs: poll tells of room only once a whole page of a
             // pipe is free, and a device that cannot poll says it always has room; after such a
             // word the next wait is a plain pause.
-            said_writable = wait_.wait_writable(said_writable ? -1 : fd_,
-                                                static_cast<int>(std::min<std::int64_t>(left, kRetryMs)));
+            said_writable = wait_.wait_writable(
+                said_writable ? -1 : fd_, static_cast<int>(std::min<std::int64_t>(left, kRetryMs)));
             continue;
         }
         return written == 0 ? kWriteFault : CriticalErrorOf(errno);
@@ -192,7 +192,8 @@ bool PrinterPort::wait_for_room() {
     while (!PipeHasRoom(fd_)) {
         const std::int64_t left = deadline - MonotonicMilliseconds();
         if (left <= 0) return false;
-        if (wait_.wait_writable(fd_, static_cast<int>(std::min<std::int64_t>(left, kRetryMs)))) return true;
+        if (wait_.wait_writable(fd_, static_cast<int>(std::min<std::int64_t>(left, kRetryMs))))
+            return true;
     }
     return true;
 }

@@ -19,8 +19,8 @@ bool RowIsBlank(const Cell* row);
 
 struct RowFit {
     int picture_rows = 0;
-    int left_out = -1;     // the picture row (0-based) not shown, -1 when none is left out
-    bool notice = false;   // the terminal is too small: its last row carries the size notice
+    int left_out = -1;    // the picture row (0-based) not shown, -1 when none is left out
+    bool notice = false;  // the terminal is too small: its last row carries the size notice
 
     // The picture row (0-based) shown on terminal row `terminal_row`, -1 when none is.
     int picture_row(int terminal_row) const;

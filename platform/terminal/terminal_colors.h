@@ -16,12 +16,12 @@ struct ColorCapabilities {
 
 // How colour pairs are laid out for these capabilities.
 struct ColorPlan {
-    bool monochrome = true;     // no colours: normal, bold, reverse, underline, blink
+    bool monochrome = true;        // no colours: normal, bold, reverse, underline, blink
     bool bright_by_index = false;  // bright foregrounds as colour index + 8 (COLORS >= 16)
     // Attribute 7 (light grey on black) uses pair 0, the terminal's default colours as declared by
     // assume_default_colors(COLOR_WHITE, COLOR_BLACK): needed where only 64 pairs exist.
     bool grey_on_black_is_pair0 = true;
-    int pairs_used = 0;         // highest pair number initialised (pairs 1..pairs_used)
+    int pairs_used = 0;  // highest pair number initialised (pairs 1..pairs_used)
 };
 
 ColorPlan PlanColors(const ColorCapabilities& caps);

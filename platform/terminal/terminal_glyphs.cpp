@@ -8,14 +8,14 @@ namespace {
 // Look-alikes of the glyphs 80h-FFh: accented letters as their letter, box drawing as + - = |,
 // shades and blocks as #, the rest as the nearest sign or '?'.
 constexpr char kHighHalf[129] =
-    "CueaaaaceeeiiiAA"    // 80-8F
-    "EaAooouuyOUcLYPf"    // 90-9F
-    "aiounNao?--//!<>"    // A0-AF
-    "###|++++++|+++++"    // B0-BF
-    "++++-++++++++=++"    // C0-CF
-    "+++++++++++#####"    // D0-DF
-    "aBGpSsutFTOd8fen"    // E0-EF
-    "=+><||/~o..vn2# ";   // F0-FF
+    "CueaaaaceeeiiiAA"   // 80-8F
+    "EaAooouuyOUcLYPf"   // 90-9F
+    "aiounNao?--//!<>"   // A0-AF
+    "###|++++++|+++++"   // B0-BF
+    "++++-++++++++=++"   // C0-CF
+    "+++++++++++#####"   // D0-DF
+    "aBGpSsutFTOd8fen"   // E0-EF
+    "=+><||/~o..vn2# ";  // F0-FF
 static_assert(sizeof kHighHalf == 129);
 
 }  // namespace

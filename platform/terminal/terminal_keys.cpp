@@ -1,8 +1,8 @@
 #include "platform/terminal/terminal_keys.h"
 
 #include "platform/cp437.h"
-#include "platform/terminal/curses_api.h"
 #include "platform/scan_codes.h"
+#include "platform/terminal/curses_api.h"
 
 namespace platform::terminal {
 namespace {
@@ -20,14 +20,24 @@ bool IsSequenceFinal(std::uint32_t c) { return c >= 0x40 && c <= 0x7E; }
 
 std::uint16_t KeyWordOfFunctionKey(int code, const ExtendedKeyCodes& extended) {
     switch (code) {
-        case KEY_UP: case KEY_SR: return Extended(0x48);
-        case KEY_DOWN: case KEY_SF: return Extended(0x50);
-        case KEY_LEFT: case KEY_SLEFT: return Extended(0x4B);
-        case KEY_RIGHT: case KEY_SRIGHT: return Extended(0x4D);
-        case KEY_HOME: case KEY_SHOME: case KEY_A1: return Extended(0x47);
-        case KEY_END: case KEY_SEND: case KEY_C1: return Extended(0x4F);
-        case KEY_PPAGE: case KEY_A3: return Extended(0x49);
-        case KEY_NPAGE: case KEY_C3: return Extended(0x51);
+        case KEY_UP:
+        case KEY_SR: return Extended(0x48);
+        case KEY_DOWN:
+        case KEY_SF: return Extended(0x50);
+        case KEY_LEFT:
+        case KEY_SLEFT: return Extended(0x4B);
+        case KEY_RIGHT:
+        case KEY_SRIGHT: return Extended(0x4D);
+        case KEY_HOME:
+        case KEY_SHOME:
+        case KEY_A1: return Extended(0x47);
+        case KEY_END:
+        case KEY_SEND:
+        case KEY_C1: return Extended(0x4F);
+        case KEY_PPAGE:
+        case KEY_A3: return Extended(0x49);
+        case KEY_NPAGE:
+        case KEY_C3: return Extended(0x51);
         case KEY_IC: return Extended(0x52);
         case KEY_DC: return Extended(0x53);
         case KEY_BTAB: return Extended(0x0F);  // Shift-Tab
@@ -35,7 +45,8 @@ std::uint16_t KeyWordOfFunctionKey(int code, const ExtendedKeyCodes& extended) {
         case KEY_ENTER: return kEnterWord;
         default: break;
     }
-    if (code >= KEY_F(1) && code <= KEY_F(10)) return Extended(static_cast<std::uint8_t>(0x3B + code - KEY_F(1)));
+    if (code >= KEY_F(1) && code <= KEY_F(10))
+        return Extended(static_cast<std::uint8_t>(0x3B + code - KEY_F(1)));
     if (code < 0) return 0;
     if (code == extended.ctrl_left) return Extended(0x73);
     if (code == extended.ctrl_right) return Extended(0x74);
@@ -63,7 +74,8 @@ std::optional<HostKey> HostKeyOfCharacter(char32_t ch) {
 std::uint16_t AltKeyWordOf(char32_t ch) {
     // Alt with a letter gives the letter key's scan code and character 0.
     if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) {
-        return Extended(static_cast<std::uint8_t>(KeyWordOfChar(static_cast<unsigned char>(ch)) >> 8));
+        return Extended(
+            static_cast<std::uint8_t>(KeyWordOfChar(static_cast<unsigned char>(ch)) >> 8));
     }
     if (ch >= '1' && ch <= '9') return Extended(static_cast<std::uint8_t>(0x78 + (ch - '1')));
     if (ch == '0') return Extended(0x81);
@@ -82,7 +94,8 @@ std::size_t DecodeBurst(const TerminalEvent* events, std::size_t count,
     while (i < count) {
         const TerminalEvent& event = events[i++];
         if (event.function_key) {
-            if (const std::uint16_t word = KeyWordOfFunctionKey(static_cast<int>(event.value), extended)) {
+            if (const std::uint16_t word = KeyWordOfFunctionKey(static_cast<int>(event.value),
+                                                                extended)) {
                 emit(HostKey{word, false});
             }
             continue;

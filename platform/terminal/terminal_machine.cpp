@@ -1,23 +1,23 @@
 #include "platform/terminal/terminal_machine.h"
 
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <climits>
-#include <sys/stat.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/host_entry.h"
 #include "platform/system.h"
 #include "platform/terminal/normal_screen.h"
-#include "platform/terminal/terminal_strings.h"
 #include "platform/terminal/terminal_glyphs.h"
+#include "platform/terminal/terminal_strings.h"
 #include "platform/terminal/wall_clock.h"
 
 #include "platform/terminal/curses_api.h"
@@ -100,8 +100,8 @@ bool TerminalMachine::open(char* why, std::size_t why_size) {
                              tigetflag("gn") != 1;
     del_curterm(cur_term);
     if (!addressable) {
-        std::snprintf(why, why_size,
-                      "no terminal: terminal type \"%s\" cannot address the cursor", term);
+        std::snprintf(why, why_size, "no terminal: terminal type \"%s\" cannot address the cursor",
+                      term);
         return GiveBackTerminal(tty_fd_);
     }
 
@@ -251,8 +251,9 @@ void TerminalMachine::show_last_picture() {
 
 void TerminalMachine::draw_size_notice(int row) {
     char notice[96];
-    std::snprintf(notice, sizeof notice, " kestro1 needs a terminal of %d x %d; this one is %d x %d ",
-                  kScreenColumns, last_rows_, COLS, LINES);
+    std::snprintf(notice, sizeof notice,
+                  " kestro1 needs a terminal of %d x %d; this one is %d x %d ", kScreenColumns,
+                  last_rows_, COLS, LINES);
     wattr_set(stdscr, A_REVERSE, 0, nullptr);
     mvwaddnstr(stdscr, row, 0, notice, COLS);
     wattr_set(stdscr, A_NORMAL, 0, nullptr);

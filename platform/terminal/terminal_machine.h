@@ -62,7 +62,9 @@ public:
     ClockReading now() override;
     std::uint8_t printer_status() override { return printer_.status(); }
     int printer_open() override { return printer_.open(); }
-    int printer_write(const char* bytes, std::size_t n) override { return printer_.write(bytes, n); }
+    int printer_write(const char* bytes, std::size_t n) override {
+        return printer_.write(bytes, n);
+    }
     bool stdout_is_terminal() const override;
     ssize_t stdout_write(const char* bytes, std::size_t n) override;
     int start_directory_fd() const override { return start_directory_fd_; }
@@ -116,7 +118,7 @@ private:
     RowFit fit_{};
     int cursor_row_ = 1, cursor_col_ = 1;
     CursorShape cursor_ = CursorShape::Underline;
-    int cursor_set_ = -1;  // the visibility last given to curs_set, -1 before the first frame
+    int cursor_set_ = -1;     // the visibility last given to curs_set, -1 before the first frame
     bool redraw_all_ = true;  // the next present draws every cell
 
     HostKey keys_[kHostKeyBuffer] = {};

@@ -10,7 +10,7 @@
 namespace platform::terminal {
 namespace {
 
-constexpr std::uint8_t kNoticeAttr = 0x70;  // black on light grey: reverse video in monochrome
+constexpr std::uint8_t kNoticeAttr = 0x70;    // black on light grey: reverse video in monochrome
 constexpr std::size_t kFrameReserve = 16384;  // a full page with all its colour changes
 
 constexpr std::uint64_t RowBit(int row) { return std::uint64_t{1} << row; }

@@ -97,9 +97,9 @@ void CheckFiles(const VirtualMachine& vm) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 5) return 0;
-    static const platform::DisplayType kDisplays[] = {platform::DisplayType::MONOHERC, platform::DisplayType::CGA,
-                                                 platform::DisplayType::MCGA,     platform::DisplayType::EGA,
-                                                 platform::DisplayType::VGA,      platform::DisplayType::PGC};
+    static const platform::DisplayType kDisplays[] = {
+        platform::DisplayType::MONOHERC, platform::DisplayType::CGA, platform::DisplayType::MCGA,
+        platform::DisplayType::EGA,      platform::DisplayType::VGA, platform::DisplayType::PGC};
     static const char* const kArgs[] = {"S", "P", "F", "s", "x", "/P"};
     const platform::DisplayType display = kDisplays[(data[0] & 0x7F) % 6];
     VirtualMachine vm(display);
@@ -107,8 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vm.set_stdout_is_terminal((data[1] & 0x80) != 0);
     vm.set_printer_status(data[2]);
     constexpr int kYears = kestro::kLastYear - kestro::kFirstYear + 1;
-    vm.set_clock({kestro::kFirstYear + (data[3] | ((data[4] & 0x0F) << 8)) % kYears, 1 + (data[4] >> 4) % 12, 28, 23,
-                  59, 30, 0});
+    vm.set_clock({kestro::kFirstYear + (data[3] | ((data[4] & 0x0F) << 8)) % kYears,
+                  1 + (data[4] >> 4) % 12, 28, 23, 59, 30, 0});
 
     KeyFeed feed{data, size, 5, 0};
     vm.on_wait([&feed](VirtualMachine& machine) { feed.Next(machine); });

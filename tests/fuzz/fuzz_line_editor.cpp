@@ -42,7 +42,8 @@ void EditBody(EditCase& edit_case) {
     editor.INIT(platform::DEFAULTCOLORSET);
     editor.SEOPTIONSON(edit_case.options);
     platform::PString text = edit_case.offered;
-    editor.READSTRING(" Path: ", edit_case.row, edit_case.col, edit_case.max_length, edit_case.width, text);
+    editor.READSTRING(" Path: ", edit_case.row, edit_case.col, edit_case.max_length,
+                      edit_case.width, text);
     edit_case.result = text;
     edit_case.command = editor.GETLASTCOMMAND();
     editor.DONE();
@@ -64,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     edit_case.options = static_cast<std::uint32_t>(data[4] | (data[5] << 8)) & 0x03FF;
     std::size_t at = 7;
     const std::size_t offered = data[6] < size - at ? data[6] : size - at;
-    edit_case.offered = platform::PString(std::string_view(reinterpret_cast<const char*>(data + at), offered));
+    edit_case.offered = platform::PString(
+        std::string_view(reinterpret_cast<const char*>(data + at), offered));
     at += offered;
 
     platform::VirtualMachine vm;
@@ -94,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     for (int r = 1; r < edit_case.row; ++r)
-        for (int c = 1; c <= platform::kScreenColumns; ++c) Require(platform::ScreenCell(r, c) == platform::Cell{});
+        for (int c = 1; c <= platform::kScreenColumns; ++c)
+            Require(platform::ScreenCell(r, c) == platform::Cell{});
     return 0;
 }

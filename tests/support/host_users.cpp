@@ -49,14 +49,15 @@ bool ChangeFlag(const std::string& path, int flag, bool on) {
 
 }  // namespace
 
-int RunAs(uid_t uid, gid_t gid, std::initializer_list<gid_t> groups, const std::function<int()>& body,
-          bool drop_fowner) {
+int RunAs(uid_t uid, gid_t gid, std::initializer_list<gid_t> groups,
+          const std::function<int()>& body, bool drop_fowner) {
     const pid_t child = ::fork();
     if (child < 0) return -1;
     if (child == 0) {
         const std::vector<gid_t> list(groups);
-        const bool became = ::setgroups(list.size(), list.data()) == 0 && ::setresgid(gid, gid, gid) == 0 &&
-                            ::setresuid(uid, uid, uid) == 0 && (!drop_fowner || DropFowner());
+        const bool became = ::setgroups(list.size(), list.data()) == 0 &&
+                            ::setresgid(gid, gid, gid) == 0 && ::setresuid(uid, uid, uid) == 0 &&
+                            (!drop_fowner || DropFowner());
         // No destructors of the parent's objects run here: they own the test's files.
         ::_exit(became ? body() & 0xFF : 254);
     }
@@ -108,7 +109,9 @@ bool SetAttribute(const std::string& path, const char* name, const std::string& 
 }
 
 bool SetAppendOnly(const std::string& path, bool on) { return ChangeFlag(path, FS_APPEND_FL, on); }
-bool SetImmutable(const std::string& path, bool on) { return ChangeFlag(path, FS_IMMUTABLE_FL, on); }
+bool SetImmutable(const std::string& path, bool on) {
+    return ChangeFlag(path, FS_IMMUTABLE_FL, on);
+}
 
 pid_t GonePid() {
     const pid_t child = ::fork();

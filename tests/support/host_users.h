@@ -21,8 +21,8 @@ bool IsRoot();
 // Runs `body` in a child process as `uid` with primary group `gid` and the supplementary
 // `groups`, and returns what it returns (0-255), or -1 when the child could not become that user
 // or did not end by itself. `drop_fowner` runs it without the right to act as any owner.
-int RunAs(uid_t uid, gid_t gid, std::initializer_list<gid_t> groups, const std::function<int()>& body,
-          bool drop_fowner = false);
+int RunAs(uid_t uid, gid_t gid, std::initializer_list<gid_t> groups,
+          const std::function<int()>& body, bool drop_fowner = false);
 
 // An access ACL as the kernel keeps it in system.posix_acl_access: the owner's, the group's and
 // others' permissions (0-7), one named user's entry and the mask.

@@ -6,7 +6,8 @@ namespace output_runs {
 
 std::string CellText(int row, int col, int count) {
     std::string text;
-    for (int c = col; c < col + count && c <= 80; ++c) text += static_cast<char>(platform::ScreenCell(row, c).ch);
+    for (int c = col; c < col + count && c <= 80; ++c)
+        text += static_cast<char>(platform::ScreenCell(row, c).ch);
     return text;
 }
 
@@ -16,7 +17,9 @@ bool AllAttrs(int row, int col, int count, std::uint8_t attr) {
     return true;
 }
 
-bool RowCleared(int row) { return CellText(row) == std::string(80, '\0') && AllAttrs(row, 1, 80, 7); }
+bool RowCleared(int row) {
+    return CellText(row) == std::string(80, '\0') && AllAttrs(row, 1, 80, 7);
+}
 
 std::string RowSnapshot(int row) {
     std::string text;

@@ -34,7 +34,8 @@ bool PathPromptShown(const platform::Picture& picture) {
 std::uint16_t GuardedKey(std::uint16_t word, bool first_key, bool offered_path_has_separator) {
     const auto ch = static_cast<std::uint8_t>(word & 0xFF);
     if (ch == '/' || ch == '\\') return kTypedX;
-    if (first_key && offered_path_has_separator && !EndsTheEdit(word) && !TypesACharacter(word)) return kTypedX;
+    if (first_key && offered_path_has_separator && !EndsTheEdit(word) && !TypesACharacter(word))
+        return kTypedX;
     return word;
 }
 

@@ -23,7 +23,8 @@ CellSource VideoMemory() {
 
 CellSource FromPicture(const Picture& picture) {
     return {[&picture](int row, int col) {
-                if (picture.cells == nullptr || row < 1 || row > picture.rows || col < 1 || col > kScreenColumns)
+                if (picture.cells == nullptr || row < 1 || row > picture.rows || col < 1 ||
+                    col > kScreenColumns)
                     return Cell{};
                 return picture.cells[(row - 1) * kScreenColumns + (col - 1)];
             },
@@ -71,8 +72,8 @@ std::string Dump(const CellSource& src) {
 }
 
 ::testing::AssertionResult Matches(const CellSource& src, int first_row, int first_col,
-                                   const std::vector<std::string>& text, const std::vector<std::string>& attrs,
-                                   const Legend& legend) {
+                                   const std::vector<std::string>& text,
+                                   const std::vector<std::string>& attrs, const Legend& legend) {
     std::ostringstream report;
     bool ok = true;
     const std::size_t rows = std::max(text.size(), attrs.size());
@@ -83,7 +84,8 @@ std::string Dump(const CellSource& src) {
         if (i < text.size()) {
             const std::vector<std::string> want = Characters(text[i]);
             std::string got;
-            for (std::size_t c = 0; c < want.size(); ++c) got += Glyph(src.at(row, first_col + static_cast<int>(c)));
+            for (std::size_t c = 0; c < want.size(); ++c)
+                got += Glyph(src.at(row, first_col + static_cast<int>(c)));
             if (got != text[i]) {
                 ok = false;
                 report << label << "text  expected |" << text[i] << "|\n"
@@ -101,10 +103,12 @@ std::string Dump(const CellSource& src) {
                 const auto found = legend.find(letter);
                 char detail[64];
                 if (found == legend.end()) {
-                    std::snprintf(detail, sizeof detail, " col %d: '%c' is not in the legend;", col, letter);
+                    std::snprintf(detail, sizeof detail, " col %d: '%c' is not in the legend;", col,
+                                  letter);
                     details += detail;
                 } else if (found->second != actual) {
-                    std::snprintf(detail, sizeof detail, " col %d: %u not %u;", col, actual, found->second);
+                    std::snprintf(detail, sizeof detail, " col %d: %u not %u;", col, actual,
+                                  found->second);
                     details += detail;
                 }
             }
@@ -117,8 +121,10 @@ std::string Dump(const CellSource& src) {
         }
     }
     if (ok) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "screen differs from row " << first_row << ", column " << first_col
-                                         << ":\n" << report.str() << "whole screen:\n" << Dump(src);
+    return ::testing::AssertionFailure()
+           << "screen differs from row " << first_row << ", column " << first_col << ":\n"
+           << report.str() << "whole screen:\n"
+           << Dump(src);
 }
 
 }  // namespace
@@ -129,21 +135,27 @@ std::string ScreenRowText(int row, int first_col, int last_col) {
 
 std::string ScreenDump() { return Dump(VideoMemory()); }
 
-::testing::AssertionResult ScreenMatches(int first_row, int first_col, const std::vector<std::string>& text,
-                                         const std::vector<std::string>& attrs, const Legend& legend) {
+::testing::AssertionResult ScreenMatches(int first_row, int first_col,
+                                         const std::vector<std::string>& text,
+                                         const std::vector<std::string>& attrs,
+                                         const Legend& legend) {
     return Matches(VideoMemory(), first_row, first_col, text, attrs, legend);
 }
 
 ::testing::AssertionResult PictureMatches(const Picture& picture, int first_row, int first_col,
                                           const std::vector<std::string>& text,
-                                          const std::vector<std::string>& attrs, const Legend& legend) {
+                                          const std::vector<std::string>& attrs,
+                                          const Legend& legend) {
     return Matches(FromPicture(picture), first_row, first_col, text, attrs, legend);
 }
 
 void ExpectScreen(int first_row, int first_col, const std::vector<std::string>& text,
-                  const std::vector<std::string>& attrs, const Legend& legend, std::source_location where) {
-    const ::testing::AssertionResult result = ScreenMatches(first_row, first_col, text, attrs, legend);
-    if (!result) ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << result.message();
+                  const std::vector<std::string>& attrs, const Legend& legend,
+                  std::source_location where) {
+    const ::testing::AssertionResult result = ScreenMatches(first_row, first_col, text, attrs,
+                                                            legend);
+    if (!result)
+        ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << result.message();
 }
 
 }  // namespace platform::test

@@ -37,12 +37,15 @@ std::string ScreenRowText(int row, int first_col = 1, int last_col = kScreenColu
 std::string ScreenDump();
 
 // Compares the kit's video memory with the expectation; use with EXPECT_TRUE / ASSERT_TRUE.
-::testing::AssertionResult ScreenMatches(int first_row, int first_col, const std::vector<std::string>& text,
-                                         const std::vector<std::string>& attrs = {}, const Legend& legend = {});
+::testing::AssertionResult ScreenMatches(int first_row, int first_col,
+                                         const std::vector<std::string>& text,
+                                         const std::vector<std::string>& attrs = {},
+                                         const Legend& legend = {});
 // The same, against a picture a machine was given (VirtualMachine::last_picture()).
 ::testing::AssertionResult PictureMatches(const Picture& picture, int first_row, int first_col,
                                           const std::vector<std::string>& text,
-                                          const std::vector<std::string>& attrs = {}, const Legend& legend = {});
+                                          const std::vector<std::string>& attrs = {},
+                                          const Legend& legend = {});
 
 // ScreenMatches as a non-fatal expectation reported at the caller's line.
 void ExpectScreen(int first_row, int first_col, const std::vector<std::string>& text,

@@ -11,9 +11,9 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",
-                                       "May",     "June",     "July",      "August",
-                                       "September", "October", "November", "December"};
+constexpr const char* kMonthNames[] = {"January",   "February", "March",    "April",
+                                       "May",       "June",     "July",     "August",
+                                       "September", "October",  "November", "December"};
 constexpr const char* kCredit = "Kestrel Softworks, Duncarrow, 1991";
 
 std::string Centered(const std::string& text, std::size_t width) {
@@ -23,9 +23,11 @@ std::string Centered(const std::string& text, std::size_t width) {
 
 // Week row `row` (0..5) of a month laid out Sunday first, as 7 cells of 3 columns and 4 spaces.
 std::string WeekBlock(int year, int month, int row) {
-    const year_month_day first{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)}, day{1}};
+    const year_month_day first{std::chrono::year{year},
+                               std::chrono::month{static_cast<unsigned>(month)}, day{1}};
     const unsigned offset = weekday{sys_days{first}}.c_encoding();  // 0 = Sunday
-    const unsigned last = static_cast<unsigned>(year_month_day_last{first.year(), month_day_last{first.month()}}.day());
+    const unsigned last = static_cast<unsigned>(
+        year_month_day_last{first.year(), month_day_last{first.month()}}.day());
     std::string block;
     for (unsigned column = 0; column < 7; ++column) {
         const long number = static_cast<long>(row) * 7 + column - offset + 1;
@@ -65,7 +67,8 @@ std::string YearLine(int year) { return std::string(33, ' ') + std::to_string(ye
 }  // namespace
 
 std::vector<std::string> FileSheetLines(int year) {
-    std::vector<std::string> lines = {"", std::string("  KESTRO1.EXE V1.00") + std::string(9, ' ') + kCredit};
+    std::vector<std::string> lines = {
+        "", std::string("  KESTRO1.EXE V1.00") + std::string(9, ' ') + kCredit};
     for (int i = 0; i < 5; ++i) lines.emplace_back();
     lines.push_back(YearLine(year));
     lines.emplace_back();
@@ -91,7 +94,8 @@ std::string PrinterStream(int year) {
     s += "\x1b\x0f";
     s += std::string("\x1bS\0", 3);
     s += std::string("  KESTRO1.EXE V1.00") + std::string(11, ' ') + kCredit + "\r\n";
-    s += "\x1bT\x12\x1bG\x1b" "E";
+    s += "\x1bT\x12\x1bG\x1b"
+         "E";
     s += std::string(5, '\n');
     s += YearLine(year) + "\r\n";
     s += std::string(2, '\n');

@@ -29,7 +29,11 @@ TerminalDescription DescribeTerminal(const char* name) {
 }
 
 Vt::Vt(int rows, int cols, bool am, bool xenl, bool bce)
-    : rows_(rows), cols_(cols), am_(am), xenl_(xenl), bce_(bce),
+    : rows_(rows),
+      cols_(cols),
+      am_(am),
+      xenl_(xenl),
+      bce_(bce),
       cells_(static_cast<std::size_t>(rows * cols)) {}
 
 const VtCell& Vt::at(int row, int col) const {
@@ -68,7 +72,8 @@ void Vt::control(unsigned char b) {
             col_ = 0;
             wrap_pending_ = false;
             break;
-        case 0x0E: case 0x0F: break;  // shift out / in: character sets
+        case 0x0E:
+        case 0x0F: break;  // shift out / in: character sets
         default: ADD_FAILURE() << "unexpected control byte " << int{b}; break;
     }
 }
@@ -170,8 +175,9 @@ std::size_t Vt::escape(const std::string& s, std::size_t i) {
             }
             break;
         case 'm': sgr(given ? params : std::vector<int>{0}); break;
-        case 'h': case 'l': break;  // cursor emphasis (tmux's 34h/34l)
-        case 't': break;            // xterm's title stack around the alternate screen
+        case 'h':
+        case 'l': break;  // cursor emphasis (tmux's 34h/34l)
+        case 't': break;  // xterm's title stack around the alternate screen
         default: ADD_FAILURE() << "unexpected sequence ESC [ ... " << final; break;
     }
     EXPECT_TRUE(row_ >= 0 && row_ < rows_ && col_ >= 0 && col_ < cols_)
@@ -231,8 +237,8 @@ void Vt::sgr(const std::vector<int>& p) {
            << static_cast<unsigned>(got.ch) << std::dec << " fg " << got.fg << " bg " << got.bg
            << (got.bold ? " bold" : "") << (got.blink ? " blink" : "")
            << (got.reverse ? " reverse" : "") << (got.underline ? " underline" : "")
-           << "; wanted U+" << std::hex << static_cast<unsigned>(glyph) << std::dec << " fg "
-           << fg << " bg " << bg;
+           << "; wanted U+" << std::hex << static_cast<unsigned>(glyph) << std::dec << " fg " << fg
+           << " bg " << bg;
 }
 
 }  // namespace platform::test

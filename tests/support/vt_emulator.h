@@ -33,7 +33,8 @@ struct VtCell {
 class Vt {
 public:
     Vt(int rows, int cols, bool am, bool xenl, bool bce);
-    explicit Vt(int rows, int cols, const terminal::TerminalStrings& s) : Vt(rows, cols, s.am, s.xenl, s.bce) {}
+    explicit Vt(int rows, int cols, const terminal::TerminalStrings& s)
+        : Vt(rows, cols, s.am, s.xenl, s.bce) {}
 
     void feed(const std::string& bytes);
 

@@ -203,7 +203,7 @@ TEST_F(FileReplaceTest, TargetsTheRenameWouldRefuseAreRefusedBeforeWriting) {
     Put(path("appenddir/in.txt"), "old");
     if (!SetAppendOnly(path("append.txt"), true) || !SetImmutable(path("immutable.txt"), true) ||
         !SetAppendOnly(path("appenddir"), true)) {
-        GTEST_SKIP() << "the file system here has no append-only or immutable flag";
+        GTEST_SKIP() << "chattr +a/+i cannot be set here (the file system, or no CAP_LINUX_IMMUTABLE)";
     }
     for (const char* dos_path : {"C:\\APPEND.TXT", "C:\\IMMUTABLE.TXT", "C:\\APPENDDIR\\IN.TXT",
                                  "C:\\APPENDDIR\\NEW.TXT"}) {

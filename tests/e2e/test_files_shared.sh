@@ -116,7 +116,7 @@ if chattr +a "$E2E_DIR/append.txt" 2>/dev/null; then
     chattr -a "$E2E_DIR/append.txt"
     [ "$(cat "$E2E_DIR/append.txt")" = old ] || e2e_fail "the append-only file was replaced"
 else
-    echo "note $E2E_NAME: chattr +a is not supported here; the append-only case was not run"
+    echo "note $E2E_NAME: chattr +a cannot be set here (the file system, or no CAP_LINUX_IMMUTABLE); the append-only case was not run"
 fi
 ls -A "$E2E_DIR" "$sticky" | grep -q kestro1-tmp && e2e_fail "a temporary file was left: $(ls -A "$E2E_DIR" "$sticky")"
 e2e_pass

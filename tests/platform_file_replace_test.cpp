@@ -201,17 +201,22 @@ TEST_F(FileReplaceTest, TargetsTheRenameWouldRefuseAreRefusedBeforeWriting) {
     Put(path("immutable.txt"), "old");
     Directory("appenddir", 0755);
     Put(path("appenddir/in.txt"), "old");
-    if (!SetAppendOnly(path("append.txt"), true) || !SetImmutable(path("immutable.txt"), true) ||
-        !SetAppendOnly(path("appenddir"), true)) {
-        GTEST_SKIP() << "chattr +a/+i cannot be set here (the file system, or no CAP_LINUX_IMMUTABLE)";
+    const bool flagged = SetAppendOnly(path("append.txt"), true) &&
+                         SetImmutable(path("immutable.txt"), true) &&
+                         SetAppendOnly(path("appenddir"), true);
+    if (flagged) {
+        for (const char* dos_path : {"C:\\APPEND.TXT", "C:\\IMMUTABLE.TXT", "C:\\APPENDDIR\\IN.TXT",
+                                     "C:\\APPENDDIR\\NEW.TXT"}) {
+            EXPECT_EQ(Export(dos_path), 5) << dos_path;
+        }
     }
-    for (const char* dos_path : {"C:\\APPEND.TXT", "C:\\IMMUTABLE.TXT", "C:\\APPENDDIR\\IN.TXT",
-                                 "C:\\APPENDDIR\\NEW.TXT"}) {
-        EXPECT_EQ(Export(dos_path), 5) << dos_path;
-    }
+    // Cleared in any case, so that the machine can remove its directory.
     SetAppendOnly(path("append.txt"), false);
     SetImmutable(path("immutable.txt"), false);
     SetAppendOnly(path("appenddir"), false);
+    if (!flagged)
+        GTEST_SKIP()
+            << "chattr +a/+i cannot be set here (the file system, or no CAP_LINUX_IMMUTABLE)";
     EXPECT_EQ(sheet_oracle::ReadWholeFile(path("append.txt")), "old");
     EXPECT_EQ(sheet_oracle::ReadWholeFile(path("immutable.txt")), "old");
     EXPECT_EQ(Entries(path("appenddir")), std::set<std::string>{"in.txt"});

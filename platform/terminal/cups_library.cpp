@@ -30,7 +30,8 @@ bool ResolveAll(void* handle, CupsLibrary& cups) {
            Resolve(handle, "cupsWriteRequestData", cups.cupsWriteRequestData) &&
            Resolve(handle, "cupsFinishDocument", cups.cupsFinishDocument) &&
            Resolve(handle, "cupsCancelJob2", cups.cupsCancelJob2) &&
-           Resolve(handle, "cupsLastError", cups.cupsLastError);
+           Resolve(handle, "cupsLastError", cups.cupsLastError) &&
+           Resolve(handle, "cupsSetPasswordCB2", cups.cupsSetPasswordCB2);
 }
 
 }  // namespace

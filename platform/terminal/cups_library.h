@@ -25,6 +25,7 @@ struct CupsLibrary {
     decltype(&::cupsFinishDocument) cupsFinishDocument;
     decltype(&::cupsCancelJob2) cupsCancelJob2;
     decltype(&::cupsLastError) cupsLastError;
+    decltype(&::cupsSetPasswordCB2) cupsSetPasswordCB2;
 };
 
 // Loads libcups by its soname and resolves every entry point into `cups`: false when it is not

@@ -24,6 +24,9 @@
 #               toner-low-warning (a job is held in the device so the state stays)
 #   stopped     a raw queue that is stopped (cupsdisable)
 #   rejecting   a raw queue that does not accept jobs (cupsreject)
+#   refusing    a raw queue that looks ready but whose server refuses to create a job on it
+#
+# A line "stop" on our standard input stops cupsd (the server goes away; the rest stays).
 set -u
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -107,6 +110,15 @@ DefaultAuthType None
     Order deny,allow
   </Limit>
 </Policy>
+<Policy refuse>
+  <Limit Create-Job Print-Job Print-URI Send-Document>
+    AuthType Default
+    Require user kestro1-nobody
+  </Limit>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
 CONF
 
 spawn cupsd -f -c "$DIR/conf/cupsd.conf" -s "$DIR/conf/cups-files.conf"
@@ -140,6 +152,7 @@ queue epson -v kestro1test:/none -P "$HERE/epson_escp.ppd"
 queue eve -v "ipp://localhost:$port/ipp/print" -m everywhere
 queue stopped -v kestro1test:/none
 queue rejecting -v kestro1test:/none
+queue refusing -v kestro1test:/none -o printer-op-policy=refuse
 cupsdisable -h "$SOCK" stopped || fail "cupsdisable"
 cupsreject -h "$SOCK" rejecting || fail "cupsreject"
 
@@ -160,4 +173,10 @@ done
 
 echo "ready $DIR"
 # Serve until the caller closes our standard input.
-while read -r _; do :; done
+while read -r command; do
+    if [ "$command" = stop ]; then
+        kill -TERM "${PIDS[0]}" 2>/dev/null
+        wait "${PIDS[0]}" 2>/dev/null
+        echo stopped
+    fi
+done

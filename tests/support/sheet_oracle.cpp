@@ -77,6 +77,12 @@ std::vector<std::string> FileSheetLines(int year) {
     return lines;
 }
 
+std::vector<std::string> PrintedPageLines(int year) {
+    std::vector<std::string> lines = FileSheetLines(year);
+    lines[1] = std::string("  KESTRO1.EXE V1.00") + std::string(11, ' ') + kCredit;
+    return lines;
+}
+
 std::string JoinCrLf(const std::vector<std::string>& lines, std::size_t first, std::size_t last) {
     std::string text;
     for (std::size_t i = first; i < last && i < lines.size(); ++i) text += lines[i] + "\r\n";

@@ -9,6 +9,9 @@ namespace sheet_oracle {
 
 // The 54 lines of the file variant for `year`, without line ends.
 std::vector<std::string> FileSheetLines(int year);
+// The 54 lines the printer prints for `year` (the banner spaced as on the printer), without line
+// ends or control codes.
+std::vector<std::string> PrintedPageLines(int year);
 // Lines [first, last) each followed by CR LF.
 std::string JoinCrLf(const std::vector<std::string>& lines, std::size_t first, std::size_t last);
 // The file variant as bytes.

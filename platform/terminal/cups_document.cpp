@@ -1,0 +1,62 @@
+#include "platform/terminal/cups_document.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+#include "platform/terminal/escp_text.h"
+
+namespace platform::terminal {
+
+namespace {
+
+constexpr std::string_view kRawQueue = "Local Raw Printer";
+constexpr std::string_view kEpsonDotMatrixSeries[] = {"LX-", "FX-", "LQ-", "DFX-", "DLQ-", "MX-", "RX-", "SQ-", "EX-", "PLQ-"};
+
+char Upper(char ch) { return static_cast<char>(std::toupper(static_cast<unsigned char>(ch))); }
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) { return Upper(a) == Upper(b); });
+}
+
+// "ESC/P" anywhere but in "ESC/P-R": ESC/P-R printers take raster only.
+bool NamesEscp(std::string_view text) {
+    for (std::size_t at = 0; at + 5 <= text.size(); ++at) {
+        if (!StartsWithIgnoringCase(text.substr(at), "ESC/P")) continue;
+        const std::string_view after = text.substr(at + 5);
+        if (!StartsWithIgnoringCase(after, "-R")) return true;
+    }
+    return false;
+}
+
+bool IsEpsonDotMatrix(std::string_view text) {
+    constexpr std::string_view kEpson = "Epson ";
+    if (!StartsWithIgnoringCase(text, kEpson)) return false;
+    const std::string_view model = text.substr(kEpson.size());
+    return std::any_of(std::begin(kEpsonDotMatrixSeries), std::end(kEpsonDotMatrixSeries),
+                       [model](std::string_view series) { return StartsWithIgnoringCase(model, series); });
+}
+
+}  // namespace
+
+bool TakesEscpAsIs(std::string_view make_and_model) {
+    return make_and_model == kRawQueue || NamesEscp(make_and_model) || IsEpsonDotMatrix(make_and_model);
+}
+
+CupsDocument DocumentFor(std::string_view make_and_model, std::string_view escp_stream) {
+    CupsDocument document;
+    if (TakesEscpAsIs(make_and_model)) {
+        document.format = "application/vnd.cups-raw";
+        document.data = escp_stream;
+        return document;
+    }
+    EscpPage page = RenderEscpAsText(escp_stream);
+    document.format = "text/plain";
+    document.data = std::move(page.text);
+    document.cpi = page.widest_condensed ? "17" : "12";
+    document.lpi = "6";
+    return document;
+}
+
+}  // namespace platform::terminal

@@ -1,0 +1,130 @@
+#include "platform/terminal/cups_printer.h"
+
+#include <ctime>
+
+#include "platform/terminal/cups_document.h"
+#include "platform/terminal/ipp_printer_state.h"
+
+namespace platform::terminal {
+
+namespace {
+
+constexpr std::uint8_t kNothingThere = 0x28;  // out of paper, I/O error: no printer
+constexpr int kWriteFault = 160;
+constexpr int kGeneralFailure = 162;
+
+constexpr double kWaitSliceSeconds = 0.1;
+constexpr long kRequestLimitMs = 15000;
+constexpr int kConnectLimitMs = 1500;
+
+long MonotonicMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
+}
+
+// No password prompt on the terminal the calendar is drawn on: a destination that asks for one
+// refuses the job.
+extern "C" const char* NoPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
+
+}  // namespace
+
+CupsPrinter::~CupsPrinter() {
+    forget_destination();
+    if (http_ != nullptr) cups_.httpClose(http_);
+}
+
+int CupsPrinter::on_wait_slice(http_t*, void* self) {
+    auto& printer = *static_cast<CupsPrinter*>(self);
+    return printer.wait_.keep_waiting() && MonotonicMs() < printer.deadline_ms_ ? 1 : 0;
+}
+
+void CupsPrinter::start_deadline() { deadline_ms_ = MonotonicMs() + kRequestLimitMs; }
+
+bool CupsPrinter::connect() {
+    if (!loaded_) {
+        loaded_ = LoadCupsLibrary(cups_);
+        if (!loaded_) return false;
+        cups_.cupsSetPasswordCB2(NoPassword, nullptr);
+    }
+    if (http_ != nullptr) return true;
+    http_ = cups_.httpConnect2(cups_.cupsServer(), cups_.ippPort(), nullptr, AF_UNSPEC, cups_.cupsEncryption(),
+                               1, kConnectLimitMs, nullptr);
+    if (http_ == nullptr) return false;
+    cups_.httpSetTimeout(http_, kWaitSliceSeconds, on_wait_slice, this);
+    return true;
+}
+
+void CupsPrinter::forget_destination() {
+    if (dest_ != nullptr) cups_.cupsFreeDests(1, dest_);
+    dest_ = nullptr;
+}
+
+bool CupsPrinter::look_up(std::string_view name) {
+    forget_destination();
+    if (!connect()) return false;
+    const std::string full(name);
+    const std::size_t slash = full.find('/');
+    const std::string queue = full.substr(0, slash);
+    const std::string instance = slash == std::string::npos ? std::string() : full.substr(slash + 1);
+    start_deadline();
+    dest_ = cups_.cupsGetNamedDest(http_, queue.empty() ? nullptr : queue.c_str(),
+                                   instance.empty() ? nullptr : instance.c_str());
+    return dest_ != nullptr;
+}
+
+std::uint8_t CupsPrinter::status() const {
+    if (dest_ == nullptr) return kNothingThere;
+    const auto option = [this](const char* attribute) -> std::string_view {
+        const char* value = cups_.cupsGetOption(attribute, dest_->num_options, dest_->options);
+        return value != nullptr ? value : "";
+    };
+    return BiosStatusOfIppState({option("printer-state"), option("printer-is-accepting-jobs"),
+                                 option("printer-state-reasons")});
+}
+
+// Refused by the server: 160, the printer's write fault. The library's own failures (no
+// connection, a broken or timed-out exchange): 162.
+int CupsPrinter::failure_of_last_call() const {
+    const ipp_status_t error = cups_.cupsLastError();
+    const bool no_answer = error == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || error == IPP_STATUS_ERROR_INTERNAL ||
+                           error == IPP_STATUS_ERROR_TIMEOUT || error < IPP_STATUS_ERROR_BAD_REQUEST;
+    return no_answer ? kGeneralFailure : kWriteFault;
+}
+
+int CupsPrinter::submit(std::string_view title, std::string_view escp_stream) {
+    if (dest_ == nullptr || http_ == nullptr) return kGeneralFailure;
+    const char* make_and_model = cups_.cupsGetOption("printer-make-and-model", dest_->num_options, dest_->options);
+    const CupsDocument document = DocumentFor(make_and_model != nullptr ? make_and_model : "", escp_stream);
+
+    // The destination's own options (those of its instance and the user's lpoptions), then ours.
+    int num_options = 0;
+    cups_option_t* options = nullptr;
+    for (int i = 0; i < dest_->num_options; ++i)
+        num_options = cups_.cupsAddOption(dest_->options[i].name, dest_->options[i].value, num_options, &options);
+    if (document.cpi != nullptr) num_options = cups_.cupsAddOption("cpi", document.cpi, num_options, &options);
+    if (document.lpi != nullptr) num_options = cups_.cupsAddOption("lpi", document.lpi, num_options, &options);
+
+    const std::string job_title(title);
+    start_deadline();
+    const int job_id = cups_.cupsCreateJob(http_, dest_->name, job_title.c_str(), num_options, options);
+    cups_.cupsFreeOptions(num_options, options);
+    if (job_id == 0) return failure_of_last_call();
+
+    int result = 0;
+    if (cups_.cupsStartDocument(http_, dest_->name, job_id, job_title.c_str(), document.format, 1) !=
+            HTTP_STATUS_CONTINUE ||
+        cups_.cupsWriteRequestData(http_, document.data.data(), document.data.size()) != HTTP_STATUS_CONTINUE) {
+        result = kGeneralFailure;
+        (void)cups_.cupsFinishDocument(http_, dest_->name);  // ends the exchange; the job is cancelled below
+    } else if (cups_.cupsFinishDocument(http_, dest_->name) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        result = failure_of_last_call();
+    }
+    if (result != 0) {
+        start_deadline();
+        (void)cups_.cupsCancelJob2(http_, dest_->name, job_id, 1);  // purged: nothing half-sent is queued
+    }
+    return result;
+}
+
+}  // namespace platform::terminal

@@ -9,12 +9,15 @@ namespace platform::terminal {
 
 struct CupsLibrary {
     decltype(&::cupsServer) cupsServer;
+    decltype(&::cupsSetServer) cupsSetServer;
     decltype(&::ippPort) ippPort;
     decltype(&::cupsEncryption) cupsEncryption;
     decltype(&::httpConnect2) httpConnect2;
     decltype(&::httpSetTimeout) httpSetTimeout;
     decltype(&::httpClose) httpClose;
-    decltype(&::cupsGetNamedDest) cupsGetNamedDest;
+    decltype(&::cupsGetDests2) cupsGetDests2;
+    decltype(&::cupsGetDest) cupsGetDest;
+    decltype(&::cupsCopyDest) cupsCopyDest;
     decltype(&::cupsFreeDests) cupsFreeDests;
     decltype(&::cupsGetOption) cupsGetOption;
     decltype(&::cupsAddOption) cupsAddOption;

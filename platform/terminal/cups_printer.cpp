@@ -15,6 +15,7 @@ constexpr int kGeneralFailure = 162;
 
 constexpr double kWaitSliceSeconds = 0.1;
 constexpr long kRequestLimitMs = 15000;
+constexpr long kCancelLimitMs = 2000;
 constexpr int kConnectLimitMs = 1500;
 
 long MonotonicMs() {
@@ -34,12 +35,27 @@ CupsPrinter::~CupsPrinter() {
     if (http_ != nullptr) cups_.httpClose(http_);
 }
 
+// Once told to stop, every later wait of the same call stops at once too.
 int CupsPrinter::on_wait_slice(http_t*, void* self) {
     auto& printer = *static_cast<CupsPrinter*>(self);
-    return printer.wait_.keep_waiting() && MonotonicMs() < printer.deadline_ms_ ? 1 : 0;
+    if (printer.stopped_) return 0;
+    const bool go_on = (!printer.asks_wait_ || printer.wait_.keep_waiting()) && MonotonicMs() < printer.deadline_ms_;
+    printer.stopped_ = !go_on;
+    return go_on ? 1 : 0;
 }
 
-void CupsPrinter::start_deadline() { deadline_ms_ = MonotonicMs() + kRequestLimitMs; }
+void CupsPrinter::start_deadline(long limit_ms, bool ask_wait) {
+    deadline_ms_ = MonotonicMs() + limit_ms;
+    asks_wait_ = ask_wait;
+    stopped_ = false;
+}
+
+// A connection whose exchange was cut off is given up; the next call connects afresh.
+void CupsPrinter::drop_connection_if_stopped() {
+    if (!stopped_ || http_ == nullptr) return;
+    cups_.httpClose(http_);
+    http_ = nullptr;
+}
 
 bool CupsPrinter::connect() {
     if (!loaded_) {
@@ -48,6 +64,7 @@ bool CupsPrinter::connect() {
         cups_.cupsSetPasswordCB2(NoPassword, nullptr);
     }
     if (http_ != nullptr) return true;
+    cups_.cupsSetServer(nullptr);  // the server as the environment and client.conf name it now
     http_ = cups_.httpConnect2(cups_.cupsServer(), cups_.ippPort(), nullptr, AF_UNSPEC, cups_.cupsEncryption(),
                                1, kConnectLimitMs, nullptr);
     if (http_ == nullptr) return false;
@@ -60,6 +77,9 @@ void CupsPrinter::forget_destination() {
     dest_ = nullptr;
 }
 
+// All destinations in one request on our connection, with the user's lpoptions (instances and
+// the default) merged in by libcups; the one asked for is kept. (cupsGetNamedDest would go on to
+// look for network printers on connections of its own, whose waits are not ours.)
 bool CupsPrinter::look_up(std::string_view name) {
     forget_destination();
     if (!connect()) return false;
@@ -67,9 +87,14 @@ bool CupsPrinter::look_up(std::string_view name) {
     const std::size_t slash = full.find('/');
     const std::string queue = full.substr(0, slash);
     const std::string instance = slash == std::string::npos ? std::string() : full.substr(slash + 1);
-    start_deadline();
-    dest_ = cups_.cupsGetNamedDest(http_, queue.empty() ? nullptr : queue.c_str(),
-                                   instance.empty() ? nullptr : instance.c_str());
+    start_deadline(kRequestLimitMs, true);
+    cups_dest_t* all = nullptr;
+    const int count = cups_.cupsGetDests2(http_, &all);
+    cups_dest_t* found = cups_.cupsGetDest(queue.empty() ? nullptr : queue.c_str(),
+                                           instance.empty() ? nullptr : instance.c_str(), count, all);
+    if (found != nullptr) (void)cups_.cupsCopyDest(found, 0, &dest_);
+    cups_.cupsFreeDests(count, all);
+    drop_connection_if_stopped();
     return dest_ != nullptr;
 }
 
@@ -106,10 +131,14 @@ int CupsPrinter::submit(std::string_view title, std::string_view escp_stream) {
     if (document.lpi != nullptr) num_options = cups_.cupsAddOption("lpi", document.lpi, num_options, &options);
 
     const std::string job_title(title);
-    start_deadline();
+    start_deadline(kRequestLimitMs, true);
     const int job_id = cups_.cupsCreateJob(http_, dest_->name, job_title.c_str(), num_options, options);
     cups_.cupsFreeOptions(num_options, options);
-    if (job_id == 0) return failure_of_last_call();
+    if (job_id == 0) {
+        const int failure = failure_of_last_call();
+        drop_connection_if_stopped();
+        return failure;
+    }
 
     int result = 0;
     if (cups_.cupsStartDocument(http_, dest_->name, job_id, job_title.c_str(), document.format, 1) !=
@@ -121,9 +150,11 @@ int CupsPrinter::submit(std::string_view title, std::string_view escp_stream) {
         result = failure_of_last_call();
     }
     if (result != 0) {
-        start_deadline();
+        // Even when the program is ending: a short wait of its own, so no job is left half-made.
+        start_deadline(kCancelLimitMs, false);
         (void)cups_.cupsCancelJob2(http_, dest_->name, job_id, 1);  // purged: nothing half-sent is queued
     }
+    drop_connection_if_stopped();
     return result;
 }
 

@@ -49,7 +49,8 @@ private:
     bool connect();
     void forget_destination();
     int failure_of_last_call() const;
-    void start_deadline();
+    void start_deadline(long limit_ms, bool ask_wait);
+    void drop_connection_if_stopped();
     static int on_wait_slice(http_t* http, void* self);
 
     ServerWait& wait_;
@@ -57,7 +58,9 @@ private:
     bool loaded_ = false;
     http_t* http_ = nullptr;
     cups_dest_t* dest_ = nullptr;
-    long deadline_ms_ = 0;  // of the request under way, on the monotonic clock
+    long deadline_ms_ = 0;  // of the call under way, on the monotonic clock
+    bool asks_wait_ = true;  // the call under way asks `wait_` after each slice
+    bool stopped_ = false;   // a wait of the call under way was stopped
 };
 
 }  // namespace platform::terminal

@@ -57,9 +57,10 @@ fail() {
     exit 1
 }
 
-# Starts a server process in the background, killed if this script dies.
+# Starts a server process in the background, killed if this script dies; its output goes to
+# log/NAME.log, and it holds none of our pipes.
 spawn() {
-    setpriv --pdeathsig KILL "$@" &
+    setpriv --pdeathsig KILL "$@" </dev/null >>"$DIR/log/$(basename "$1").log" 2>&1 &
     PIDS+=("$!")
 }
 
@@ -132,11 +133,10 @@ lpstat -r >/dev/null 2>&1 || fail "cupsd does not answer on $SOCK"
 
 # The IPP Everywhere printer. Its DNS-SD client wants a system bus: a private, empty one.
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-spawn dbus-daemon --session --nofork --address="unix:path=$DIR/bus" 2>"$DIR/log/dbus.log"
+spawn dbus-daemon --session --nofork --address="unix:path=$DIR/bus"
 for _ in $(seq 100); do [ -S "$DIR/bus" ] && break; sleep 0.05; done
 DBUS_SYSTEM_BUS_ADDRESS="unix:path=$DIR/bus" spawn ippeveprinter -p "$port" -n localhost -r off \
-    -M Example -m "Laser 1" -f application/pdf,text/plain -k -d "$DIR/eve" "KESTRO1 test laser" \
-    >"$DIR/log/ippeveprinter.log" 2>&1
+    -M Example -m "Laser 1" -f application/pdf,text/plain -k -d "$DIR/eve" "KESTRO1 test laser"
 for _ in $(seq 100); do
     python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null && break
     sleep 0.05

@@ -1,0 +1,179 @@
+// LPT1 as a CUPS destination against a real CUPS server of the test's own (tests/cups): each
+// queue's state as its status byte, the job as it reaches the device, a refused job and a server
+// that goes away as the printer's write fault and general failure, a wait that is told to stop.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/terminal/cups_printer.h"
+#include "support/private_cups.h"
+#include "support/sheet_oracle.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::terminal::CupsPrinter;
+
+struct CountedWait : platform::terminal::ServerWait {
+    bool answer = true;
+    int asked = 0;
+    bool keep_waiting() override {
+        ++asked;
+        return answer;
+    }
+};
+
+class CupsServer : public ::testing::Test {
+protected:
+    // libcups takes HOME once, when it is first used: the suite's own, for the user's lpoptions.
+    static void SetUpTestSuite() {
+        server_ = new private_cups::Server();
+        const char* home = std::getenv("HOME");
+        saved_home_ = home != nullptr ? home : "";
+        home_ = fs::temp_directory_path() / ("kestro1-cups-home-" + std::to_string(::getpid()));
+        fs::create_directories(home_ / ".cups");
+        ::setenv("HOME", home_.c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+        ::setenv("HOME", saved_home_.c_str(), 1);
+        fs::remove_all(home_);
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server_->ready()) << server_->why();
+        const char* old = std::getenv("CUPS_SERVER");
+        old_server_ = old != nullptr ? old : "";
+        ::setenv("CUPS_SERVER", server_->socket().c_str(), 1);
+        ::unsetenv("PRINTER");
+        ::unsetenv("LPDEST");
+    }
+    void TearDown() override {
+        if (old_server_.empty()) ::unsetenv("CUPS_SERVER");
+        else ::setenv("CUPS_SERVER", old_server_.c_str(), 1);
+    }
+    // Waits (bounded) until the device of `queue` has `size` bytes: the server prints after the
+    // job is accepted.
+    static std::string CapturedWhenComplete(const std::string& queue, std::size_t size) {
+        for (int i = 0; i < 200 && server_->captured(queue).size() < size; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        return server_->captured(queue);
+    }
+    static private_cups::Server* server_;
+    static fs::path home_;
+    static std::string saved_home_;
+    std::string old_server_;
+};
+private_cups::Server* CupsServer::server_ = nullptr;
+fs::path CupsServer::home_;
+std::string CupsServer::saved_home_;
+
+TEST_F(CupsServer, EachQueueStateIsItsStatusByte) {
+    struct Case {
+        const char* queue;
+        std::uint8_t status;
+    };
+    const Case cases[] = {
+        {"raw", 0x90},   {"epson", 0x90},   {"eve", 0x90},        {"lowtoner", 0x90},
+        {"paper", 0x30}, {"needed", 0x30},  {"jam", 0x30},        {"door", 0x30},
+        {"offline", 0x18}, {"connecting", 0x18}, {"stopped", 0x18}, {"rejecting", 0x18},
+        {"failing", 0x08},
+    };
+    CountedWait wait;
+    CupsPrinter printer(wait);
+    for (const Case& c : cases) {
+        EXPECT_TRUE(printer.look_up(c.queue)) << c.queue;
+        EXPECT_EQ(printer.status(), c.status) << c.queue;
+    }
+    EXPECT_FALSE(printer.look_up("no-such-queue"));
+    EXPECT_EQ(printer.status(), 0x28) << "a destination that does not exist is a printer that is not there";
+    EXPECT_FALSE(printer.look_up("")) << "the server has no default destination";
+    ::setenv("PRINTER", "paper", 1);
+    EXPECT_TRUE(printer.look_up("")) << "$PRINTER names the default destination";
+    EXPECT_EQ(printer.status(), 0x30);
+}
+
+TEST_F(CupsServer, RawAndEscpQueuesGetTheExactStream) {
+    const std::string stream = sheet_oracle::ReadWholeFile(sheet_oracle::DataPath("LPT1_1991.PRN"));
+    ASSERT_FALSE(stream.empty());
+    CountedWait wait;
+    CupsPrinter printer(wait);
+    for (const char* queue : {"raw", "epson"}) {
+        const std::size_t before = server_->captured(queue).size();
+        ASSERT_TRUE(printer.look_up(queue));
+        EXPECT_EQ(printer.submit("KESTRO1 1991", stream), 0) << queue;
+        EXPECT_EQ(CapturedWhenComplete(queue, before + stream.size()).substr(before), stream) << queue;
+    }
+}
+
+// The user's lpoptions: its instances and its default, below $PRINTER.
+TEST_F(CupsServer, InstancesAndTheDefaultComeFromLpoptions) {
+    const fs::path lpoptions = home_ / ".cups" / "lpoptions";
+    std::ofstream(lpoptions) << "Dest raw/draft cpi=17\nDefault epson\n";
+
+    CountedWait wait;
+    CupsPrinter printer(wait);
+    EXPECT_TRUE(printer.look_up("raw/draft"));
+    EXPECT_FALSE(printer.look_up("raw/no-such-instance")) << "an instance nobody made is no destination";
+    ASSERT_TRUE(printer.look_up(""));
+    EXPECT_EQ(printer.status(), 0x90) << "epson";
+    ::setenv("PRINTER", "paper", 1);
+    ASSERT_TRUE(printer.look_up(""));
+    EXPECT_EQ(printer.status(), 0x30) << "$PRINTER before lpoptions";
+
+    fs::remove(lpoptions);
+}
+
+TEST_F(CupsServer, ARefusedJobIsAWriteFaultAndLeavesNothingQueued) {
+    CountedWait wait;
+    CupsPrinter printer(wait);
+    ASSERT_TRUE(printer.look_up("refusing"));
+    EXPECT_EQ(printer.status(), 0x90) << "it looks ready";
+    EXPECT_EQ(printer.submit("KESTRO1 1991", "\x1b@\r\n"), 160);
+    EXPECT_EQ(server_->captured("refusing"), "");
+}
+
+// A server that takes the connection and never answers: the wait asks after its first slice and
+// stops when told to.
+TEST_F(CupsServer, AWaitThatIsToldToStopStops) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string silent = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    ::setenv("CUPS_SERVER", silent.c_str(), 1);
+
+    CountedWait wait;
+    wait.answer = false;
+    CupsPrinter printer(wait);
+    EXPECT_FALSE(printer.look_up("raw"));
+    EXPECT_EQ(wait.asked, 1);
+    EXPECT_EQ(printer.status(), 0x28);
+    ::close(listener);
+}
+
+// Last: the server goes away between the status test and the job.
+TEST_F(CupsServer, ZzAServerThatGoesAwayIsAGeneralFailure) {
+    CountedWait wait;
+    CupsPrinter printer(wait);
+    ASSERT_TRUE(printer.look_up("raw"));
+    server_->stop_cupsd();
+    EXPECT_EQ(printer.submit("KESTRO1 1991", "\x1b@\r\n"), 162);
+    EXPECT_FALSE(printer.look_up("raw"));
+    EXPECT_EQ(printer.status(), 0x28);
+}
+
+}  // namespace

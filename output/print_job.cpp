@@ -5,6 +5,7 @@
 #include "output/year_sheet.h"
 #include "platform/system.h"
 #include "platform/txcrt.h"
+#include "platform/txstring.h"
 #include "printer/printu.h"
 
 namespace kestro {
@@ -28,6 +29,9 @@ void PrintYear(RunState& state) {
         ReportPrinterNotReady(state);
         return;
     }
+    platform::PString title("KESTRO1 ");
+    title += platform::LONG2STR(state.ViewYear);
+    platform::NamePrintJob(title.view());  // the name the host's print queue shows
     WritePrinterHeader(state);
     WriteBands(state, PrintBandRow, LST());
     LINEFEED(12);

@@ -42,6 +42,9 @@ struct KitState {
     bool check_break = true;
     bool break_noted = false;
     int inoutres = 0;
+    // LPT1 was written since the last end of a print job (machine.h), and the job's title.
+    bool print_job_open = false;
+    PString print_job_title;
     PString final_text;  // written by the machine after it restored the terminal
 
     // The entry EXISTFILE found last, kept for the REWRITE of the same path (host_lookup.h).
@@ -80,6 +83,10 @@ void honour_noted_break();
 
 // Ends the program by the break path at once (whether or not a break was noted).
 [[noreturn]] void end_by_break();
+
+// Ends the print job under way, if there is one (machine.h): a failure to hand it on ends the
+// program with the run-time error of a printer write (160 or 162).
+void end_print_job();
 
 // The day number (days since 1 January 1600, Gregorian) of a date.
 long day_number(int year, int month, int day);

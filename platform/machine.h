@@ -120,9 +120,18 @@ public:
     virtual ClockReading now() = 0;
 
     // --- Printer LPT1 -----------------------------------------------------------------------
-    virtual std::uint8_t printer_status() = 0;                        // BIOS int 17h fn 02h status
-    virtual int printer_open() = 0;                                   // 0 or a DOS error code
+    // A print job is what the program writes to LPT1 up to its next wait for a key: the kit ends
+    // it with printer_end_job when the program next asks for a key (KEYPRESSED, and so READKEY
+    // and READKEYWORD) or ends with exit code 0, under the title the program last gave
+    // (NamePrintJob, platform/system.h). A job not ended when the program ends any other way (a
+    // run-time error, Ctrl-Break, a signal) is abandoned: the machine's leave drops what it holds
+    // of it, so a spooling destination gets nothing of a failed or cancelled sheet.
+    virtual std::uint8_t printer_status() = 0;                     // BIOS int 17h fn 02h status
+    virtual int printer_open() = 0;                                // 0 or a DOS error code
     virtual int printer_write(const char* bytes, std::size_t n) = 0;  // 0 or 159, 160, 162
+    // Ends the print job: the machine hands it on whole where it spools (a print server) and
+    // closes what it opened for it. 0, or 160 (refused, a write fault) or 162 (failed).
+    virtual int printer_end_job(std::string_view title) = 0;
 
     // --- Standard output (the empty file name) ----------------------------------------------
     virtual bool stdout_is_terminal() const = 0;

@@ -95,7 +95,12 @@ int RunProgram(Machine& machine, int argc, const char* const argv[],
     AttachMachine(machine, argc, argv);
     int exit_code = 0;
     try {
-        body();
+        try {
+            body();
+        } catch (const ProgramHalt& halt) {
+            if (halt.exit_code != 0) throw;
+        }
+        detail::end_print_job();  // a program that ends well ends its print job too
     } catch (const ProgramHalt& halt) {
         exit_code = halt.exit_code;
     } catch (...) {
@@ -133,6 +138,15 @@ void GETDATE(std::int16_t& year, std::int16_t& month, std::int16_t& day, std::in
 }
 
 void HALT(int exit_code) { throw ProgramHalt{exit_code}; }
+
+void NamePrintJob(std::string_view title) { detail::state().print_job_title = title; }
+
+void detail::end_print_job() {
+    KitState& kit = state();
+    if (!kit.print_job_open) return;
+    kit.print_job_open = false;
+    if (const int code = kit.machine->printer_end_job(kit.print_job_title.view()); code != 0) RUNERROR(code);
+}
 
 void RUNERROR(int error_code, CodeAddress where) {
     set_runtime_error_text(error_code, source_file_id(where.file),

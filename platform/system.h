@@ -61,6 +61,11 @@ void GETDATE(std::int16_t& year, std::int16_t& month, std::int16_t& day, std::in
 // report identifies the failing write, as the old code address did.
 [[noreturn]] void RUNERROR(int error_code, CodeAddress where = CodeAddress::here());
 
+// --- Print jobs --------------------------------------------------------------------------------
+// Names the print job that the program's printer output belongs to, as the host's print queue
+// shows it. The job ends at the program's next wait for a key or when it ends (machine.h).
+void NamePrintJob(std::string_view title);
+
 // --- I/O result --------------------------------------------------------------------------------
 // The pending I/O error of the last file operation, 0 when none. While it is not 0, file
 // operations do nothing.

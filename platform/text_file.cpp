@@ -11,6 +11,7 @@
 #include "platform/dos_errors.h"
 #include "platform/file_replace.h"
 #include "platform/host_io.h"
+#include "platform/kit_state.h"
 #include "platform/system.h"
 #include "platform/temporary_file.h"
 #include "platform/txcrt.h"
@@ -254,6 +255,7 @@ bool TextFile::flush() {
     switch (kind_) {
         case Kind::ConsoleOutput: CONSOLE_WRITE(std::string_view(buffer_, n)); return true;
         case Kind::Printer:
+            detail::state().print_job_open = true;
             if (const int code = machine.printer_write(buffer_, n); code != 0) {
                 INOUTRES() = code;  // the printer stays open; the caller's check reports it
                 return false;

@@ -257,6 +257,7 @@ void take_host_key(KitState& kit, const HostKey& key) {
 
 bool KEYPRESSED() {
     KitState& kit = state();
+    detail::end_print_job();  // a program that waits for a key has sent its print job
     if (kit.key_count > 0) return true;
     HostKey key;
     // Take what the host has, but no more than fits: the rest stays with the host, in order.

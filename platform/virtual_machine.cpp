@@ -90,6 +90,11 @@ VirtualMachine& VirtualMachine::fail_printer_after(std::size_t after_bytes, int 
     return *this;
 }
 
+VirtualMachine& VirtualMachine::fail_printer_end_job(int code) {
+    end_job_fail_code_ = code;
+    return *this;
+}
+
 VirtualMachine& VirtualMachine::on_wait(std::function<void(VirtualMachine&)> hook) {
     on_wait_ = std::move(hook);
     return *this;
@@ -98,6 +103,8 @@ VirtualMachine& VirtualMachine::on_wait(std::function<void(VirtualMachine&)> hoo
 int VirtualMachine::run(const std::function<void()>& body,
                         std::initializer_list<const char*> args) {
     printer_.clear();
+    jobs_.clear();
+    job_start_ = 0;
     stdout_.clear();
     final_text_.clear();
     beeps_ = presents_ = file_writes_ = file_syncs_ = unmarked_row_changes_ = 0;
@@ -180,6 +187,14 @@ int VirtualMachine::printer_write(const char* bytes, std::size_t n) {
     }
     printer_.append(bytes, room);
     return printer_fail_code_;
+}
+
+int VirtualMachine::printer_end_job(std::string_view title) {
+    const std::size_t start = job_start_;
+    job_start_ = printer_.size();
+    if (end_job_fail_code_ != 0) return end_job_fail_code_;
+    jobs_.push_back({std::string(title), printer_.substr(start)});
+    return 0;
 }
 
 ssize_t VirtualMachine::stdout_write(const char* bytes, std::size_t n) {

@@ -72,6 +72,8 @@ public:
     VirtualMachine& fail_file_sync(int err);
     VirtualMachine& fail_file_rename(int err);
     VirtualMachine& fail_printer_after(std::size_t after_bytes, int code);
+    // Every end of a print job fails with `code` (160 or 162), as a print server refusing it.
+    VirtualMachine& fail_printer_end_job(int code);
     // Called each time the program waits for a key (read_host_key with `wait`), before the script
     // is consulted: a test can look at the screen between two keys and add the next steps.
     VirtualMachine& on_wait(std::function<void(VirtualMachine&)> hook);
@@ -85,6 +87,11 @@ public:
 
     // --- What the run left ------------------------------------------------------------------------
     const std::string& printer_bytes() const { return printer_; }
+    // The print jobs the program ended this run, in order: each its title and its bytes.
+    struct PrintJob {
+        std::string title, bytes;
+    };
+    const std::vector<PrintJob>& printer_jobs() const { return jobs_; }
     const std::string& stdout_bytes() const { return stdout_; }
     const std::string& final_text() const { return final_text_; }
     int beeps() const { return beeps_; }
@@ -111,6 +118,7 @@ public:
     std::uint8_t printer_status() override { return printer_status_; }
     int printer_open() override { return 0; }
     int printer_write(const char* bytes, std::size_t n) override;
+    int printer_end_job(std::string_view title) override;
     bool stdout_is_terminal() const override { return stdout_tty_; }
     ssize_t stdout_write(const char* bytes, std::size_t n) override;
     int start_directory_fd() const override { return dir_fd_; }
@@ -139,6 +147,9 @@ private:
     int dir_fd_ = -1;  // drive C:, held open as the terminal machine holds its start directory
     std::size_t printer_fail_after_ = SIZE_MAX;
     int printer_fail_code_ = 0;
+    int end_job_fail_code_ = 0;
+    std::size_t job_start_ = 0;  // where in printer_ the job under way began
+    std::vector<PrintJob> jobs_;
     std::function<void(VirtualMachine&)> on_wait_;
     bool left_ = false;
 };

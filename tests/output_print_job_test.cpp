@@ -2,7 +2,10 @@
 // not-ready line on the message row, and printer faults in the middle of the sheet.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/shell.h"
 #include "calendar/run_state.h"
@@ -33,16 +36,62 @@ protected:
 TEST_F(PrintJob, PrintModeSendsTheWholeSheet) {
     EXPECT_EQ(vm.run(kestro::KESTRO1, {"P"}), 0);
     EXPECT_EQ(vm.printer_bytes(), sheet_oracle::PrinterStream(1991));
-    EXPECT_EQ(vm.printer_bytes(),
-              sheet_oracle::ReadWholeFile(sheet_oracle::DataPath("LPT1_1991.PRN")));
+    EXPECT_EQ(vm.printer_bytes(), sheet_oracle::ReadWholeFile(sheet_oracle::DataPath("LPT1_1991.PRN")));
+    ASSERT_EQ(vm.printer_jobs().size(), 1u) << "the program's end ends its print job";
+    EXPECT_EQ(vm.printer_jobs()[0].title, "KESTRO1 1991");
+    EXPECT_EQ(vm.printer_jobs()[0].bytes, vm.printer_bytes());
 }
 
-TEST_F(PrintJob, PrintKeyPrintsTheYearOnView) {
-    vm.keys({VirtualMachine::key_of('p'), VirtualMachine::kRight, VirtualMachine::key_of('P'),
-             VirtualMachine::kEsc});
+// Keys handed to the program one at a time, each when it waits for one.
+class KeysAtWaits {
+public:
+    KeysAtWaits(VirtualMachine& vm, std::deque<std::uint16_t> keys) : keys_(std::move(keys)) {
+        vm.on_wait([this](VirtualMachine& m) {
+            jobs_at_wait.push_back(m.printer_jobs().size());
+            if (keys_.empty()) return;
+            m.keys({keys_.front()});
+            keys_.pop_front();
+        });
+    }
+    std::size_t keys_left() const { return keys_.size(); }
+    std::vector<std::size_t> jobs_at_wait;  // the jobs ended by each wait
+
+private:
+    std::deque<std::uint16_t> keys_;
+};
+
+// Each print is one job, titled with the year printed, and it has ended by the time the program
+// waits for its next key.
+TEST_F(PrintJob, PrintKeyPrintsTheYearOnViewAsOneJobEach) {
+    KeysAtWaits keys(vm, {VirtualMachine::key_of('p'), VirtualMachine::kRight, VirtualMachine::key_of('P'),
+                          VirtualMachine::kEsc});
     EXPECT_EQ(vm.run(kestro::KESTRO1), 0);
-    EXPECT_EQ(vm.printer_bytes(),
-              sheet_oracle::PrinterStream(1991) + sheet_oracle::PrinterStream(1992));
+    EXPECT_EQ(vm.printer_bytes(), sheet_oracle::PrinterStream(1991) + sheet_oracle::PrinterStream(1992));
+    ASSERT_EQ(vm.printer_jobs().size(), 2u);
+    EXPECT_EQ(vm.printer_jobs()[0].title, "KESTRO1 1991");
+    EXPECT_EQ(vm.printer_jobs()[0].bytes, sheet_oracle::PrinterStream(1991));
+    EXPECT_EQ(vm.printer_jobs()[1].title, "KESTRO1 1992");
+    EXPECT_EQ(vm.printer_jobs()[1].bytes, sheet_oracle::PrinterStream(1992));
+    EXPECT_EQ(keys.jobs_at_wait, (std::vector<std::size_t>{0, 1, 1, 2}));
+}
+
+// A job the host refuses to take is the printer's write fault or failure, reported when the job
+// is handed on: at the key wait after P, or at the end of print mode.
+TEST_F(PrintJob, AJobTheHostRefusesEndsTheProgramWithItsNumber) {
+    for (const int code : {160, 162}) {
+        VirtualMachine machine;
+        machine.set_clock({1991, 5, 17, 10, 30, 0, 0}).fail_printer_end_job(code);
+        EXPECT_EQ(machine.run(kestro::KESTRO1, {"P"}), code);
+        EXPECT_EQ(machine.final_text().rfind("Runtime error " + std::to_string(code) + " at ", 0), 0u)
+            << machine.final_text();
+
+        VirtualMachine keyed;
+        keyed.fail_printer_end_job(code);
+        KeysAtWaits keys(keyed, {VirtualMachine::key_of('p'), VirtualMachine::kEsc});
+        EXPECT_EQ(keyed.run(kestro::KESTRO1), code);
+        EXPECT_EQ(keys.keys_left(), 1u) << "the program ended at the wait after P, before ESC";
+        EXPECT_TRUE(keyed.printer_jobs().empty());
+    }
 }
 
 // Busy (10h) and time-out (01h) pass the status test.
@@ -66,6 +115,7 @@ TEST_F(PrintJob, NotReadyShowsTheErrorLineAndSendsNothing) {
             << "shown while the job waits, status " << int(status);
         EXPECT_EQ(machine.beeps(), 1);
         EXPECT_TRUE(machine.printer_bytes().empty()) << "no reset, no line feed";
+        EXPECT_TRUE(machine.printer_jobs().empty());
     }
 }
 
@@ -144,6 +194,7 @@ TEST_F(PrintJob, PrinterFaultEndsTheProgramWithItsNumber) {
                   0u)
             << machine.final_text();
         EXPECT_EQ(machine.printer_bytes(), stream.substr(0, c.after));
+        EXPECT_TRUE(machine.printer_jobs().empty()) << "a failed sheet is no job";
     }
 }
 

@@ -150,7 +150,13 @@ std::uint8_t PrinterPort::status() {
     return status;
 }
 
-int PrinterPort::open() { return 0; }  // the device is opened by the first write
+int PrinterPort::open() { return 0; }
+
+int PrinterPort::end_job(std::string_view) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    return 0;
+}  // the device is opened by the first write
 
 int PrinterPort::write(const char* bytes, std::size_t n) {
     if (n == 0) return 0;

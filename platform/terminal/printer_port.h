@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/terminal/output_wait.h"
 
@@ -34,6 +35,8 @@ public:
     // Writes all bytes: 0, or the critical-error number 159 (out of paper), 160 (write fault:
     // also a printer that took nothing for the time-out) or 162 (any other failure).
     int write(const char* bytes, std::size_t n);
+    // Ends the print job: what was opened for it is closed, and the next job chooses LPT1 anew.
+    int end_job(std::string_view title);
 
 private:
     void close_port();

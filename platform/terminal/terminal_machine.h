@@ -62,9 +62,8 @@ public:
     ClockReading now() override;
     std::uint8_t printer_status() override { return printer_.status(); }
     int printer_open() override { return printer_.open(); }
-    int printer_write(const char* bytes, std::size_t n) override {
-        return printer_.write(bytes, n);
-    }
+    int printer_write(const char* bytes, std::size_t n) override { return printer_.write(bytes, n); }
+    int printer_end_job(std::string_view title) override { return printer_.end_job(title); }
     bool stdout_is_terminal() const override;
     ssize_t stdout_write(const char* bytes, std::size_t n) override;
     int start_directory_fd() const override { return start_directory_fd_; }

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include "platform/terminal/cups_printer.h"
+#include "platform/terminal/lpt1_choice.h"
+#include "platform/terminal/printer_port.h"
 #include "support/private_cups.h"
 #include "support/sheet_oracle.h"
 
@@ -57,6 +59,7 @@ protected:
         ::unsetenv("LPDEST");
     }
     void TearDown() override {
+        ::unsetenv("KESTRO1_LPT1");
         if (old_server_.empty()) ::unsetenv("CUPS_SERVER");
         else ::setenv("CUPS_SERVER", old_server_.c_str(), 1);
     }
@@ -163,6 +166,41 @@ TEST_F(CupsServer, AWaitThatIsToldToStopStops) {
     EXPECT_EQ(wait.asked, 1);
     EXPECT_EQ(printer.status(), 0x28);
     ::close(listener);
+}
+
+// LPT1 as the printer port chooses it: a named destination, the default one before the printer
+// devices, and a job that is collected, then submitted whole when it ends or dropped.
+TEST_F(CupsServer, ThePrinterPortPrintsOnCupsDestinations) {
+    const std::string stream = sheet_oracle::PrinterStream(1991);
+    ::setenv("KESTRO1_LPT1", "raw", 1);
+    CountedWait wait;
+    platform::terminal::PrinterPort port(wait);
+    const std::size_t before = server_->captured("raw").size();
+    EXPECT_EQ(port.status(), 0x90);
+    EXPECT_EQ(port.write(stream.data(), 1000), 0);
+    EXPECT_EQ(port.write(stream.data() + 1000, stream.size() - 1000), 0);
+    EXPECT_EQ(server_->captured("raw").size(), before) << "nothing goes out before the job ends";
+    EXPECT_EQ(port.end_job("KESTRO1 1991"), 0);
+    EXPECT_EQ(CapturedWhenComplete("raw", before + stream.size()).substr(before), stream);
+
+    // A job dropped half-way (the program ended) leaves nothing on the server.
+    EXPECT_EQ(port.status(), 0x90);
+    EXPECT_EQ(port.write(stream.data(), 500), 0);
+    port.abandon_job();
+
+    ::setenv("KESTRO1_LPT1", "paper", 1);
+    EXPECT_EQ(port.status(), 0x30);
+    ::setenv("KESTRO1_LPT1", "no-such-queue", 1);
+    EXPECT_EQ(port.status(), 0x28);
+
+    ::unsetenv("KESTRO1_LPT1");
+    ::setenv("PRINTER", "jam", 1);
+    EXPECT_EQ(port.status(), 0x30) << "the CUPS default destination comes before the printer devices";
+    ::unsetenv("PRINTER");
+    if (platform::terminal::FirstPrinterDevice() == nullptr) {
+        EXPECT_EQ(port.status(), 0x28) << "no default destination, no printer device";
+    }
+    EXPECT_EQ(CapturedWhenComplete("raw", before + stream.size()).size(), before + stream.size());
 }
 
 // Last: the server goes away between the status test and the job.

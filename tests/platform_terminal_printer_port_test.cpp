@@ -1,7 +1,7 @@
-// LPT1 of the host: the status byte and the writes for a file, a FIFO, a missing path and a
-// device that fails, chosen through the KESTRO1_LPT1 setting; and a printer that holds the
-// program up: opened without blocking, waited for through OutputWait, timed out when it takes
-// nothing.
+// LPT1 of the host: the status byte and the writes for a printer file, a FIFO, character devices
+// and a path where nothing can be, chosen through the KESTRO1_LPT1 setting, each print job opened
+// afresh and closed at its end; and a printer that holds the program up: opened without blocking,
+// waited for through OutputWait, timed out when it takes nothing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -38,6 +38,11 @@ public:
     }
     int waits = 0;
     int halt_at = 0;
+};
+
+// A print server is never asked here (LPT1 is always a path).
+struct NoServerWait : platform::terminal::ServerWait {
+    bool keep_waiting() override { return true; }
 };
 
 // Ignores SIGPIPE for its lifetime, as the terminal machine does.
@@ -91,55 +96,102 @@ protected:
     }
     static constexpr int kShortTimeoutMs = 200;
     PollWait wait_;
+    NoServerWait server_wait_;
     std::string dir_;
     bool had_setting_ = false;
     std::string old_setting_;
 };
 
-TEST_F(HostPrinterPort, NamedFileIsReadyAndCollectsTheBytes) {
-    const std::string path = Use("capture.prn");
-    PrinterPort port(wait_, PrinterPort::kDefaultTimeoutMs);
+// A printer file is a spool: created when missing, appended to, opened for each job.
+TEST_F(HostPrinterPort, PrinterFileIsCreatedAppendedToAndOpenedForEachJob) {
+    const std::string path = Use("spool.prn");
+    PrinterPort port(wait_, server_wait_, PrinterPort::kDefaultTimeoutMs);
     EXPECT_EQ(port.open(), 0);
-    EXPECT_FALSE(fs::exists(path)) << "nothing is opened before the first write";
+    EXPECT_FALSE(fs::exists(path)) << "nothing is opened at start-up";
+    EXPECT_EQ(port.status(), 0x90) << "a printer file that is not there yet is ready";
+    EXPECT_TRUE(fs::exists(path));
     EXPECT_EQ(port.write("\x1b@", 2), 0);
-    EXPECT_EQ(port.status(), 0x90);
     EXPECT_EQ(port.write("\r\n", 2), 0);
+    EXPECT_EQ(port.end_job("KESTRO1 1991"), 0);
     EXPECT_EQ(sheet_oracle::ReadWholeFile(path), "\x1b@\r\n");
 
-    PrinterPort second(
-        wait_, PrinterPort::kDefaultTimeoutMs);  // a later run appends, as a spool file would
+    EXPECT_EQ(port.status(), 0x90);
+    EXPECT_EQ(port.write("two", 3), 0);
+    EXPECT_EQ(port.end_job("KESTRO1 1992"), 0);
+    EXPECT_EQ(sheet_oracle::ReadWholeFile(path), "\x1b@\r\ntwo") << "the next job is appended";
+
+    // Moved away between jobs: the next job starts a new file, the moved one keeps what it had.
+    fs::rename(path, dir_ + "/moved.prn");
+    EXPECT_EQ(port.status(), 0x90);
+    EXPECT_EQ(port.write("three", 5), 0);
+    EXPECT_EQ(port.end_job("KESTRO1 1993"), 0);
+    EXPECT_EQ(sheet_oracle::ReadWholeFile(path), "three");
+    EXPECT_EQ(sheet_oracle::ReadWholeFile(dir_ + "/moved.prn"), "\x1b@\r\ntwo");
+
+    // Deleted between jobs: likewise.
+    fs::remove(path);
+    EXPECT_EQ(port.write("four", 4), 0) << "a job may start with a write";
+    EXPECT_EQ(port.end_job("KESTRO1 1994"), 0);
+    EXPECT_EQ(sheet_oracle::ReadWholeFile(path), "four");
+
+    PrinterPort second(wait_, server_wait_, PrinterPort::kDefaultTimeoutMs);  // a later run appends too
     EXPECT_EQ(second.write("\a", 1), 0);
-    EXPECT_EQ(sheet_oracle::ReadWholeFile(path), "\x1b@\r\n\a");
+    EXPECT_EQ(second.end_job("KESTRO1 1991"), 0);
+    EXPECT_EQ(sheet_oracle::ReadWholeFile(path), "four\a");
 }
 
-TEST_F(HostPrinterPort, MissingTargetReadsAsNoPrinter) {
+TEST_F(HostPrinterPort, PathWhereNoFileCanBeIsNoPrinter) {
     Use("no-such-dir/lpt1");
-    PrinterPort port(wait_, PrinterPort::kDefaultTimeoutMs);
+    PrinterPort port(wait_, server_wait_, PrinterPort::kDefaultTimeoutMs);
     EXPECT_EQ(port.open(), 0) << "no printer must not leave an error pending at start-up";
     EXPECT_EQ(port.status(), 0x28);
     EXPECT_EQ(port.write("x", 1), 162);
+    EXPECT_FALSE(fs::exists(dir_ + "/no-such-dir"));
 }
 
-TEST_F(HostPrinterPort, DeviceWithoutPrinterStatusIsNotReady) {
-    Use("/dev/full");  // a character device that answers no LPGETSTATUS
-    PrinterPort port(wait_, PrinterPort::kDefaultTimeoutMs);
-    EXPECT_EQ(port.status(), 0x28);
+// Character devices without printer lines are ready devices; what they do with the bytes is theirs.
+TEST_F(HostPrinterPort, DeviceWithoutPrinterLinesIsReady) {
+    Use("/dev/null");
+    PrinterPort port(wait_, server_wait_, PrinterPort::kDefaultTimeoutMs);
+    EXPECT_EQ(port.status(), 0x90);
+    EXPECT_EQ(port.write("x", 1), 0);
+    EXPECT_EQ(port.end_job("KESTRO1 1991"), 0);
+
+    Use("/dev/full");
+    EXPECT_EQ(port.status(), 0x90);
     EXPECT_EQ(port.write("x", 1), 159) << "ENOSPC is the printer's out of paper";
+    port.abandon_job();
+
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    Use(::ptsname(master));
+    EXPECT_EQ(port.status(), 0x90) << "a pty";
+    EXPECT_EQ(port.write("pty", 3), 0);
+    EXPECT_EQ(port.end_job("KESTRO1 1991"), 0);
+    char got[8] = {};
+    EXPECT_EQ(::read(master, got, sizeof got), 3);
+    ::close(master);
 }
 
 TEST_F(HostPrinterPort, FifoGetsTheBytesAndAReaderGoingAwayIsAFailure) {
     const std::string path = Use("lpt1.fifo");
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    PrinterPort port(wait_, PrinterPort::kDefaultTimeoutMs);
+    PrinterPort port(wait_, server_wait_, PrinterPort::kDefaultTimeoutMs);
     // No reader: a printer that is not there. The test ends here if the open blocks.
     EXPECT_EQ(port.status(), 0x28);
     const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     EXPECT_EQ(port.status(), 0x90);
     EXPECT_EQ(port.write("ESC/P", 5), 0);
+    EXPECT_EQ(port.end_job("KESTRO1 1991"), 0);
     char got[8] = {};
     EXPECT_EQ(::read(reader, got, sizeof got), 5);
     EXPECT_EQ(std::string(got, 5), "ESC/P");
+    EXPECT_EQ(::read(reader, got, sizeof got), 0) << "the job's end closes the FIFO: its reader sees the end";
+
+    EXPECT_EQ(port.status(), 0x90) << "the reader is still there";
     ::close(reader);
 
     const NoSigpipe no_sigpipe;
@@ -149,7 +201,7 @@ TEST_F(HostPrinterPort, FifoGetsTheBytesAndAReaderGoingAwayIsAFailure) {
 
 TEST_F(HostPrinterPort, APrinterThatTakesNothingBeforeTheSheetTimesOutAsNotReady) {
     const int reader = StalledFifo(4096, true);
-    PrinterPort port(wait_, kShortTimeoutMs);
+    PrinterPort port(wait_, server_wait_, kShortTimeoutMs);
     // Busy, I/O error, time-out: OKTOPRINT reads it as "I/O Error!", a printer not ready.
     EXPECT_EQ(port.status(), 0x09);
     EXPECT_GE(wait_.waits, 1) << "the status waits through the machine";
@@ -158,7 +210,7 @@ TEST_F(HostPrinterPort, APrinterThatTakesNothingBeforeTheSheetTimesOutAsNotReady
 
 TEST_F(HostPrinterPort, APrinterThatStopsTakingMidSheetIsAWriteFault) {
     const int reader = StalledFifo(4096, false);
-    PrinterPort port(wait_, kShortTimeoutMs);
+    PrinterPort port(wait_, server_wait_, kShortTimeoutMs);
     ASSERT_EQ(port.status(), 0x90);
     const std::string sheet(10'000, 's');
     EXPECT_EQ(port.write(sheet.data(), sheet.size()), 160);
@@ -171,7 +223,7 @@ TEST_F(HostPrinterPort, APrinterThatStopsTakingMidSheetIsAWriteFault) {
 
 TEST_F(HostPrinterPort, TheTimeOutCountsFromTheLastByteTaken) {
     const int reader = StalledFifo(4096, false);
-    PrinterPort port(wait_, 300);
+    PrinterPort port(wait_, server_wait_, 300);
     ASSERT_EQ(port.status(), 0x90);
     // A slow reader: 1 KiB every 20 ms, so the whole takes far longer than the time-out.
     std::size_t got = 0;
@@ -192,7 +244,7 @@ TEST_F(HostPrinterPort, TheTimeOutCountsFromTheLastByteTaken) {
 
 TEST_F(HostPrinterPort, AWaitThatEndsTheProgramEndsTheWrite) {
     const int reader = StalledFifo(4096, true);
-    PrinterPort port(wait_, PrinterPort::kDefaultTimeoutMs);
+    PrinterPort port(wait_, server_wait_, PrinterPort::kDefaultTimeoutMs);
     wait_.halt_at = 1;  // SIGTERM while the printer holds the sheet up
     EXPECT_THROW(port.write("x", 1), platform::ProgramHalt);
     ::close(reader);

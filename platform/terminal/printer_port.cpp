@@ -1,7 +1,3 @@
-// LPT1 of the host. The device is opened at the first write (or, for a FIFO, at the first status
-// test), not at start-up: the program opens LST in every mode, and a machine without a printer
-// must not carry a pending error into the next I/O check. It is always opened without blocking,
-// and a write the printer does not take at once waits through OutputWait.
 #include "platform/terminal/printer_port.h"
 
 #include <algorithm>
@@ -13,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/terminal/lpt1_choice.h"
 #include "platform/terminal/wall_clock.h"
 
 #ifdef __linux__
@@ -30,35 +27,16 @@ constexpr int kOutOfPaper = 159;
 constexpr int kWriteFault = 160;
 constexpr int kGeneralFailure = 162;
 
-constexpr const char* kParallelPrinter = "/dev/lp0";
-constexpr const char* kUsbPrinter = "/dev/usb/lp0";
-
-struct Target {
-    const char* path = nullptr;  // nullptr: no printer at all
-    bool named = false;          // chosen by KESTRO1_LPT1
-};
-
-Target FindTarget() {
-    const char* setting = std::getenv("KESTRO1_LPT1");
-    if (setting != nullptr && *setting != '\0') return {setting, true};
-    if (::access(kParallelPrinter, F_OK) == 0) return {kParallelPrinter, false};
-    if (::access(kUsbPrinter, F_OK) == 0) return {kUsbPrinter, false};
-    return {};
-}
-
 // How often a printer that takes nothing is asked again while the program waits for it.
 constexpr int kRetryMs = 100;
 
-// Opens the target for output without blocking: the descriptor, or -1 with errno (ENXIO for a
-// FIFO without a reader). A file named by KESTRO1_LPT1 is created when missing and appended to.
-int OpenTarget(const Target& target) {
-    struct stat info {};
-    const bool exists = ::stat(target.path, &info) == 0;
-    const bool to_file = target.named && (!exists || S_ISREG(info.st_mode));
-    const int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK | (to_file ? (O_APPEND | O_CREAT) : 0);
+// Opens `path` for output without blocking: the descriptor, or -1 with errno (ENXIO for a FIFO
+// without a reader). A printer file is created when missing and appended to.
+int OpenTarget(const std::string& path, bool printer_file) {
+    const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | (printer_file ? (O_APPEND | O_CREAT) : 0);
     int fd = -1;
     do {
-        fd = ::open(target.path, flags, 0666);
+        fd = ::open(path.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -103,67 +81,125 @@ std::uint8_t BiosStatusOf(int lines) {
     return status;
 }
 
-std::uint8_t DeviceStatus(int fd) {
+// The device's printer lines; a device that has none (ENOTTY, EINVAL) answers `without_lines`.
+std::uint8_t DeviceStatus(int fd, std::uint8_t without_lines) {
     int lines = 0;
-    if (::ioctl(fd, LPGETSTATUS, &lines) != 0) return kNothingThere;
-    return BiosStatusOf(lines);
+    if (::ioctl(fd, LPGETSTATUS, &lines) == 0) return BiosStatusOf(lines);
+    return errno == ENOTTY || errno == EINVAL ? without_lines : kNothingThere;
 }
 #else
-std::uint8_t DeviceStatus(int) { return kNothingThere; }  // no status query on this system
+std::uint8_t DeviceStatus(int, std::uint8_t without_lines) { return without_lines; }  // no printer lines here
 #endif
 
 }  // namespace
 
-PrinterPort::PrinterPort(OutputWait& wait, int timeout_ms) : wait_(wait), timeout_ms_(timeout_ms) {}
+PrinterPort::PrinterPort(OutputWait& wait, ServerWait& server_wait, int timeout_ms)
+    : wait_(wait), timeout_ms_(timeout_ms), cups_(server_wait) {}
 
-PrinterPort::~PrinterPort() { close_port(); }
+PrinterPort::~PrinterPort() { close_job(); }
+
+int PrinterPort::open() { return 0; }
 
 void PrinterPort::close_port() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
 
-std::uint8_t PrinterPort::status() {
-    const Target target = FindTarget();
-    if (target.path == nullptr) return kNothingThere;
-    struct stat info {};
-    if (::stat(target.path, &info) != 0) return kNothingThere;
-    if (target.named && S_ISREG(info.st_mode)) return kReady;
-    if (target.named && S_ISFIFO(info.st_mode)) {
-        // A reader that has gone is no printer: the FIFO is opened afresh, which finds out
-        // whether another reader is there. Without one the printer is not there.
-        if (fd_ >= 0 && ReaderGone(fd_)) close_port();
-        if (fd_ < 0) fd_ = OpenTarget(target);
-        if (fd_ < 0) return kNothingThere;
-        if (!wait_for_room()) return kBusyTimedOut;
-        if (!ReaderGone(fd_)) return kReady;
-        close_port();  // the reader left while the printer was waited for
-        return kNothingThere;
-    }
-    if (!S_ISCHR(info.st_mode)) return kNothingThere;
-    if (fd_ >= 0) return DeviceStatus(fd_);
-    // A short-lived descriptor that never waits, only to ask the port.
-    const int fd = ::open(target.path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return kNothingThere;
-    const std::uint8_t status = DeviceStatus(fd);
-    ::close(fd);
-    return status;
+void PrinterPort::close_job() {
+    close_port();
+    job_.clear();
+    chosen_ = false;
+    in_job_ = false;
 }
 
-int PrinterPort::open() { return 0; }
+void PrinterPort::choose() {
+    close_job();
+    chosen_ = true;
+    kind_ = Kind::None;
+    named_ = false;
+    path_.clear();
+    const Lpt1Setting setting = ReadLpt1Setting();
+    switch (setting.kind) {
+        case Lpt1Setting::Kind::CupsName:
+            kind_ = Kind::Cups;
+            (void)cups_.look_up(setting.value);  // a destination not found is a printer not there
+            return;
+        case Lpt1Setting::Kind::Path:
+            named_ = true;
+            path_ = setting.value;
+            break;
+        case Lpt1Setting::Kind::Unset:
+            if (cups_.look_up("")) {
+                kind_ = Kind::Cups;
+                return;
+            }
+            if (const char* device = FirstPrinterDevice()) path_ = device;
+            break;
+    }
+    if (path_.empty()) return;
+    struct stat info {};
+    if (::stat(path_.c_str(), &info) != 0) {
+        if (named_ && errno == ENOENT) kind_ = Kind::File;  // a printer file, created when it is opened
+        return;
+    }
+    if (S_ISCHR(info.st_mode)) kind_ = Kind::Device;
+    else if (S_ISFIFO(info.st_mode) && named_) kind_ = Kind::Fifo;
+    else if (S_ISREG(info.st_mode) && named_) kind_ = Kind::File;
+}
 
-int PrinterPort::end_job(std::string_view) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    return 0;
-}  // the device is opened by the first write
+std::uint8_t PrinterPort::status() {
+    if (!in_job_) choose();
+    if (kind_ == Kind::Cups) return cups_.status();
+    return path_status();
+}
+
+std::uint8_t PrinterPort::path_status() {
+    switch (kind_) {
+        case Kind::None:
+        case Kind::Cups:
+            return kNothingThere;
+        case Kind::Device: {
+            if (fd_ >= 0) return DeviceStatus(fd_, named_ ? kReady : kNothingThere);
+            // A short-lived descriptor that never waits, only to ask the port.
+            const int fd = OpenTarget(path_, false);
+            if (fd < 0) return kNothingThere;
+            const std::uint8_t status = DeviceStatus(fd, named_ ? kReady : kNothingThere);
+            ::close(fd);
+            return status;
+        }
+        case Kind::Fifo:
+            return fifo_status();
+        case Kind::File:
+            // Opened now and kept for the job: the file can be written, and exists from here on.
+            if (fd_ < 0) fd_ = OpenTarget(path_, true);
+            return fd_ >= 0 ? kReady : kNothingThere;
+    }
+    return kNothingThere;
+}
+
+// A reader that has gone is no printer: the FIFO is opened afresh, which finds out whether another
+// reader is there. Without one the printer is not there.
+std::uint8_t PrinterPort::fifo_status() {
+    if (fd_ >= 0 && ReaderGone(fd_)) close_port();
+    if (fd_ < 0) fd_ = OpenTarget(path_, false);
+    if (fd_ < 0) return kNothingThere;
+    if (!wait_for_room()) return kBusyTimedOut;
+    if (!ReaderGone(fd_)) return kReady;
+    close_port();  // the reader left while the printer was waited for
+    return kNothingThere;
+}
 
 int PrinterPort::write(const char* bytes, std::size_t n) {
     if (n == 0) return 0;
+    if (!chosen_) choose();
+    in_job_ = true;
+    if (kind_ == Kind::Cups) {
+        job_.append(bytes, n);  // sent whole when the job ends
+        return 0;
+    }
+    if (kind_ == Kind::None) return kGeneralFailure;
     if (fd_ < 0) {
-        const Target target = FindTarget();
-        if (target.path == nullptr) return kGeneralFailure;
-        fd_ = OpenTarget(target);
+        fd_ = OpenTarget(path_, kind_ == Kind::File);
         if (fd_ < 0) return CriticalErrorOf(errno);
     }
     // The time-out runs from the last byte the printer took.
@@ -203,6 +239,14 @@ bool PrinterPort::wait_for_room() {
     }
     return true;
 }
+
+int PrinterPort::end_job(std::string_view title) {
+    const int result = kind_ == Kind::Cups && chosen_ ? cups_.submit(title, job_) : 0;
+    close_job();
+    return result;
+}
+
+void PrinterPort::abandon_job() { close_job(); }
 
 int PrinterTimeoutFromEnvironment() {
     constexpr int kLongestSeconds = 3600;

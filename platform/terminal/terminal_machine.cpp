@@ -294,7 +294,7 @@ void TerminalMachine::push_key(const HostKey& key) {
     ++key_count_;
 }
 
-void TerminalMachine::take_signals() {
+void TerminalMachine::note_signals() {
     while (const int signal_number = signals_.take()) {
         if (signal_number == SIGINT) {
             push_key(HostKey{0, true});
@@ -302,7 +302,29 @@ void TerminalMachine::take_signals() {
             halt_signal_ = signal_number;
         }
     }
+}
+
+void TerminalMachine::take_signals() {
+    note_signals();
     if (halt_signal_ != 0) throw ProgramHalt{128 + halt_signal_};
+}
+
+bool TerminalMachine::keep_waiting() {
+    if (!open_) return true;
+    (void)poll_once(-1, 0);
+    return halt_signal_ == 0;
+}
+
+std::uint8_t TerminalMachine::printer_status() {
+    const std::uint8_t status = printer_.status();
+    take_signals();  // a signal that came while the printer was asked ends the program now
+    return status;
+}
+
+int TerminalMachine::printer_end_job(std::string_view title) {
+    const int result = printer_.end_job(title);
+    take_signals();
+    return result;
 }
 
 void TerminalMachine::take_terminal_input() {
@@ -405,21 +427,28 @@ bool TerminalMachine::wait_writable(int fd, int timeout_ms) {
     }
 }
 
-bool TerminalMachine::wait_once(int out_fd, int timeout_ms) {
+bool TerminalMachine::poll_once(int out_fd, int timeout_ms) {
     pollfd fds[3] = {{tty_fd_, POLLIN, 0}, {signals_.read_fd(), POLLIN, 0}, {out_fd, POLLOUT, 0}};
     if (::poll(fds, out_fd >= 0 ? 3 : 2, timeout_ms) < 0) {
         for (pollfd& fd : fds) fd.revents = 0;  // interrupted by a signal: the pipe tells which
     }
-    take_signals();
-    if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) hang_up();
-    take_terminal_input();
+    note_signals();
+    // The terminal is gone (its other side closed): the program ends as SIGHUP ends it, whatever
+    // the signal mask let through.
+    if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        if (halt_signal_ == 0) halt_signal_ = SIGHUP;
+    } else {
+        take_terminal_input();
+    }
     // An error or hang-up on out_fd counts too: the write that follows reports it.
     return out_fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP | POLLNVAL)) != 0;
 }
 
-// The terminal is gone (its other side closed): the program ends as SIGHUP ends it, whatever the
-// signal mask let through.
-void TerminalMachine::hang_up() { throw ProgramHalt{128 + SIGHUP}; }
+bool TerminalMachine::wait_once(int out_fd, int timeout_ms) {
+    const bool writable = poll_once(out_fd, timeout_ms);
+    take_signals();
+    return writable;
+}
 
 // --- Ending ----------------------------------------------------------------------------------------
 
@@ -433,6 +462,7 @@ void TerminalMachine::restore_terminal() {
 
 void TerminalMachine::leave(const Picture& last, const Ending& ending) {
     if (!open_) return;
+    printer_.abandon_job();  // a job the program did not finish is not handed on
     const int rows = LINES;
     const int cols = COLS;
     restore_terminal();

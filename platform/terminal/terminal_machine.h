@@ -41,7 +41,7 @@
 
 namespace platform::terminal {
 
-class TerminalMachine : public Machine, public OutputWait {
+class TerminalMachine : public Machine, public OutputWait, private ServerWait {
 public:
     TerminalMachine() = default;
     TerminalMachine(const TerminalMachine&) = delete;
@@ -60,10 +60,10 @@ public:
     void beep() override;
     bool read_host_key(HostKey& key, bool wait) override;
     ClockReading now() override;
-    std::uint8_t printer_status() override { return printer_.status(); }
+    std::uint8_t printer_status() override;
     int printer_open() override { return printer_.open(); }
     int printer_write(const char* bytes, std::size_t n) override { return printer_.write(bytes, n); }
-    int printer_end_job(std::string_view title) override { return printer_.end_job(title); }
+    int printer_end_job(std::string_view title) override;
     bool stdout_is_terminal() const override;
     ssize_t stdout_write(const char* bytes, std::size_t n) override;
     int start_directory_fd() const override { return start_directory_fd_; }
@@ -86,13 +86,20 @@ private:
     void draw_size_notice(int row);
     void place_cursor();
     void take_terminal_input();
-    void take_signals();
+    void note_signals();  // signals caught become keys (SIGINT) or the pending halt
+    void take_signals();  // and a pending halt ends the program
     // One poll of the terminal, the signal pipe and `out_fd`'s room for output (when >= 0), then
-    // the signals and the terminal's input taken. True when out_fd can take output.
+    // the signals noted and the terminal's input taken; a terminal that hung up is noted as
+    // SIGHUP. True when out_fd can take output. Never ends the program itself.
+    bool poll_once(int out_fd, int timeout_ms);
+    // poll_once, then a signal or hang-up that ends the program ends it.
     bool wait_once(int out_fd, int timeout_ms);
-    [[noreturn]] void hang_up();
     // One write(2) to `fd` once it can take output, however long its reader takes.
     ssize_t write_when_ready(int fd, const void* bytes, std::size_t n);
+    // While a print server keeps the program waiting: one poll_once without waiting; a signal
+    // that ends the program, or a terminal that is gone, stops the wait, and the printer call
+    // that waited then ends the program through take_signals.
+    bool keep_waiting() override;
     void push_key(const HostKey& key);
     void restore_terminal();
 
@@ -125,7 +132,7 @@ private:
     int halt_signal_ = 0;  // SIGTERM or SIGHUP caught: the program ends at its next wait
 
     SignalPipe signals_;
-    PrinterPort printer_{*this, PrinterTimeoutFromEnvironment()};
+    PrinterPort printer_{*this, *this, PrinterTimeoutFromEnvironment()};
     char start_directory_[PATH_MAX] = ".";
     int start_directory_fd_ = -1;
 };

@@ -30,10 +30,7 @@ extern "C" const char* NoPassword(const char*, http_t*, const char*, const char*
 
 }  // namespace
 
-CupsPrinter::~CupsPrinter() {
-    forget_destination();
-    if (http_ != nullptr) cups_.httpClose(http_);
-}
+CupsPrinter::~CupsPrinter() { forget_destination(); }
 
 // Once told to stop, every later wait of the same call stops at once too.
 int CupsPrinter::on_wait_slice(http_t*, void* self) {
@@ -50,10 +47,10 @@ void CupsPrinter::start_deadline(long limit_ms, bool ask_wait) {
     stopped_ = false;
 }
 
-// A connection whose exchange was cut off is given up; the next call connects afresh.
-void CupsPrinter::drop_connection_if_stopped() {
-    if (!stopped_ || http_ == nullptr) return;
-    cups_.httpClose(http_);
+// Each call has a connection of its own: none is left to go stale (the server closes idle ones)
+// or half-used by an exchange that was cut off.
+void CupsPrinter::disconnect() {
+    if (http_ != nullptr) cups_.httpClose(http_);
     http_ = nullptr;
 }
 
@@ -63,7 +60,6 @@ bool CupsPrinter::connect() {
         if (!loaded_) return false;
         cups_.cupsSetPasswordCB2(NoPassword, nullptr);
     }
-    if (http_ != nullptr) return true;
     cups_.cupsSetServer(nullptr);  // the server as the environment and client.conf name it now
     http_ = cups_.httpConnect2(cups_.cupsServer(), cups_.ippPort(), nullptr, AF_UNSPEC, cups_.cupsEncryption(),
                                1, kConnectLimitMs, nullptr);
@@ -94,7 +90,7 @@ bool CupsPrinter::look_up(std::string_view name) {
                                            instance.empty() ? nullptr : instance.c_str(), count, all);
     if (found != nullptr) (void)cups_.cupsCopyDest(found, 0, &dest_);
     cups_.cupsFreeDests(count, all);
-    drop_connection_if_stopped();
+    disconnect();
     return dest_ != nullptr;
 }
 
@@ -118,7 +114,7 @@ int CupsPrinter::failure_of_last_call() const {
 }
 
 int CupsPrinter::submit(std::string_view title, std::string_view escp_stream) {
-    if (dest_ == nullptr || http_ == nullptr) return kGeneralFailure;
+    if (dest_ == nullptr || !connect()) return kGeneralFailure;
     const char* make_and_model = cups_.cupsGetOption("printer-make-and-model", dest_->num_options, dest_->options);
     const CupsDocument document = DocumentFor(make_and_model != nullptr ? make_and_model : "", escp_stream);
 
@@ -136,7 +132,7 @@ int CupsPrinter::submit(std::string_view title, std::string_view escp_stream) {
     cups_.cupsFreeOptions(num_options, options);
     if (job_id == 0) {
         const int failure = failure_of_last_call();
-        drop_connection_if_stopped();
+        disconnect();
         return failure;
     }
 
@@ -154,7 +150,7 @@ int CupsPrinter::submit(std::string_view title, std::string_view escp_stream) {
         start_deadline(kCancelLimitMs, false);
         (void)cups_.cupsCancelJob2(http_, dest_->name, job_id, 1);  // purged: nothing half-sent is queued
     }
-    drop_connection_if_stopped();
+    disconnect();
     return result;
 }
 

@@ -50,13 +50,13 @@ private:
     void forget_destination();
     int failure_of_last_call() const;
     void start_deadline(long limit_ms, bool ask_wait);
-    void drop_connection_if_stopped();
+    void disconnect();
     static int on_wait_slice(http_t* http, void* self);
 
     ServerWait& wait_;
     CupsLibrary cups_{};
     bool loaded_ = false;
-    http_t* http_ = nullptr;
+    http_t* http_ = nullptr;  // the connection of the call under way
     cups_dest_t* dest_ = nullptr;
     long deadline_ms_ = 0;  // of the call under way, on the monotonic clock
     bool asks_wait_ = true;  // the call under way asks `wait_` after each slice

@@ -33,6 +33,11 @@ struct CountedWait : platform::terminal::ServerWait {
     }
 };
 
+// The writes to devices are not asked here (LPT1 is always a CUPS destination).
+struct NoOutputWait : platform::terminal::OutputWait {
+    bool wait_writable(int, int) override { return true; }
+};
+
 class CupsServer : public ::testing::Test {
 protected:
     // libcups takes HOME once, when it is first used: the suite's own, for the user's lpoptions.
@@ -174,7 +179,8 @@ TEST_F(CupsServer, ThePrinterPortPrintsOnCupsDestinations) {
     const std::string stream = sheet_oracle::PrinterStream(1991);
     ::setenv("KESTRO1_LPT1", "raw", 1);
     CountedWait wait;
-    platform::terminal::PrinterPort port(wait);
+    NoOutputWait output_wait;
+    platform::terminal::PrinterPort port(output_wait, wait, platform::terminal::PrinterPort::kDefaultTimeoutMs);
     const std::size_t before = server_->captured("raw").size();
     EXPECT_EQ(port.status(), 0x90);
     EXPECT_EQ(port.write(stream.data(), 1000), 0);

@@ -15,12 +15,8 @@ cups_stop() {
     [ -n "$CUPS_PID" ] || return 0
     # Our end of its standard input closes: it stops everything it started and removes CUPS_DIR.
     eval "exec ${CUPS_PROC[1]}>&-" 2>/dev/null
-    local tries=100
-    while kill -0 "$CUPS_PID" 2>/dev/null && [ "$tries" -gt 0 ]; do
-        sleep 0.05
-        tries=$(( tries - 1 ))
-    done
-    kill "$CUPS_PID" 2>/dev/null
+    cups_gone() { ! kill -0 "$CUPS_PID" 2>/dev/null; }
+    e2e_poll 5 cups_gone || kill "$CUPS_PID" 2>/dev/null
     CUPS_PID=""
     return 0
 }

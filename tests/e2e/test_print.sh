@@ -53,7 +53,7 @@ out_stop
 
 e2e_start -e "KESTRO1_LPT1=/dev/null" -- P
 e2e_expect_exit 0 "print mode on /dev/null" 10
-e2e_text | grep -qF "Error sending" && e2e_fail "/dev/null was not a ready device"
+e2e_shows "Error sending" && e2e_fail "/dev/null was not a ready device"
 out_stop
 
 e2e_start -e "KESTRO1_LPT1=$E2E_DIR/missing/lpt1"

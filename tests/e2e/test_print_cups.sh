@@ -7,7 +7,7 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_output.sh"
 source "$(dirname "$0")/lib_cups.sh"
-e2e_init "$1" print_cups
+e2e_init "${1:-}" print_cups
 cups_start
 
 golden="$E2E_DATA_DIR/LPT1_1991.PRN"
@@ -16,8 +16,7 @@ error_line=" Error sending C:\\RUVAVADU.TXT to printer LPT1 !  <press any key>"
 # Print mode on a raw queue and an Epson queue named by KESTRO1_LPT1.
 for queue in raw epson; do
     e2e_start -e "CUPS_SERVER=$CUPS_SOCKET" -e "KESTRO1_LPT1=$queue" -- P
-    code=$(e2e_wait_exit 10)
-    [ "$code" = 0 ] || e2e_fail "print mode on $queue ended with $code"
+    e2e_expect_exit 0 "print mode on $queue" 10
     out_wait_same "$(cups_captured "$queue")" "$golden" 10
     out_stop
 done
@@ -27,8 +26,7 @@ done
 mkdir -p "$E2E_DIR/home/.cups"
 echo "Default epson" > "$E2E_DIR/home/.cups/lpoptions"
 e2e_start -e "CUPS_SERVER=$CUPS_SOCKET" -e "HOME=$E2E_DIR/home" -- P
-code=$(e2e_wait_exit 10)
-[ "$code" = 0 ] || e2e_fail "print mode on the default destination ended with $code"
+e2e_expect_exit 0 "print mode on the default destination" 10
 out_wait_same "$(cups_captured epson)" "$golden" 10
 out_stop
 
@@ -40,20 +38,18 @@ pid=$(e2e_program_pid)
 grep -q 'libcups\.so' "/proc/$pid/maps" && e2e_fail "libcups is loaded before anything is printed"
 e2e_keys p
 e2e_wait_row 3 "July"
-received=""
-for _ in $(seq 200); do
-    received=$(ls "$CUPS_DIR"/eve/*.pdf 2>/dev/null | head -n 1)
-    [ -n "$received" ] && break
-    sleep 0.05
-done
-[ -n "$received" ] || e2e_fail "the IPP Everywhere printer received nothing"
+eve_received() {
+    local documents=("$CUPS_DIR"/eve/*.pdf)
+    received=${documents[0]}
+    [ -e "$received" ]
+}
+e2e_poll 10 eve_received || e2e_fail "the IPP Everywhere printer received nothing"
 grep -q 'libcups\.so\.2' "/proc/$pid/maps" || e2e_fail "libcups is not loaded after printing on CUPS"
 case "$(basename "$received")" in *kestro1_1991*) ;; *) e2e_fail "the job is not named for the year: $received" ;; esac
 python3 "$E2E_LIB_DIR/../cups/check_text_page.py" "$received" "$golden" ||
     e2e_fail "the page the IPP Everywhere printer received is not the year sheet"
 e2e_keys Escape
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "ESC after printing ended with $code"
+e2e_expect_exit 0 "ESC after printing"
 out_stop
 
 # Queues that are not ready: the error line, the key acts on the calendar, no job.
@@ -64,16 +60,14 @@ for queue in paper offline failing stopped rejecting; do
     e2e_keys p
     e2e_wait_row 24 "$error_line"
     e2e_keys Escape
-    code=$(e2e_wait_exit)
-    [ "$code" = 0 ] || e2e_fail "ESC after the error line of $queue ended with $code"
+    e2e_expect_exit 0 "ESC after the error line of $queue"
     [ "$(cups_job_count "$queue")" = "$jobs" ] || e2e_fail "$queue got a job"
     out_stop
 done
 
 # A queue that looks ready but whose server refuses the job: the printer's write fault.
 e2e_start -e "CUPS_SERVER=$CUPS_SOCKET" -e "KESTRO1_LPT1=refusing" -- P
-code=$(e2e_wait_exit 10)
-[ "$code" = 160 ] || e2e_fail "a refused job ended with $code, not 160"
+e2e_expect_exit 160 "a refused job" 10
 e2e_text | grep -Eq 'Runtime error 160 at [0-9A-F]{4}:[0-9A-F]{4}' || e2e_fail "no run-time error report"
 [ -s "$(cups_captured refusing)" ] && e2e_fail "the refused job reached the device"
 out_stop
@@ -83,6 +77,5 @@ cups_stop_server
 e2e_start -e "CUPS_SERVER=$CUPS_SOCKET" -e "KESTRO1_LPT1=raw" -- P
 e2e_wait_row 24 "$error_line" 10
 e2e_keys Escape
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "ESC after the error line without a server ended with $code"
+e2e_expect_exit 0 "ESC after the error line without a server"
 e2e_pass

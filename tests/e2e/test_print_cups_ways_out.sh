@@ -21,7 +21,7 @@ while True:
 PY
 silent=$!
 trap 'kill "$silent" 2>/dev/null; e2e_cleanup' EXIT
-for _ in $(seq 100); do [ -s "$E2E_DIR/port" ] && break; sleep 0.05; done
+e2e_poll 5 test -s "$E2E_DIR/port" || e2e_fail "the silent server did not start"
 server="127.0.0.1:$(cat "$E2E_DIR/port")"
 
 for way in TERM:143 HUP:129; do
@@ -29,7 +29,7 @@ for way in TERM:143 HUP:129; do
     e2e_wait_row 25 "ESC=QUIT"
     e2e_keys p
     sleep 1  # the program now waits on the server
-    e2e_text | grep -qF "Error sending" && e2e_fail "the program did not wait on the server"
+    e2e_shows "Error sending" && e2e_fail "the program did not wait on the server"
     kill -"${way%%:*}" "$(e2e_program_pid)"
     robust_way_out "SIG${way%%:*} while the print server keeps the program waiting" "${way#*:}"
     robust_restart
@@ -40,7 +40,6 @@ e2e_wait_row 25 "ESC=QUIT"
 e2e_keys p
 sleep 1
 e2e_keys C-c
-code=$(e2e_wait_exit 30)
-[ "$code" = 255 ] || e2e_fail "Ctrl-C while the print server keeps the program waiting ended with $code"
+e2e_expect_exit 255 "Ctrl-C while the print server keeps the program waiting" 30
 e2e_text | grep -q '^\^C' || e2e_fail "no ^C line"
 e2e_pass

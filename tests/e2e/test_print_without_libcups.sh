@@ -3,12 +3,15 @@
 # namespace of the test's own (root only; skipped otherwise, exit 77), then print mode on a printer
 # file gives the exact ESC/P stream, and a CUPS destination is a printer that is not there.
 if [ "${KESTRO1_NO_LIBCUPS:-}" != 1 ]; then
-    [ "$(id -u)" = 0 ] && command -v unshare >/dev/null 2>&1 || { echo "SKIP: needs root and unshare"; exit 77; }
+    if [ "$(id -u)" != 0 ] || ! command -v unshare >/dev/null 2>&1; then
+        echo "SKIP: needs root and unshare"
+        exit 77
+    fi
     KESTRO1_NO_LIBCUPS=1 exec unshare --mount --propagation private bash "$0" "$@"
 fi
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_output.sh"
-e2e_init "$1" print_without_libcups
+e2e_init "${1:-}" print_without_libcups
 
 library=$(ldconfig -p | awk '/libcups\.so\.2 .*x86-64|libcups\.so\.2 / { print $NF; exit }')
 [ -n "$library" ] || e2e_fail "libcups.so.2 is not installed, nothing to hide"
@@ -16,14 +19,12 @@ mount --bind /dev/null "$(readlink -f "$library")" || e2e_fail "could not hide $
 
 spool="$E2E_DIR/spool.prn"
 e2e_start -e "KESTRO1_LPT1=$spool" -- P
-code=$(e2e_wait_exit 10)
-[ "$code" = 0 ] || e2e_fail "print mode on a printer file ended with $code"
+e2e_expect_exit 0 "print mode on a printer file" 10
 out_wait_same "$spool" "$E2E_DATA_DIR/LPT1_1991.PRN"
 out_stop
 
 e2e_start -e "KESTRO1_LPT1=raw" -- P
 e2e_wait_row 24 " Error sending C:\\RUVAVADU.TXT to printer LPT1 !  <press any key>"
 e2e_keys Escape
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "ESC after the error line ended with $code"
+e2e_expect_exit 0 "ESC after the error line"
 e2e_pass

@@ -126,8 +126,8 @@ public:
     // (NamePrintJob, platform/system.h). A job not ended when the program ends any other way (a
     // run-time error, Ctrl-Break, a signal) is abandoned: the machine's leave drops what it holds
     // of it, so a spooling destination gets nothing of a failed or cancelled sheet.
-    virtual std::uint8_t printer_status() = 0;                     // BIOS int 17h fn 02h status
-    virtual int printer_open() = 0;                                // 0 or a DOS error code
+    virtual std::uint8_t printer_status() = 0;                        // BIOS int 17h fn 02h status
+    virtual int printer_open() = 0;                                   // 0 or a DOS error code
     virtual int printer_write(const char* bytes, std::size_t n) = 0;  // 0 or 159, 160, 162
     // Ends the print job: the machine hands it on whole where it spools (a print server) and
     // closes what it opened for it. 0, or 160 (refused, a write fault) or 162 (failed).

@@ -145,7 +145,8 @@ void detail::end_print_job() {
     KitState& kit = state();
     if (!kit.print_job_open) return;
     kit.print_job_open = false;
-    if (const int code = kit.machine->printer_end_job(kit.print_job_title.view()); code != 0) RUNERROR(code);
+    if (const int code = kit.machine->printer_end_job(kit.print_job_title.view()); code != 0)
+        RUNERROR(code);
 }
 
 void RUNERROR(int error_code, CodeAddress where) {

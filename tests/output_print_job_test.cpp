@@ -36,7 +36,8 @@ protected:
 TEST_F(PrintJob, PrintModeSendsTheWholeSheet) {
     EXPECT_EQ(vm.run(kestro::KESTRO1, {"P"}), 0);
     EXPECT_EQ(vm.printer_bytes(), sheet_oracle::PrinterStream(1991));
-    EXPECT_EQ(vm.printer_bytes(), sheet_oracle::ReadWholeFile(sheet_oracle::DataPath("LPT1_1991.PRN")));
+    EXPECT_EQ(vm.printer_bytes(),
+              sheet_oracle::ReadWholeFile(sheet_oracle::DataPath("LPT1_1991.PRN")));
     ASSERT_EQ(vm.printer_jobs().size(), 1u) << "the program's end ends its print job";
     EXPECT_EQ(vm.printer_jobs()[0].title, "KESTRO1 1991");
     EXPECT_EQ(vm.printer_jobs()[0].bytes, vm.printer_bytes());
@@ -63,10 +64,11 @@ private:
 // Each print is one job, titled with the year printed, and it has ended by the time the program
 // waits for its next key.
 TEST_F(PrintJob, PrintKeyPrintsTheYearOnViewAsOneJobEach) {
-    KeysAtWaits keys(vm, {VirtualMachine::key_of('p'), VirtualMachine::kRight, VirtualMachine::key_of('P'),
-                          VirtualMachine::kEsc});
+    KeysAtWaits keys(vm, {VirtualMachine::key_of('p'), VirtualMachine::kRight,
+                          VirtualMachine::key_of('P'), VirtualMachine::kEsc});
     EXPECT_EQ(vm.run(kestro::KESTRO1), 0);
-    EXPECT_EQ(vm.printer_bytes(), sheet_oracle::PrinterStream(1991) + sheet_oracle::PrinterStream(1992));
+    EXPECT_EQ(vm.printer_bytes(),
+              sheet_oracle::PrinterStream(1991) + sheet_oracle::PrinterStream(1992));
     ASSERT_EQ(vm.printer_jobs().size(), 2u);
     EXPECT_EQ(vm.printer_jobs()[0].title, "KESTRO1 1991");
     EXPECT_EQ(vm.printer_jobs()[0].bytes, sheet_oracle::PrinterStream(1991));
@@ -82,7 +84,8 @@ TEST_F(PrintJob, AJobTheHostRefusesEndsTheProgramWithItsNumber) {
         VirtualMachine machine;
         machine.set_clock({1991, 5, 17, 10, 30, 0, 0}).fail_printer_end_job(code);
         EXPECT_EQ(machine.run(kestro::KESTRO1, {"P"}), code);
-        EXPECT_EQ(machine.final_text().rfind("Runtime error " + std::to_string(code) + " at ", 0), 0u)
+        EXPECT_EQ(machine.final_text().rfind("Runtime error " + std::to_string(code) + " at ", 0),
+                  0u)
             << machine.final_text();
 
         VirtualMachine keyed;

@@ -90,8 +90,8 @@ TEST_F(CupsServer, EachQueueStateIsItsStatusByte) {
         std::uint8_t status;
     };
     const Case cases[] = {
-        {"raw", 0x90},   {"epson", 0x90},   {"eve", 0x90},        {"lowtoner", 0x90},
-        {"paper", 0x30}, {"needed", 0x30},  {"jam", 0x30},        {"door", 0x30},
+        {"raw", 0x90},     {"epson", 0x90},      {"eve", 0x90},     {"lowtoner", 0x90},
+        {"paper", 0x30},   {"needed", 0x30},     {"jam", 0x30},     {"door", 0x30},
         {"offline", 0x18}, {"connecting", 0x18}, {"stopped", 0x18}, {"rejecting", 0x18},
         {"failing", 0x08},
     };
@@ -102,7 +102,8 @@ TEST_F(CupsServer, EachQueueStateIsItsStatusByte) {
         EXPECT_EQ(printer.status(), c.status) << c.queue;
     }
     EXPECT_FALSE(printer.look_up("no-such-queue"));
-    EXPECT_EQ(printer.status(), 0x28) << "a destination that does not exist is a printer that is not there";
+    EXPECT_EQ(printer.status(), 0x28)
+        << "a destination that does not exist is a printer that is not there";
     EXPECT_FALSE(printer.look_up("")) << "the server has no default destination";
     ::setenv("PRINTER", "paper", 1);
     EXPECT_TRUE(printer.look_up("")) << "$PRINTER names the default destination";
@@ -118,7 +119,8 @@ TEST_F(CupsServer, RawAndEscpQueuesGetTheExactStream) {
         const std::size_t before = server_->captured(queue).size();
         ASSERT_TRUE(printer.look_up(queue));
         EXPECT_EQ(printer.submit("KESTRO1 1991", stream), 0) << queue;
-        EXPECT_EQ(CapturedWhenComplete(queue, before + stream.size()).substr(before), stream) << queue;
+        EXPECT_EQ(CapturedWhenComplete(queue, before + stream.size()).substr(before), stream)
+            << queue;
     }
 }
 
@@ -130,7 +132,8 @@ TEST_F(CupsServer, InstancesAndTheDefaultComeFromLpoptions) {
     CountedWait wait;
     CupsPrinter printer(wait);
     EXPECT_TRUE(printer.look_up("raw/draft"));
-    EXPECT_FALSE(printer.look_up("raw/no-such-instance")) << "an instance nobody made is no destination";
+    EXPECT_FALSE(printer.look_up("raw/no-such-instance"))
+        << "an instance nobody made is no destination";
     ASSERT_TRUE(printer.look_up(""));
     EXPECT_EQ(printer.status(), 0x90) << "epson";
     ::setenv("PRINTER", "paper", 1);
@@ -180,7 +183,8 @@ TEST_F(CupsServer, ThePrinterPortPrintsOnCupsDestinations) {
     ::setenv("KESTRO1_LPT1", "raw", 1);
     CountedWait wait;
     NoOutputWait output_wait;
-    platform::terminal::PrinterPort port(output_wait, wait, platform::terminal::PrinterPort::kDefaultTimeoutMs);
+    platform::terminal::PrinterPort port(output_wait, wait,
+                                         platform::terminal::PrinterPort::kDefaultTimeoutMs);
     const std::size_t before = server_->captured("raw").size();
     EXPECT_EQ(port.status(), 0x90);
     EXPECT_EQ(port.write(stream.data(), 1000), 0);
@@ -201,7 +205,8 @@ TEST_F(CupsServer, ThePrinterPortPrintsOnCupsDestinations) {
 
     ::unsetenv("KESTRO1_LPT1");
     ::setenv("PRINTER", "jam", 1);
-    EXPECT_EQ(port.status(), 0x30) << "the CUPS default destination comes before the printer devices";
+    EXPECT_EQ(port.status(), 0x30)
+        << "the CUPS default destination comes before the printer devices";
     ::unsetenv("PRINTER");
     if (platform::terminal::FirstPrinterDevice() == nullptr) {
         EXPECT_EQ(port.status(), 0x28) << "no default destination, no printer device";

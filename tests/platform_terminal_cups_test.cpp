@@ -54,17 +54,20 @@ TEST(CupsPrinterState, EachStateGivesTheStatusOfItsMessage) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(BiosStatusOfIppState({c.state, c.accepting, c.reasons}), c.status)
-            << "printer-state " << c.state << ", accepting " << c.accepting << ", reasons " << c.reasons;
+            << "printer-state " << c.state << ", accepting " << c.accepting << ", reasons "
+            << c.reasons;
     }
 }
 
 TEST(CupsDocument, RawQueuesAndEscpPrintersTakeTheStreamAsItIs) {
-    for (const char* escp : {"Local Raw Printer", "Epson LX-300+ Foomatic/epson", "EPSON FX-890 - CUPS+Gutenprint v5.3.4",
-                             "Epson LQ-570", "Generic ESC/P Dot Matrix Printer", "Star NL-10 ESC/P 2"}) {
+    for (const char* escp : {"Local Raw Printer", "Epson LX-300+ Foomatic/epson",
+                             "EPSON FX-890 - CUPS+Gutenprint v5.3.4", "Epson LQ-570",
+                             "Generic ESC/P Dot Matrix Printer", "Star NL-10 ESC/P 2"}) {
         EXPECT_TRUE(TakesEscpAsIs(escp)) << escp;
     }
-    for (const char* other : {"Printer - IPP Everywhere", "HP LaserJet 4 Plus, hpcups 3.22", "Epson WF-2810 Series",
-                              "Epson ET-2750 ESC/P-R", "Epson Stylus Photo 1400", "", "Remote Printer"}) {
+    for (const char* other :
+         {"Printer - IPP Everywhere", "HP LaserJet 4 Plus, hpcups 3.22", "Epson WF-2810 Series",
+          "Epson ET-2750 ESC/P-R", "Epson Stylus Photo 1400", "", "Remote Printer"}) {
         EXPECT_FALSE(TakesEscpAsIs(other)) << other;
     }
     const std::string stream = sheet_oracle::PrinterStream(1991);
@@ -99,14 +102,20 @@ TEST(EscpText, ControlsAndParametersNeverReachTheText) {
     };
     using namespace std::string_literals;
     const Case cases[] = {
-        {"\x1bS\0AB\r\n"s, "AB\n", false},              // ESC S NUL: the NUL is a parameter
-        {"\x1b" "E\x1bG\x1b@X\a\a\r\n"s, "X\n", false},  // modes and bells print nothing
+        {"\x1bS\0AB\r\n"s, "AB\n", false},  // ESC S NUL: the NUL is a parameter
+        {"\x1b"
+         "E\x1bG\x1b@X\a\a\r\n"s,
+         "X\n", false},  // modes and bells print nothing
         {"\x1b\x0fwide\x12 narrow\r\n"s, "wide narrow\n", true},
         {"\x0fsmall\x12\r\nlonger line\r\n"s, "small\nlonger line\n", false},
-        {"\x1b" "C\0\x0bpage\r\n"s, "page\n", false},    // ESC C NUL n: two parameter bytes
-        {"\x1b" "C\x42page\r\n"s, "page\n", false},
+        {"\x1b"
+         "C\0\x0bpage\r\n"s,
+         "page\n", false},  // ESC C NUL n: two parameter bytes
+        {"\x1b"
+         "C\x42page\r\n"s,
+         "page\n", false},
         {"one\r\n\n\ntwo\r\n\n\n\n\f"s, "one\n\n\ntwo\n", false},
-        {"abc\rX\r\n"s, "Xbc\n", false},               // printed over after CR
+        {"abc\rX\r\n"s, "Xbc\n", false},                   // printed over after CR
         {"\x82t\xe9\r\n"s, "\xc3\xa9t\xce\x98\n", false},  // code page 437: é, Θ
         {"no line end"s, "no line end\n", false},
         {"\n\n\n"s, "", false},

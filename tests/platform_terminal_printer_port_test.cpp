@@ -134,7 +134,8 @@ TEST_F(HostPrinterPort, PrinterFileIsCreatedAppendedToAndOpenedForEachJob) {
     EXPECT_EQ(port.end_job("KESTRO1 1994"), 0);
     EXPECT_EQ(sheet_oracle::ReadWholeFile(path), "four");
 
-    PrinterPort second(wait_, server_wait_, PrinterPort::kDefaultTimeoutMs);  // a later run appends too
+    PrinterPort second(wait_, server_wait_,
+                       PrinterPort::kDefaultTimeoutMs);  // a later run appends too
     EXPECT_EQ(second.write("\a", 1), 0);
     EXPECT_EQ(second.end_job("KESTRO1 1991"), 0);
     EXPECT_EQ(sheet_oracle::ReadWholeFile(path), "four\a");
@@ -189,7 +190,8 @@ TEST_F(HostPrinterPort, FifoGetsTheBytesAndAReaderGoingAwayIsAFailure) {
     char got[8] = {};
     EXPECT_EQ(::read(reader, got, sizeof got), 5);
     EXPECT_EQ(std::string(got, 5), "ESC/P");
-    EXPECT_EQ(::read(reader, got, sizeof got), 0) << "the job's end closes the FIFO: its reader sees the end";
+    EXPECT_EQ(::read(reader, got, sizeof got), 0)
+        << "the job's end closes the FIFO: its reader sees the end";
 
     EXPECT_EQ(port.status(), 0x90) << "the reader is still there";
     ::close(reader);

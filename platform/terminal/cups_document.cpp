@@ -11,13 +11,15 @@ namespace platform::terminal {
 namespace {
 
 constexpr std::string_view kRawQueue = "Local Raw Printer";
-constexpr std::string_view kEpsonDotMatrixSeries[] = {"LX-", "FX-", "LQ-", "DFX-", "DLQ-", "MX-", "RX-", "SQ-", "EX-", "PLQ-"};
+constexpr std::string_view kEpsonDotMatrixSeries[] = {"LX-", "FX-", "LQ-", "DFX-", "DLQ-",
+                                                      "MX-", "RX-", "SQ-", "EX-",  "PLQ-"};
 
 char Upper(char ch) { return static_cast<char>(std::toupper(static_cast<unsigned char>(ch))); }
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) { return Upper(a) == Upper(b); });
+           std::equal(prefix.begin(), prefix.end(), text.begin(),
+                      [](char a, char b) { return Upper(a) == Upper(b); });
 }
 
 // "ESC/P" anywhere but in "ESC/P-R": ESC/P-R printers take raster only.
@@ -34,14 +36,16 @@ bool IsEpsonDotMatrix(std::string_view text) {
     constexpr std::string_view kEpson = "Epson ";
     if (!StartsWithIgnoringCase(text, kEpson)) return false;
     const std::string_view model = text.substr(kEpson.size());
-    return std::any_of(std::begin(kEpsonDotMatrixSeries), std::end(kEpsonDotMatrixSeries),
-                       [model](std::string_view series) { return StartsWithIgnoringCase(model, series); });
+    return std::any_of(
+        std::begin(kEpsonDotMatrixSeries), std::end(kEpsonDotMatrixSeries),
+        [model](std::string_view series) { return StartsWithIgnoringCase(model, series); });
 }
 
 }  // namespace
 
 bool TakesEscpAsIs(std::string_view make_and_model) {
-    return make_and_model == kRawQueue || NamesEscp(make_and_model) || IsEpsonDotMatrix(make_and_model);
+    return make_and_model == kRawQueue || NamesEscp(make_and_model) ||
+           IsEpsonDotMatrix(make_and_model);
 }
 
 CupsDocument DocumentFor(std::string_view make_and_model, std::string_view escp_stream) {

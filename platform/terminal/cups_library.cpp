@@ -16,13 +16,15 @@ bool Resolve(void* handle, const char* name, Function& entry) {
 
 bool ResolveAll(void* handle, CupsLibrary& cups) {
     return Resolve(handle, "cupsServer", cups.cupsServer) &&
-           Resolve(handle, "cupsSetServer", cups.cupsSetServer) && Resolve(handle, "ippPort", cups.ippPort) &&
+           Resolve(handle, "cupsSetServer", cups.cupsSetServer) &&
+           Resolve(handle, "ippPort", cups.ippPort) &&
            Resolve(handle, "cupsEncryption", cups.cupsEncryption) &&
            Resolve(handle, "httpConnect2", cups.httpConnect2) &&
            Resolve(handle, "httpSetTimeout", cups.httpSetTimeout) &&
            Resolve(handle, "httpClose", cups.httpClose) &&
            Resolve(handle, "cupsGetDests2", cups.cupsGetDests2) &&
-           Resolve(handle, "cupsGetDest", cups.cupsGetDest) && Resolve(handle, "cupsCopyDest", cups.cupsCopyDest) &&
+           Resolve(handle, "cupsGetDest", cups.cupsGetDest) &&
+           Resolve(handle, "cupsCopyDest", cups.cupsCopyDest) &&
            Resolve(handle, "cupsFreeDests", cups.cupsFreeDests) &&
            Resolve(handle, "cupsGetOption", cups.cupsGetOption) &&
            Resolve(handle, "cupsAddOption", cups.cupsAddOption) &&

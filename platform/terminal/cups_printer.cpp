@@ -26,7 +26,9 @@ long MonotonicMs() {
 
 // No password prompt on the terminal the calendar is drawn on: a destination that asks for one
 // refuses the job.
-extern "C" const char* NoPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
+extern "C" const char* NoPassword(const char*, http_t*, const char*, const char*, void*) {
+    return nullptr;
+}
 
 }  // namespace
 
@@ -36,7 +38,8 @@ CupsPrinter::~CupsPrinter() { forget_destination(); }
 int CupsPrinter::on_wait_slice(http_t*, void* self) {
     auto& printer = *static_cast<CupsPrinter*>(self);
     if (printer.stopped_) return 0;
-    const bool go_on = (!printer.asks_wait_ || printer.wait_.keep_waiting()) && MonotonicMs() < printer.deadline_ms_;
+    const bool go_on = (!printer.asks_wait_ || printer.wait_.keep_waiting()) &&
+                       MonotonicMs() < printer.deadline_ms_;
     printer.stopped_ = !go_on;
     return go_on ? 1 : 0;
 }
@@ -61,8 +64,8 @@ bool CupsPrinter::connect() {
         cups_.cupsSetPasswordCB2(NoPassword, nullptr);
     }
     cups_.cupsSetServer(nullptr);  // the server as the environment and client.conf name it now
-    http_ = cups_.httpConnect2(cups_.cupsServer(), cups_.ippPort(), nullptr, AF_UNSPEC, cups_.cupsEncryption(),
-                               1, kConnectLimitMs, nullptr);
+    http_ = cups_.httpConnect2(cups_.cupsServer(), cups_.ippPort(), nullptr, AF_UNSPEC,
+                               cups_.cupsEncryption(), 1, kConnectLimitMs, nullptr);
     if (http_ == nullptr) return false;
     cups_.httpSetTimeout(http_, kWaitSliceSeconds, on_wait_slice, this);
     return true;
@@ -82,12 +85,14 @@ bool CupsPrinter::look_up(std::string_view name) {
     const std::string full(name);
     const std::size_t slash = full.find('/');
     const std::string queue = full.substr(0, slash);
-    const std::string instance = slash == std::string::npos ? std::string() : full.substr(slash + 1);
+    const std::string instance = slash == std::string::npos ? std::string()
+                                                            : full.substr(slash + 1);
     start_deadline(kRequestLimitMs, true);
     cups_dest_t* all = nullptr;
     const int count = cups_.cupsGetDests2(http_, &all);
     cups_dest_t* found = cups_.cupsGetDest(queue.empty() ? nullptr : queue.c_str(),
-                                           instance.empty() ? nullptr : instance.c_str(), count, all);
+                                           instance.empty() ? nullptr : instance.c_str(), count,
+                                           all);
     if (found != nullptr) (void)cups_.cupsCopyDest(found, 0, &dest_);
     cups_.cupsFreeDests(count, all);
     disconnect();
@@ -108,27 +113,35 @@ std::uint8_t CupsPrinter::status() const {
 // connection, a broken or timed-out exchange): 162.
 int CupsPrinter::failure_of_last_call() const {
     const ipp_status_t error = cups_.cupsLastError();
-    const bool no_answer = error == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || error == IPP_STATUS_ERROR_INTERNAL ||
-                           error == IPP_STATUS_ERROR_TIMEOUT || error < IPP_STATUS_ERROR_BAD_REQUEST;
+    const bool no_answer = error == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ||
+                           error == IPP_STATUS_ERROR_INTERNAL ||
+                           error == IPP_STATUS_ERROR_TIMEOUT ||
+                           error < IPP_STATUS_ERROR_BAD_REQUEST;
     return no_answer ? kGeneralFailure : kWriteFault;
 }
 
 int CupsPrinter::submit(std::string_view title, std::string_view escp_stream) {
     if (dest_ == nullptr || !connect()) return kGeneralFailure;
-    const char* make_and_model = cups_.cupsGetOption("printer-make-and-model", dest_->num_options, dest_->options);
-    const CupsDocument document = DocumentFor(make_and_model != nullptr ? make_and_model : "", escp_stream);
+    const char* make_and_model = cups_.cupsGetOption("printer-make-and-model", dest_->num_options,
+                                                     dest_->options);
+    const CupsDocument document = DocumentFor(make_and_model != nullptr ? make_and_model : "",
+                                              escp_stream);
 
     // The destination's own options (those of its instance and the user's lpoptions), then ours.
     int num_options = 0;
     cups_option_t* options = nullptr;
     for (int i = 0; i < dest_->num_options; ++i)
-        num_options = cups_.cupsAddOption(dest_->options[i].name, dest_->options[i].value, num_options, &options);
-    if (document.cpi != nullptr) num_options = cups_.cupsAddOption("cpi", document.cpi, num_options, &options);
-    if (document.lpi != nullptr) num_options = cups_.cupsAddOption("lpi", document.lpi, num_options, &options);
+        num_options = cups_.cupsAddOption(dest_->options[i].name, dest_->options[i].value,
+                                          num_options, &options);
+    if (document.cpi != nullptr)
+        num_options = cups_.cupsAddOption("cpi", document.cpi, num_options, &options);
+    if (document.lpi != nullptr)
+        num_options = cups_.cupsAddOption("lpi", document.lpi, num_options, &options);
 
     const std::string job_title(title);
     start_deadline(kRequestLimitMs, true);
-    const int job_id = cups_.cupsCreateJob(http_, dest_->name, job_title.c_str(), num_options, options);
+    const int job_id = cups_.cupsCreateJob(http_, dest_->name, job_title.c_str(), num_options,
+                                           options);
     cups_.cupsFreeOptions(num_options, options);
     if (job_id == 0) {
         const int failure = failure_of_last_call();
@@ -137,18 +150,21 @@ int CupsPrinter::submit(std::string_view title, std::string_view escp_stream) {
     }
 
     int result = 0;
-    if (cups_.cupsStartDocument(http_, dest_->name, job_id, job_title.c_str(), document.format, 1) !=
-            HTTP_STATUS_CONTINUE ||
-        cups_.cupsWriteRequestData(http_, document.data.data(), document.data.size()) != HTTP_STATUS_CONTINUE) {
+    if (cups_.cupsStartDocument(http_, dest_->name, job_id, job_title.c_str(), document.format,
+                                1) != HTTP_STATUS_CONTINUE ||
+        cups_.cupsWriteRequestData(http_, document.data.data(), document.data.size()) !=
+            HTTP_STATUS_CONTINUE) {
         result = kGeneralFailure;
-        (void)cups_.cupsFinishDocument(http_, dest_->name);  // ends the exchange; the job is cancelled below
+        (void)cups_.cupsFinishDocument(
+            http_, dest_->name);  // ends the exchange; the job is cancelled below
     } else if (cups_.cupsFinishDocument(http_, dest_->name) > IPP_STATUS_OK_EVENTS_COMPLETE) {
         result = failure_of_last_call();
     }
     if (result != 0) {
         // Even when the program is ending: a short wait of its own, so no job is left half-made.
         start_deadline(kCancelLimitMs, false);
-        (void)cups_.cupsCancelJob2(http_, dest_->name, job_id, 1);  // purged: nothing half-sent is queued
+        (void)cups_.cupsCancelJob2(http_, dest_->name, job_id,
+                                   1);  // purged: nothing half-sent is queued
     }
     disconnect();
     return result;

@@ -9,7 +9,7 @@ namespace platform::terminal {
 namespace {
 
 constexpr char kEsc = '\x1b';
-constexpr char kShiftIn = '\x0f';   // SI: condensed on
+constexpr char kShiftIn = '\x0f';         // SI: condensed on
 constexpr char kDeviceControl2 = '\x12';  // DC2: condensed off
 constexpr std::string_view kOneParameter = "S-W3AJQlxk!";
 
@@ -21,12 +21,11 @@ std::size_t EscapeLength(std::string_view stream, std::size_t at) {
     return kOneParameter.find(command) != std::string_view::npos ? 2 : 1;
 }
 
-
 }  // namespace
 
 EscpPage RenderEscpAsText(std::string_view stream) {
     EscpPage page;
-    std::string line;       // the line being printed, code page 437
+    std::string line;        // the line being printed, code page 437
     std::size_t column = 0;  // where the next character prints (CR sets it back)
     bool condensed = false;
     bool line_condensed = false;

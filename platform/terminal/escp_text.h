@@ -9,7 +9,7 @@
 namespace platform::terminal {
 
 struct EscpPage {
-    std::string text;         // UTF-8 lines, each ended by LF; none after the last printed line
+    std::string text;  // UTF-8 lines, each ended by LF; none after the last printed line
     bool widest_condensed = false;  // the longest line was printed condensed (ESC SI / SI)
 };
 

@@ -35,7 +35,8 @@ Suffix SplitSuffix(std::string_view& keyword) {
     constexpr struct {
         std::string_view text;
         Suffix suffix;
-    } kSuffixes[] = {{"-error", Suffix::Error}, {"-warning", Suffix::Warning}, {"-report", Suffix::Report}};
+    } kSuffixes[] = {
+        {"-error", Suffix::Error}, {"-warning", Suffix::Warning}, {"-report", Suffix::Report}};
     for (const auto& [text, suffix] : kSuffixes) {
         if (keyword.ends_with(text)) {
             keyword.remove_suffix(text.size());

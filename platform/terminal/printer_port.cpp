@@ -33,7 +33,8 @@ constexpr int kRetryMs = 100;
 // Opens `path` for output without blocking: the descriptor, or -1 with errno (ENXIO for a FIFO
 // without a reader). A printer file is created when missing and appended to.
 int OpenTarget(const std::string& path, bool printer_file) {
-    const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | (printer_file ? (O_APPEND | O_CREAT) : 0);
+    const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK |
+                      (printer_file ? (O_APPEND | O_CREAT) : 0);
     int fd = -1;
     do {
         fd = ::open(path.c_str(), flags, 0666);
@@ -88,7 +89,9 @@ std::uint8_t DeviceStatus(int fd, std::uint8_t without_lines) {
     return errno == ENOTTY || errno == EINVAL ? without_lines : kNothingThere;
 }
 #else
-std::uint8_t DeviceStatus(int, std::uint8_t without_lines) { return without_lines; }  // no printer lines here
+std::uint8_t DeviceStatus(int, std::uint8_t without_lines) {
+    return without_lines;
+}  // no printer lines here
 #endif
 
 }  // namespace
@@ -139,7 +142,8 @@ void PrinterPort::choose() {
     if (path_.empty()) return;
     struct stat info {};
     if (::stat(path_.c_str(), &info) != 0) {
-        if (named_ && errno == ENOENT) kind_ = Kind::File;  // a printer file, created when it is opened
+        if (named_ && errno == ENOENT)
+            kind_ = Kind::File;  // a printer file, created when it is opened
         return;
     }
     if (S_ISCHR(info.st_mode)) kind_ = Kind::Device;
@@ -156,8 +160,7 @@ std::uint8_t PrinterPort::status() {
 std::uint8_t PrinterPort::path_status() {
     switch (kind_) {
         case Kind::None:
-        case Kind::Cups:
-            return kNothingThere;
+        case Kind::Cups: return kNothingThere;
         case Kind::Device: {
             if (fd_ >= 0) return DeviceStatus(fd_, named_ ? kReady : kNothingThere);
             // A short-lived descriptor that never waits, only to ask the port.
@@ -167,8 +170,7 @@ std::uint8_t PrinterPort::path_status() {
             ::close(fd);
             return status;
         }
-        case Kind::Fifo:
-            return fifo_status();
+        case Kind::Fifo: return fifo_status();
         case Kind::File:
             // Opened now and kept for the job: the file can be written, and exists from here on.
             if (fd_ < 0) fd_ = OpenTarget(path_, true);

@@ -62,7 +62,9 @@ public:
     ClockReading now() override;
     std::uint8_t printer_status() override;
     int printer_open() override { return printer_.open(); }
-    int printer_write(const char* bytes, std::size_t n) override { return printer_.write(bytes, n); }
+    int printer_write(const char* bytes, std::size_t n) override {
+        return printer_.write(bytes, n);
+    }
     int printer_end_job(std::string_view title) override;
     bool stdout_is_terminal() const override;
     ssize_t stdout_write(const char* bytes, std::size_t n) override;

@@ -15,7 +15,9 @@ namespace private_cups {
 namespace {
 
 std::string ScriptPath() {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "cups" / "private_cups.sh").string();
+    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "cups" /
+            "private_cups.sh")
+        .string();
 }
 
 // One line from `fd` (without its end); empty at end of file.
@@ -58,7 +60,8 @@ Server::Server() {
 }
 
 Server::~Server() {
-    if (to_script_ >= 0) ::close(to_script_);  // the script stops everything and removes its directory
+    if (to_script_ >= 0)
+        ::close(to_script_);  // the script stops everything and removes its directory
     if (pid_ > 0) {
         int status = 0;
         ::waitpid(pid_, &status, 0);

@@ -23,12 +23,15 @@ constexpr std::uint32_t kPathEditOptions = platform::SEINSERTBYDEFAULT | platfor
                                            platform::SETRIMBLANKS | platform::SECURSORTOEND;
 
 // Asks " Overwrite <path> ?  (Y/N) " and reads keys until Y or N; the question goes with the
-// first key. True for Y.
+// first key. True for Y. An extended key (READKEY gives 0, then its scan code) is no answer: its
+// scan code is read with it, so Alt-2 (scan code 79h, "y") cannot replace a file, nor can a paste.
 bool ConfirmOverwrite(const platform::PString& path) {
     ShowQuestion(FitMessage(" Overwrite ", path, " ?  (Y/N) ", platform::SCREENWIDTH()));
     char answer = 0;
     do {
-        answer = platform::UPCASE(platform::READKEY());
+        const char key = platform::READKEY();
+        if (key == 0) (void)platform::READKEY();  // the extended key's scan code
+        answer = key == 0 ? '\0' : platform::UPCASE(key);
         ClearMessageRow();
     } while (answer != 'Y' && answer != 'N');
     return answer == 'Y';

@@ -32,11 +32,16 @@ struct KitState {
     bool dirty = true;  // the picture changed since it was last presented
     std::uint64_t changed_rows = ~std::uint64_t{0};  // rows written since then (bit r: row r + 1)
 
-    // The kit's key buffer: a fixed ring of key words.
-    std::uint16_t keys[kKeyBufferSize] = {};
+    // The kit's key buffer: a fixed ring of key words, each marked when it came from a paste.
+    struct BufferedKey {
+        std::uint16_t word = 0;
+        HostKey::Paste paste = HostKey::Paste::None;
+    };
+    BufferedKey keys[kKeyBufferSize] = {};
     int key_head = 0;
     int key_count = 0;
-    bool scan_pending = false;  // READKEY returned 0 for an extended key; its scan code is next
+    bool paste_as_text = false;  // the line editor runs: a paste is the characters typed
+    bool scan_pending = false;   // READKEY returned 0 for an extended key; its scan code is next
     std::uint8_t pending_scan = 0;
 
     bool check_break = true;

@@ -81,9 +81,14 @@ struct ClockReading {
 };
 
 // One key from the host: a BIOS key word (scan code high byte, character low byte), or Ctrl-Break.
+// A key of a paste (the terminal's bracketed paste) says so: the first key of its paste is First,
+// every key after it in the same paste More; the kit hands a paste to the line editor as typed
+// characters and reads it as one key of no meaning everywhere else (txcrt.h).
 struct HostKey {
+    enum class Paste : std::uint8_t { None, First, More };
     std::uint16_t word = 0;
     bool ctrl_break = false;
+    Paste paste = Paste::None;
 };
 
 // How the program ended, handed to the machine so it can leave the terminal the way DOS would.
@@ -115,6 +120,10 @@ public:
     // ends the program (exit code 128 + the signal's number), the virtual machine when the program
     // waits and its script is empty (kScriptEnded).
     virtual bool read_host_key(HostKey& key, bool wait) = 0;
+    // True when a Ctrl-Break has come from the host and waits among its keys, not yet taken: the
+    // kit notes it at once, as the PC's keyboard interrupt did, also while the program is busy
+    // (a print) and reads no key. Answers at once, from what the machine has already read.
+    virtual bool ctrl_break_waiting() const = 0;
 
     // --- Clock ------------------------------------------------------------------------------
     virtual ClockReading now() = 0;

@@ -32,6 +32,10 @@ inline constexpr std::uint8_t kScanIns = 0x52;
 inline constexpr std::uint8_t kScanDel = 0x53;
 inline constexpr std::uint8_t kScanCtrlLeft = 0x73;
 inline constexpr std::uint8_t kScanCtrlRight = 0x74;
+inline constexpr std::uint8_t kScanCtrlEnd = 0x75;
+inline constexpr std::uint8_t kScanCtrlPgDn = 0x76;
+inline constexpr std::uint8_t kScanCtrlHome = 0x77;
+inline constexpr std::uint8_t kScanCtrlPgUp = 0x84;
 
 // Characters of the keys above (the low byte of their key words).
 inline constexpr std::uint8_t kCharBackspace = 0x08;

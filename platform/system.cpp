@@ -54,7 +54,9 @@ void end_by_break() {
 }
 
 void honour_noted_break() {
-    if (state().break_noted) end_by_break();
+    const KitState& kit = state();
+    // A Ctrl-Break the host holds for the kit counts as noted: it came while no key was read.
+    if (kit.break_noted || (kit.check_break && kit.machine->ctrl_break_waiting())) end_by_break();
 }
 
 }  // namespace detail

@@ -230,27 +230,53 @@ void CONSOLE_WRITELN() { CONSOLE_WRITE("\r\n"); }
 
 namespace {
 
-void push_key(KitState& kit, std::uint16_t word) {
+void push_key(KitState& kit, std::uint16_t word, HostKey::Paste paste) {
     if (kit.key_count == detail::kKeyBufferSize)
         return;  // a full buffer drops the key, as the BIOS does
-    kit.keys[(kit.key_head + kit.key_count) % detail::kKeyBufferSize] = word;
+    kit.keys[(kit.key_head + kit.key_count) % detail::kKeyBufferSize] = {word, paste};
     ++kit.key_count;
 }
 
-std::uint16_t pop_key(KitState& kit) {
-    const std::uint16_t word = kit.keys[kit.key_head];
+KitState::BufferedKey pop_entry(KitState& kit) {
+    const KitState::BufferedKey entry = kit.keys[kit.key_head];
     kit.key_head = (kit.key_head + 1) % detail::kKeyBufferSize;
     --kit.key_count;
-    return word;
+    return entry;
 }
 
 void take_host_key(KitState& kit, const HostKey& key) {
     if (key.ctrl_break) {
         if (kit.check_break) kit.break_noted = true;
-        push_key(kit, 0x0000);
+        push_key(kit, 0x0000, HostKey::Paste::None);
     } else {
-        push_key(kit, key.word);
+        push_key(kit, key.word, key.paste);
     }
+}
+
+// Outside the line editor a paste is one key, its first: the keys after it in the same paste
+// mean nothing and are dropped on the way.
+void drop_rest_of_paste(KitState& kit) {
+    if (kit.paste_as_text) return;
+    while (kit.key_count > 0 && kit.keys[kit.key_head].paste == HostKey::Paste::More)
+        (void)pop_entry(kit);
+}
+
+// Takes what the host has, but no more than fits: the rest stays with the host, in order.
+void take_waiting_keys(KitState& kit) {
+    HostKey key;
+    for (;;) {
+        while (kit.key_count < detail::kKeyBufferSize && kit.machine->read_host_key(key, false))
+            take_host_key(kit, key);
+        const int taken = kit.key_count;
+        drop_rest_of_paste(kit);
+        if (kit.key_count > 0 || kit.key_count == taken)
+            return;  // a key waits, or the host has none
+    }
+}
+
+std::uint16_t pop_key(KitState& kit) {
+    const KitState::BufferedKey entry = pop_entry(kit);
+    return entry.paste == HostKey::Paste::First && !kit.paste_as_text ? kPasteKey : entry.word;
 }
 
 }  // namespace
@@ -258,14 +284,14 @@ void take_host_key(KitState& kit, const HostKey& key) {
 bool KEYPRESSED() {
     KitState& kit = state();
     detail::end_print_job();  // a program that waits for a key has sent its print job
+    drop_rest_of_paste(kit);
     if (kit.key_count > 0) return true;
-    HostKey key;
-    // Take what the host has, but no more than fits: the rest stays with the host, in order.
-    while (kit.key_count < detail::kKeyBufferSize && kit.machine->read_host_key(key, false))
-        take_host_key(kit, key);
+    take_waiting_keys(kit);
     if (kit.key_count > 0) return true;
     detail::present_if_dirty();
+    HostKey key;
     if (kit.machine->read_host_key(key, true)) take_host_key(kit, key);
+    drop_rest_of_paste(kit);
     return kit.key_count > 0;
 }
 

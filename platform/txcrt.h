@@ -78,6 +78,15 @@ void CONSOLE_WRITE(long value, int width = 0);  // decimal, right-aligned in `wi
 void CONSOLE_WRITELN();                         // CR LF
 
 // --- Keyboard -------------------------------------------------------------------------------------
+// The buffer holds 16 keys; what the host has beyond that stays with the host, in order, and
+// comes as the buffer empties, so no key is lost.
+//
+// A paste (the terminal's bracketed paste) is text for the line editor only: while
+// SIMPLELINEEDITOR.READSTRING runs, its characters are read as if typed. Everywhere else the whole
+// paste reads as the one key word kPasteKey, its first key, and the rest of it is dropped: pasted
+// text is never read as commands.
+inline constexpr std::uint16_t kPasteKey = 0xFF00;  // an extended key no PC key gives (scan FFh)
+
 // True when a key waits in the kit's buffer; the key stays there. May block up to the next change
 // of the wall clock's second while nothing comes.
 bool KEYPRESSED();
@@ -89,9 +98,10 @@ char READKEY();
 
 // --- Ctrl-Break -----------------------------------------------------------------------------------
 // While CHECKBREAK is true (everywhere but inside the line editor) a Ctrl-Break from the host is
-// noted; the next READKEY or console write then empties the key buffer, writes "^C" and a line end
-// at the cursor and ends the program with exit code 255. The key word 0000h is put in the buffer
-// either way.
+// noted, also one that is still among the host's keys (it came while the program was busy, a
+// print, and read none); the next READKEY or console write then empties the key buffer, writes
+// "^C" and a line end at the cursor and ends the program with exit code 255. The key word 0000h
+// is put in the buffer either way.
 bool& CHECKBREAK();
 
 }  // namespace platform

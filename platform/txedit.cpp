@@ -17,6 +17,8 @@
 //   Ins                              switch insert / overwrite (underline / block cursor)
 //   anything else                    ignored (a beep only with SEBEEPONERROR)
 // A typed character that would make the text longer than its maximum is refused the same way.
+// A paste comes as its characters typed one after the other (the kit reads it as one key
+// everywhere else); it holds no control keys, so it never accepts or cancels the edit.
 #include "platform/txedit.h"
 
 #include <algorithm>
@@ -55,12 +57,13 @@ PString trimmed(const PString& text) {
     return PString(view);
 }
 
-// Restores what the edit changes in the kit: the Ctrl-Break setting and the cursor, also when
-// the program ends while the editor waits for a key.
+// Restores what the edit changes in the kit: the Ctrl-Break setting, the reading of pastes and
+// the cursor, also when the program ends while the editor waits for a key.
 class KitGuard {
 public:
     KitGuard() : check_break_(CHECKBREAK()) {
         const detail::KitState& kit = detail::state();
+        paste_as_text_ = kit.paste_as_text;
         cursor_row_ = kit.cursor_row;
         cursor_col_ = kit.cursor_col;
         shape_ = kit.cursor_shape;
@@ -70,6 +73,7 @@ public:
     ~KitGuard() {
         CHECKBREAK() = check_break_;
         detail::KitState& kit = detail::state();
+        kit.paste_as_text = paste_as_text_;
         kit.cursor_row = cursor_row_;
         kit.cursor_col = cursor_col_;
         kit.cursor_shape = shape_;
@@ -78,6 +82,7 @@ public:
 
 private:
     bool check_break_;
+    bool paste_as_text_ = false;
     int cursor_row_ = 1, cursor_col_ = 1;
     CursorShape shape_ = CursorShape::Underline;
 };
@@ -175,6 +180,7 @@ void SIMPLELINEEDITOR::READSTRING(std::string_view prompt, int row, int col, int
 
     KitGuard guard;
     CHECKBREAK() = false;  // Ctrl-Break arrives as key word 0000h and cancels the edit
+    detail::state().paste_as_text = true;  // a paste is typed text here
 
     if (!prompt.empty()) FASTWRITE(prompt, row, col, prompt_attr);
     // The field starts right after the prompt (a prompt running past column 80 carries on in

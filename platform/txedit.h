@@ -46,7 +46,7 @@ public:
     // on Enter `text` receives the edited text, otherwise it keeps its value. Restores the cursor
     // and the Ctrl-Break setting in force before it; Ctrl-Break does not stop the program here.
     // Keys: printable characters, Left, Right, Home, End, Backspace, Del, Ins, Ctrl-Left,
-    // Ctrl-Right, Enter, ESC, Ctrl-Break.
+    // Ctrl-Right, Enter, ESC, Ctrl-Break. A paste is typed text here (txcrt.h).
     void READSTRING(std::string_view prompt, int row, int col, int max_length, int width,
                     PString& text);
     std::uint8_t GETLASTCOMMAND() const;

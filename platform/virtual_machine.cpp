@@ -67,6 +67,18 @@ VirtualMachine& VirtualMachine::ctrl_break() {
     script_.push_back(Step{Step::CtrlBreak, 0});
     return *this;
 }
+VirtualMachine& VirtualMachine::paste(std::string_view text) {
+    HostKey::Paste mark = HostKey::Paste::First;
+    for (char c : text) {
+        script_.push_back(Step{Step::KeyWord, key_of(c), mark});
+        mark = HostKey::Paste::More;
+    }
+    return *this;
+}
+VirtualMachine& VirtualMachine::ctrl_break_after_printer_bytes(std::size_t after_bytes) {
+    printer_break_after_ = after_bytes;
+    return *this;
+}
 VirtualMachine& VirtualMachine::wait_seconds(int seconds) {
     if (seconds > 0) script_.push_back(Step{Step::Seconds, static_cast<std::uint16_t>(seconds)});
     return *this;
@@ -144,12 +156,13 @@ bool VirtualMachine::read_host_key(HostKey& key, bool wait) {
     Step& step = script_.front();
     switch (step.kind) {
         case Step::KeyWord:
-            key = HostKey{step.value, false};
+            key = HostKey{step.value, false, step.paste};
             script_.pop_front();
             return true;
         case Step::CtrlBreak:
             key = HostKey{0, true};
             script_.pop_front();
+            break_waiting_ = false;
             return true;
         case Step::Seconds:
             if (!wait) return false;
@@ -181,12 +194,14 @@ int VirtualMachine::printer_write(const char* bytes, std::size_t n) {
     const std::size_t room = printer_.size() < printer_fail_after_
                                  ? printer_fail_after_ - printer_.size()
                                  : 0;
-    if (n <= room) {
-        printer_.append(bytes, n);
-        return 0;
+    const std::size_t taken = n <= room ? n : room;
+    printer_.append(bytes, taken);
+    if (printer_.size() >= printer_break_after_) {
+        printer_break_after_ = SIZE_MAX;
+        script_.push_front(Step{Step::CtrlBreak, 0});
+        break_waiting_ = true;
     }
-    printer_.append(bytes, room);
-    return printer_fail_code_;
+    return taken == n ? 0 : printer_fail_code_;
 }
 
 int VirtualMachine::printer_end_job(std::string_view title) {

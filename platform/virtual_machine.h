@@ -45,10 +45,12 @@ public:
     // The key word of a printable character typed on a US keyboard ('a' gives 1E61h).
     static std::uint16_t key_of(char c);
 
-    // One step of the script: a key word, a Ctrl-Break, or the clock moving on by some seconds.
+    // One step of the script: a key word (of a paste, or typed), a Ctrl-Break, or the clock
+    // moving on by some seconds.
     struct Step {
         enum Kind : std::uint8_t { KeyWord, CtrlBreak, Seconds } kind = KeyWord;
         std::uint16_t value = 0;
+        HostKey::Paste paste = HostKey::Paste::None;
     };
 
     explicit VirtualMachine(DisplayType display = DisplayType::VGA);
@@ -64,6 +66,11 @@ public:
     VirtualMachine& keys(std::initializer_list<std::uint16_t> words);
     VirtualMachine& type(std::string_view text);  // printable characters
     VirtualMachine& ctrl_break();
+    // Printable characters as the terminal's bracketed paste brings them: one paste.
+    VirtualMachine& paste(std::string_view text);
+    // A Ctrl-Break typed while the printer has `after_bytes` of the run's bytes: it comes before
+    // every key of the script, and ctrl_break_waiting() says so until the kit takes it.
+    VirtualMachine& ctrl_break_after_printer_bytes(std::size_t after_bytes);
     VirtualMachine& wait_seconds(int seconds);
     // Faults: the n-th call (1-based, counted over the run) of file_write fails with `err`
     // (0 for a short write of half the bytes); printer writes after `after_bytes` fail with `code`.
@@ -114,6 +121,7 @@ public:
     void present(const Picture& picture) override;
     void beep() override { ++beeps_; }
     bool read_host_key(HostKey& key, bool wait) override;
+    bool ctrl_break_waiting() const override { return break_waiting_; }
     ClockReading now() override { return clock_; }
     std::uint8_t printer_status() override { return printer_status_; }
     int printer_open() override { return 0; }
@@ -146,6 +154,8 @@ private:
     int fail_write_nth_ = 0, fail_write_err_ = 0, fail_sync_err_ = 0, fail_rename_err_ = 0;
     int dir_fd_ = -1;  // drive C:, held open as the terminal machine holds its start directory
     std::size_t printer_fail_after_ = SIZE_MAX;
+    std::size_t printer_break_after_ = SIZE_MAX;
+    bool break_waiting_ = false;
     int printer_fail_code_ = 0;
     int end_job_fail_code_ = 0;
     std::size_t job_start_ = 0;  // where in printer_ the job under way began

@@ -450,6 +450,48 @@ TEST(DriverKeys, CtrlBreakTurnsThePageAndEndsAtItsFirstConsoleOutput) {
     EXPECT_EQ(ScreenRowText(25, 17, 64).find("Thanks"), std::string::npos);
 }
 
+// Keys in a burst far longer than the kit's 16-key buffer all count, in order: from 1991, 1000
+// steps up go 108 to 2099, one past it back to 1991 (the bell), and so round: 1000 = 9 x 109 + 19.
+TEST(DriverKeys, AThousandYearKeysAtOnceAllCount) {
+    VirtualMachine vm;
+    At1991(vm);
+    for (int i = 0; i < 1000; ++i) vm.keys({VirtualMachine::kUp});
+    ASSERT_EQ(vm.run(DriverFromStartYear(1991)), VirtualMachine::kScriptEnded);
+    EXPECT_EQ(YearTitle(), " 2010 ");
+    EXPECT_EQ(vm.beeps(), 9);
+}
+
+// A paste on the calendar is one key without meaning: the page turns once, and the P, F, M and
+// ESC it holds do nothing.
+TEST(DriverKeys, APasteIsOneKeyWithoutMeaning) {
+    const char* pastes[] = {"p", "f", "m", "fpm\x1b",
+                            "a path pasted at the wrong time, longer than sixteen keys"};
+    for (const char* text : pastes) {
+        VirtualMachine vm;
+        At1991(vm).paste(text);
+        SCOPED_TRACE(text);
+        ASSERT_EQ(vm.run(DriverFromStartYear(1991)), VirtualMachine::kScriptEnded);
+        EXPECT_STREQ(Name(PageShown()), Name(Shown::SecondHalf));
+        EXPECT_EQ(YearTitle(), " 1991 ");
+        EXPECT_TRUE(vm.printer_bytes().empty());
+        EXPECT_FALSE(std::filesystem::exists(vm.file_path("RUVAVADU.TXT")));
+        EXPECT_EQ(ScreenRowText(24, 1, 23), std::string(23, ' ')) << "no path prompt";
+    }
+}
+
+// Ctrl-Break typed while the sheet goes to the printer is noted then, though no key is read
+// during a print: the sheet goes out whole, and the first console output after it (the first
+// panel of the other half) ends the program, so July is never drawn.
+TEST(DriverKeys, CtrlBreakDuringAPrintEndsAtTheNextConsoleOutput) {
+    VirtualMachine vm;
+    At1991(vm).ctrl_break_after_printer_bytes(100).keys(
+        {VirtualMachine::key_of('p'), VirtualMachine::kEsc});
+    EXPECT_EQ(vm.run(kestro::KESTRO1), 255);
+    EXPECT_EQ(vm.final_text(), "^C\r\n");
+    EXPECT_GT(vm.printer_bytes().size(), 2000u) << "the sheet was cut short";
+    EXPECT_EQ(ScreenRowText(3, 1, 24), "╒══════ January ═══════╕");
+}
+
 TEST(DriverKeys, TheKeyThatDismissesAPrinterErrorIsTheNextCommand) {
     VirtualMachine vm;
     At1991(vm).set_printer_status(0x28).keys({VirtualMachine::key_of('p'), VirtualMachine::kEsc});

@@ -132,6 +132,45 @@ TEST_F(FileExport, OverwriteAnswersInEitherCase) {
     }
 }
 
+// An extended key is no answer, whatever its scan code: Alt-2 (7900h), Shift-F6 (5900h), keypad +
+// (4E00h) and Alt-F7 (6E00h) carry "y", "Y", "N" and "n" there. Nor is a paste. The question goes
+// on until a typed Y or N.
+TEST_F(FileExport, AnExtendedKeyOrAPasteIsNoAnswer) {
+    struct Case {
+        std::uint16_t extended;
+        const char* pasted;
+        char answer;
+        bool replaced;
+    };
+    const Case cases[] = {{0x7900, "", 'n', false}, {0x5900, "", 'n', false},
+                          {0x4E00, "", 'y', true},  {0x6E00, "", 'y', true},
+                          {0, "y", 'n', false},     {0, "n", 'y', true},
+                          {0, "yes", 'n', false}};
+    for (const Case& c : cases) {
+        VirtualMachine machine;
+        machine.set_clock({1991, 5, 17, 10, 30, 0, 0});
+        std::ofstream(machine.file_path("RUVAVADU.TXT"), std::ios::binary) << "old";
+        machine.keys({Key('f'), kEnter});
+        if (c.extended != 0) machine.keys({c.extended});
+        if (*c.pasted != '\0') machine.paste(c.pasted);
+        machine.keys({Key(c.answer), kEsc});
+        SCOPED_TRACE(testing::Message() << std::hex << c.extended << " " << c.pasted);
+        EXPECT_EQ(machine.run(kestro::KESTRO1), 0);
+        EXPECT_EQ(sheet_oracle::ReadWholeFile(machine.file_path("RUVAVADU.TXT")),
+                  c.replaced ? Golden() : "old");
+    }
+}
+
+// A paste at the path prompt is typed text, all of it, however long: the field's 60 characters.
+TEST_F(FileExport, APasteAtThePromptIsTypedText) {
+    const std::string name = "c:\\" + std::string(53, 'a') + ".txt";  // 60 characters
+    vm.keys({Key('f')}).paste(name + "beyond the field").keys({kEnter});
+    EXPECT_EQ(Run(), VirtualMachine::kScriptEnded);
+    const std::string written = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA.TXT";
+    EXPECT_EQ(Read(written), Golden());
+    EXPECT_EQ(Entries(), std::set<std::string>{written});
+}
+
 TEST_F(FileExport, QuestionGoesWithTheFirstKey) {
     Put("RUVAVADU.TXT", "old");
     vm.keys({Key('f'), kEnter, VirtualMachine::kF1, Key('x')});

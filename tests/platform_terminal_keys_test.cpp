@@ -1,71 +1,19 @@
-// Terminal input as PC key words: ncurses key codes, typed characters, Alt chords, and bursts of
-// input with lone Esc keys and escape sequences ncurses did not know.
+// Terminal input as PC key words: typed characters, Alt chords, and what the key capabilities of
+// a terminfo entry stand for.
 #include <gtest/gtest.h>
 
-#include <vector>
+#include <cstring>
+#include <map>
+#include <string>
 
-#include "platform/terminal/curses_api.h"
+#include "platform/terminal/key_sequences.h"
 #include "platform/terminal/terminal_keys.h"
 
 namespace {
 
-using platform::HostKey;
 using platform::terminal::AltKeyWordOf;
-using platform::terminal::DecodeBurst;
-using platform::terminal::ExtendedKeyCodes;
 using platform::terminal::HostKeyOfCharacter;
-using platform::terminal::KeyWordOfFunctionKey;
-using platform::terminal::TerminalEvent;
-
-// Codes as ncurses hands out for kLFT5 ... on xterm (any numbers above KEY_MAX do).
-ExtendedKeyCodes XtermExtended() {
-    ExtendedKeyCodes codes;
-    codes.ctrl_left = KEY_MAX + 10;
-    codes.ctrl_right = KEY_MAX + 11;
-    codes.ctrl_home = KEY_MAX + 12;
-    codes.ctrl_end = KEY_MAX + 13;
-    codes.ctrl_page_up = KEY_MAX + 14;
-    codes.ctrl_page_down = KEY_MAX + 15;
-    return codes;
-}
-
-struct FunctionKeyCase {
-    int code;
-    std::uint16_t word;
-};
-
-TEST(TerminalKeys, FunctionKeysBecomeTheirPcKeyWords) {
-    // clang-format off
-    const FunctionKeyCase cases[] = {
-        {KEY_UP, 0x4800}, {KEY_DOWN, 0x5000}, {KEY_LEFT, 0x4B00}, {KEY_RIGHT, 0x4D00},
-        {KEY_HOME, 0x4700}, {KEY_END, 0x4F00}, {KEY_PPAGE, 0x4900}, {KEY_NPAGE, 0x5100},
-        {KEY_IC, 0x5200}, {KEY_DC, 0x5300}, {KEY_BACKSPACE, 0x0E08}, {KEY_ENTER, 0x1C0D},
-        {KEY_F(1), 0x3B00}, {KEY_F(2), 0x3C00}, {KEY_F(9), 0x4300}, {KEY_F(10), 0x4400},
-        // Keypad with NumLock off: the cursor keys it carries.
-        {KEY_A1, 0x4700}, {KEY_A3, 0x4900}, {KEY_C1, 0x4F00}, {KEY_C3, 0x5100},
-        // Shifted cursor keys give the plain ones, as the PC's BIOS does.
-        {KEY_SLEFT, 0x4B00}, {KEY_SRIGHT, 0x4D00}, {KEY_SR, 0x4800}, {KEY_SF, 0x5000},
-        {KEY_BTAB, 0x0F00},
-        {KEY_MAX + 10, 0x7300}, {KEY_MAX + 11, 0x7400}, {KEY_MAX + 12, 0x7700},
-        {KEY_MAX + 13, 0x7500}, {KEY_MAX + 14, 0x8400}, {KEY_MAX + 15, 0x7600},
-    };
-    // clang-format on
-    const ExtendedKeyCodes extended = XtermExtended();
-    for (const auto& c : cases) {
-        EXPECT_EQ(KeyWordOfFunctionKey(c.code, extended), c.word) << "code " << c.code;
-    }
-}
-
-TEST(TerminalKeys, KeysWithoutAPcEquivalentAreDropped) {
-    const ExtendedKeyCodes extended = XtermExtended();
-    for (const int code : {KEY_MOUSE, KEY_RESIZE, KEY_F(11), KEY_F(12), KEY_F(13), KEY_F(0), KEY_B2,
-                           KEY_MAX + 99, -1}) {
-        EXPECT_EQ(KeyWordOfFunctionKey(code, extended), 0) << "code " << code;
-    }
-    // A terminal without the Ctrl-cursor keys: their codes stay unknown (-1), and -1 is no key.
-    EXPECT_EQ(KeyWordOfFunctionKey(-1, ExtendedKeyCodes{}), 0);
-    EXPECT_EQ(KeyWordOfFunctionKey(KEY_MAX + 10, ExtendedKeyCodes{}), 0);
-}
+using platform::terminal::KeySequenceTable;
 
 struct CharacterCase {
     char32_t ch;
@@ -119,52 +67,80 @@ TEST(TerminalKeys, AltChordsGiveThePcAltKeyWords) {
     }
 }
 
-// --- Bursts -------------------------------------------------------------------------------------
-
-TerminalEvent Ch(char32_t c) { return TerminalEvent{false, static_cast<std::uint32_t>(c)}; }
-TerminalEvent Fn(int code) { return TerminalEvent{true, static_cast<std::uint32_t>(code)}; }
-
-std::vector<std::uint16_t> Decode(const std::vector<TerminalEvent>& events) {
-    HostKey out[16];
-    const std::size_t n = DecodeBurst(events.data(), events.size(), XtermExtended(), out, 16);
-    std::vector<std::uint16_t> words;
-    for (std::size_t i = 0; i < n; ++i) words.push_back(out[i].ctrl_break ? 0xFFFF : out[i].word);
-    return words;
+// Each key capability of terminfo as the PC key it stands for, whatever bytes the terminal sends
+// for it; keys the PC lacks (F11 and beyond, the keypad's centre) are known, to be dropped.
+const std::map<std::string, std::string>& FakeCapabilities() {
+    static const std::map<std::string, std::string> caps = [] {
+        std::map<std::string, std::string> all;
+        for (const char* name :
+             {"kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend",  "kpp",   "knp",   "kich1",
+              "kdch1", "kcbt",  "kent",  "ka1",   "ka3",   "kb2",   "kc1",   "kc3",   "kri",
+              "kind",  "kLFT",  "kRIT",  "kHOM",  "kEND",  "kLFT5", "kRIT5", "kHOM5", "kEND5",
+              "kPRV5", "kNXT5", "kf1",   "kf2",   "kf10",  "kf11",  "kf12",  "kf20",  "kf63"}) {
+            all[name] = std::string("\x1b{") + name + "}";
+        }
+        all["kbs"] = "\x7f";  // a single character: read as the character itself
+        return all;
+    }();
+    return caps;
 }
 
-struct BurstCase {
-    const char* what;
-    std::vector<TerminalEvent> events;
-    std::vector<std::uint16_t> words;  // FFFFh marks a Ctrl-Break
-};
+const char* FakeCapability(const char* name) {
+    const auto found = FakeCapabilities().find(name);
+    return found == FakeCapabilities().end() ? nullptr : found->second.c_str();
+}
 
-TEST(TerminalKeys, BurstsOfInputDecodeInOrder) {
-    const BurstCase cases[] = {
-        {"lone Esc", {Ch(0x1B)}, {0x011B}},
-        {"typed ahead, Esc last", {Ch(U'a'), Fn(KEY_UP), Ch(0x1B)}, {0x1E61, 0x4800, 0x011B}},
-        {"Alt-a is no Esc", {Ch(0x1B), Ch(U'a')}, {0x1E00}},
-        {"Alt with a key of no PC Alt word", {Ch(0x1B), Ch(U'['), Ch(U'x')}, {}},
-        {"unknown sequence dropped whole",
-         {Ch(0x1B), Ch(U'['), Ch(U'2'), Ch(U'5'), Ch(U'~'), Ch(U'x')},
-         {0x2D78}},
-        {"unknown sequence with parameters",
-         {Ch(0x1B), Ch(U'['), Ch(U'1'), Ch(U';'), Ch(U'9'), Ch(U'P')},
-         {}},
-        {"unknown SS3 key dropped", {Ch(0x1B), Ch(U'O'), Ch(U'X'), Ch(U' ')}, {0x3920}},
-        {"Alt with a function key dropped", {Ch(0x1B), Fn(KEY_LEFT), Ch(U'b')}, {0x3062}},
-        {"sequence cut off by Esc", {Ch(0x1B), Ch(U'['), Ch(0x1B)}, {0x011B}},
-        {"Ctrl-C among keys", {Ch(U'1'), Ch(0x03), Ch(U'2')}, {0x0231, 0xFFFF, 0x0332}},
-        {"dropped keys leave the rest",
-         {Fn(KEY_MOUSE), Ch(U'€'), Fn(KEY_F(12)), Fn(KEY_HOME)},
-         {0x4700}},
+TEST(TerminalKeys, KeyCapabilitiesGiveTheirPcKeyWords) {
+    KeySequenceTable table;
+    platform::terminal::AddTerminfoKeys(table, FakeCapability);
+    const std::pair<const char*, std::uint16_t> cases[] = {
+        {"kcuu1", 0x4800},
+        {"kcud1", 0x5000},
+        {"kcub1", 0x4B00},
+        {"kcuf1", 0x4D00},
+        {"khome", 0x4700},
+        {"kend", 0x4F00},
+        {"kpp", 0x4900},
+        {"knp", 0x5100},
+        {"kich1", 0x5200},
+        {"kdch1", 0x5300},
+        {"kcbt", 0x0F00},
+        {"kent", 0x1C0D},
+        // The keypad with NumLock off: the cursor keys it carries; its centre is no PC key.
+        {"ka1", 0x4700},
+        {"ka3", 0x4900},
+        {"kc1", 0x4F00},
+        {"kc3", 0x5100},
+        {"kb2", 0},
+        // Shifted cursor keys give the plain ones, as the PC's BIOS does.
+        {"kri", 0x4800},
+        {"kind", 0x5000},
+        {"kLFT", 0x4B00},
+        {"kRIT", 0x4D00},
+        {"kHOM", 0x4700},
+        {"kEND", 0x4F00},
+        {"kLFT5", 0x7300},
+        {"kRIT5", 0x7400},
+        {"kHOM5", 0x7700},
+        {"kEND5", 0x7500},
+        {"kPRV5", 0x8400},
+        {"kNXT5", 0x7600},
+        {"kf1", 0x3B00},
+        {"kf2", 0x3C00},
+        {"kf10", 0x4400},
+        {"kf11", 0},
+        {"kf12", 0},
+        {"kf20", 0},
+        {"kf63", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(Decode(c.events), c.words) << c.what;
-}
-
-TEST(TerminalKeys, BurstStopsAtCapacity) {
-    const std::vector<TerminalEvent> events(10, Ch(U'x'));
-    HostKey out[4];
-    EXPECT_EQ(DecodeBurst(events.data(), events.size(), ExtendedKeyCodes{}, out, 4), 4u);
+    for (const auto& [name, word] : cases) {
+        std::uint16_t got = 0xFFFF;
+        EXPECT_EQ(table.match(FakeCapability(name), got), KeySequenceTable::Match::Exact) << name;
+        EXPECT_EQ(got, word) << name;
+    }
+    std::uint16_t unused = 0;
+    EXPECT_EQ(table.match("\x7f", unused), KeySequenceTable::Match::None) << "kbs is a character";
+    EXPECT_EQ(table.match("\x1b{k", unused), KeySequenceTable::Match::Prefix);
 }
 
 }  // namespace

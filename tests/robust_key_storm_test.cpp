@@ -304,10 +304,10 @@ private:
     };
 
     // The question reads characters until Y or N; its row is cleared after the first key, so the
-    // storm follows it by the keys. A key without a character gives its scan code as the next one.
+    // storm follows it by the keys. A key without a character (an extended key) is no answer,
+    // whatever its scan code.
     static bool AnswersTheQuestion(std::uint16_t word) {
-        int c = word & 0xFF;
-        if (c == 0) c = word >> 8;
+        const int c = word & 0xFF;
         return c == 'Y' || c == 'y' || c == 'N' || c == 'n';
     }
 

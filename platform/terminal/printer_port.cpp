@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/host_io.h"
 #include "platform/terminal/lpt1_choice.h"
 #include "platform/terminal/wall_clock.h"
 
@@ -204,31 +205,32 @@ int PrinterPort::write(const char* bytes, std::size_t n) {
         fd_ = OpenTarget(path_, kind_ == Kind::File);
         if (fd_ < 0) return CriticalErrorOf(errno);
     }
-    // The time-out runs from the last byte the printer took.
+    // The time-out runs from the last byte the printer took. A write the printer does not take
+    // at once waits, asked again at least every kRetryMs: poll tells of room only once a whole
+    // page of a pipe is free, and a device that cannot poll says it always has room (after such
+    // a word the next wait is a plain pause).
     std::int64_t deadline = MonotonicMilliseconds() + timeout_ms_;
     bool said_writable = false;
-    while (n > 0) {
-        const ssize_t written = ::write(fd_, bytes, n);
-        if (written > 0) {
-            bytes += written;
-            n -= static_cast<std::size_t>(written);
-            deadline = MonotonicMilliseconds() + timeout_ms_;
-            continue;
-        }
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    const auto write_some = [&](const char* from, std::size_t count) -> ssize_t {
+        for (;;) {
+            const ssize_t written = ::write(fd_, from, count);
+            if (written > 0) deadline = MonotonicMilliseconds() + timeout_ms_;
+            if (written >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return written;
             const std::int64_t left = deadline - MonotonicMilliseconds();
-            if (left <= 0) return kWriteFault;  // took nothing for the time-out
-            // Asked again at least every kRetryMs: poll tells of room only once a whole page of a
-            // pipe is free, and a device that cannot poll says it always has room; after such a
-            // word the next wait is a plain pause.
+            if (left <= 0) {
+                errno = ETIMEDOUT;  // took nothing for the time-out
+                return -1;
+            }
             said_writable = wait_.wait_writable(
                 said_writable ? -1 : fd_, static_cast<int>(std::min<std::int64_t>(left, kRetryMs)));
-            continue;
         }
-        return written == 0 ? kWriteFault : CriticalErrorOf(errno);
+    };
+    switch (WriteAllWith(write_some, bytes, n)) {
+        case WriteEnd::Done: return 0;
+        case WriteEnd::Stalled: return kWriteFault;
+        case WriteEnd::Failed: break;
     }
-    return 0;
+    return errno == ETIMEDOUT ? kWriteFault : CriticalErrorOf(errno);
 }
 
 bool PrinterPort::wait_for_room() {

@@ -1,3 +1,4 @@
+// Signals as input, through a pipe.
 #include "platform/terminal/signal_pipe.h"
 
 #include <cerrno>
@@ -8,17 +9,34 @@
 namespace platform::terminal {
 namespace {
 
-// The write end of the pipe, for the handler: a signal handler can reach nothing else. Set before
-// the handlers are installed and cleared after they are removed.
+// What a handler can reach: the write end of the pipe and one flag per signal. The flags keep
+// every signal, also when the pipe is full; the byte in the pipe only wakes the wait.
 volatile sig_atomic_t g_signal_write_fd = -1;
+volatile sig_atomic_t g_pending[NSIG] = {};
 
-constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kTaken[] = {SIGINT, SIGWINCH, SIGCONT, SIGTSTP};
+constexpr int kEnding[] = {
+    SIGTERM,   SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+constexpr int kIgnored[] = {
+    SIGPIPE, SIGXFSZ, SIGVTALRM, SIGPROF,
+#ifdef SIGIO
+    SIGIO,
+#endif
+};
 
 extern "C" void NoteSignal(int signal_number) {
     const int saved_errno = errno;
+    if (signal_number > 0 && signal_number < NSIG) g_pending[signal_number] = 1;
     const unsigned char byte = static_cast<unsigned char>(signal_number);
     if (g_signal_write_fd >= 0) {
-        // A full pipe loses the byte; the signals already in it are enough to act on.
+        // A full pipe drops the byte: the flag is enough, and the wait is awake already.
         [[maybe_unused]] const ssize_t n = ::write(g_signal_write_fd, &byte, 1);
     }
     errno = saved_errno;
@@ -30,46 +48,92 @@ bool MakeNonBlocking(int fd) {
            fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
 }
 
+bool IsRealTime(int signal_number) {
+#ifdef SIGRTMIN
+    return signal_number >= SIGRTMIN && signal_number <= SIGRTMAX;
+#else
+    return false;
+#endif
+}
+
+struct sigaction Catching() {
+    struct sigaction action {};
+    action.sa_handler = NoteSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // system calls go on; the wait sees the pipe
+    return action;
+}
+
 }  // namespace
+
+bool SignalPipe::ends_program(int signal_number) {
+    for (const int s : kEnding) {
+        if (s == signal_number) return true;
+    }
+    return IsRealTime(signal_number);
+}
 
 bool SignalPipe::install() {
     int fds[2];
     if (::pipe(fds) != 0) return false;
     if (!MakeNonBlocking(fds[0]) || !MakeNonBlocking(fds[1])) {
+        const int saved_errno = errno;
         ::close(fds[0]);
         ::close(fds[1]);
+        errno = saved_errno;
         return false;
     }
     read_fd_ = fds[0];
     write_fd_ = fds[1];
     g_signal_write_fd = write_fd_;
 
-    struct sigaction action {};
-    action.sa_handler = NoteSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;  // system calls go on; the wait sees the pipe
-    for (int i = 0; i < 3; ++i) sigaction(kCaught[i], &action, &previous_[i]);
-
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &previous_pipe_);
-    sigaction(SIGXFSZ, &ignore, &previous_file_size_);
+    const struct sigaction catching = Catching();
+    struct sigaction ignoring {};
+    ignoring.sa_handler = SIG_IGN;
+    sigemptyset(&ignoring.sa_mask);
+    const auto set = [&](int signal_number, const struct sigaction& action) {
+        if (sigaction(signal_number, &action, &previous_[signal_number]) == 0)
+            changed_[signal_number] = true;
+    };
+    for (const int s : kTaken) set(s, catching);
+    for (const int s : kEnding) set(s, catching);
+    for (const int s : kIgnored) set(s, ignoring);
+#ifdef SIGRTMIN
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) set(s, catching);
+#endif
     installed_ = true;
     return true;
 }
 
 int SignalPipe::take() {
     if (read_fd_ < 0) return 0;
-    unsigned char byte = 0;
-    return ::read(read_fd_, &byte, 1) == 1 ? byte : 0;
+    unsigned char bytes[64];
+    while (::read(read_fd_, bytes, sizeof bytes) > 0) {
+    }
+    for (int s = 1; s < NSIG; ++s) {
+        if (g_pending[s] != 0) {
+            g_pending[s] = 0;
+            return s;
+        }
+    }
+    return 0;
+}
+
+void SignalPipe::stop() {
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    sigaction(SIGTSTP, &default_action, nullptr);
+    raise(SIGTSTP);  // the process stops here, and goes on when continued
+    const struct sigaction catching = Catching();
+    sigaction(SIGTSTP, &catching, nullptr);
 }
 
 SignalPipe::~SignalPipe() {
     if (installed_) {
-        for (int i = 0; i < 3; ++i) sigaction(kCaught[i], &previous_[i], nullptr);
-        sigaction(SIGPIPE, &previous_pipe_, nullptr);
-        sigaction(SIGXFSZ, &previous_file_size_, nullptr);
+        for (int s = 1; s < NSIG; ++s) {
+            if (changed_[s]) sigaction(s, &previous_[s], nullptr);
+        }
         g_signal_write_fd = -1;
     }
     if (read_fd_ >= 0) ::close(read_fd_);

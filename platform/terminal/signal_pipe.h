@@ -1,9 +1,19 @@
-// Signals as input: SIGINT, SIGTERM and SIGHUP are caught by a handler that writes the signal's
-// number into a pipe, so the key wait sees them next to the terminal's input and acts on them in
-// the program's own flow (Ctrl-Break, or ending the program). SIGPIPE is ignored, so a write to a
-// printer FIFO or a pipe whose reader has gone fails with EPIPE instead of killing the program;
-// SIGXFSZ likewise, so a write past the file size limit fails with EFBIG (disk full) instead.
-// SIGWINCH is left to ncurses (KEY_RESIZE).
+// Signals as input: a handler only notes the signal and writes a byte into a pipe, so the waits
+// of the terminal machine see signals next to the terminal's input and act on them in the
+// program's own flow. The dispositions are set by install(), whatever the program inherited:
+//
+// - Taken by the terminal machine: SIGINT (Ctrl-Break), SIGWINCH (the terminal's new size),
+//   SIGCONT (the program's terminal modes again and a repaint), SIGTSTP (the terminal given back,
+//   then the stop), and the signals that end the program through its one ending path with exit
+//   status 128 + the signal, the terminal restored first: SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
+//   SIGUSR2, SIGALRM, SIGPWR, SIGXCPU, SIGSTKFLT and the real-time signals (ends_program()).
+// - Ignored, as meaning nothing to the program: SIGPIPE (a write to a pipe or FIFO whose reader
+//   has gone fails with EPIPE instead), SIGXFSZ (a write past the file size limit fails with EFBIG,
+//   the disk-full error), SIGVTALRM and SIGPROF (timers of a profiler or of the parent: the
+//   program sets none, and one that survived exec must not end it), SIGIO (no descriptor of the
+//   program asks for it).
+// - Left as they are: the crash signals (CrashGuard), SIGTTIN and SIGTTOU (job control stops the
+//   program as it does any), SIGCHLD and SIGURG (ignored by default).
 #pragma once
 
 #include <csignal>
@@ -15,23 +25,27 @@ public:
     SignalPipe() = default;
     SignalPipe(const SignalPipe&) = delete;
     SignalPipe& operator=(const SignalPipe&) = delete;
-    ~SignalPipe();  // puts the previous dispositions back
+    ~SignalPipe();  // the dispositions as found
 
-    // Creates the pipe and installs the handlers (before ncurses starts, so that it leaves these
-    // signals alone). False when no pipe could be made.
+    // Creates the pipe (false, with errno, when it cannot be made) and installs the handlers.
     bool install();
     // The read end, for poll.
     int read_fd() const { return read_fd_; }
-    // The next signal caught and not yet taken, 0 when none. Never blocks.
+    // The next signal caught and not yet taken, 0 when none. Never blocks; no signal is lost,
+    // however many come.
     int take();
+    // True for the signals that end the program (the list above).
+    static bool ends_program(int signal_number);
+    // Stops the process as SIGTSTP's default action would (unless its process group is orphaned,
+    // where the stop is dropped); returns once it continues, with the handler back in place.
+    void stop();
 
 private:
     int read_fd_ = -1;
     int write_fd_ = -1;
     bool installed_ = false;
-    struct sigaction previous_[3] = {};  // SIGINT, SIGTERM, SIGHUP as found
-    struct sigaction previous_pipe_ = {};
-    struct sigaction previous_file_size_ = {};
+    struct sigaction previous_[NSIG] = {};
+    bool changed_[NSIG] = {};
 };
 
 }  // namespace platform::terminal

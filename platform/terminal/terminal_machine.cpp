@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,10 +11,13 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/host_entry.h"
+#include "platform/host_io.h"
 #include "platform/system.h"
 #include "platform/terminal/normal_screen.h"
 #include "platform/terminal/terminal_glyphs.h"
@@ -26,7 +30,6 @@ namespace platform::terminal {
 namespace {
 
 constexpr Cell kBlankCell{' ', 7};
-constexpr int kEscDelayMs = 25;
 
 SCREEN* AsScreen(void* p) { return static_cast<SCREEN*>(p); }
 FILE* AsFile(void* p) { return static_cast<FILE*>(p); }
@@ -38,14 +41,6 @@ const char* CapString(const char* name) {
 }
 
 bool HasCap(const char* name) { return CapString(name) != nullptr; }
-
-// The ncurses code of an extended key named in terminfo (kLFT5 ...), -1 when there is none.
-int ExtendedKeyCode(const char* cap_name) {
-    const char* sequence = CapString(cap_name);
-    if (sequence == nullptr) return -1;
-    const int code = key_defined(sequence);
-    return code > 0 ? code : -1;
-}
 
 attr_t CursesAttrs(const Look& look) {
     attr_t attrs = A_NORMAL;
@@ -63,6 +58,29 @@ bool GiveBackTerminal(int& tty_fd) {
     return false;
 }
 
+// Too few descriptors to run: the one line that says so. True when the limit is enough.
+bool EnoughDescriptors(char* why, std::size_t why_size) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur >= static_cast<rlim_t>(TerminalMachine::kDescriptorsNeeded)) {
+        return true;
+    }
+    std::snprintf(why, why_size, "too few file descriptors (ulimit -n is %llu; kestro1 needs %d)",
+                  static_cast<unsigned long long>(limit.rlim_cur),
+                  TerminalMachine::kDescriptorsNeeded);
+    return false;
+}
+
+// The reason for a descriptor that could not be had: the limit when it is the cause.
+void DescriptorFailure(const char* what, char* why, std::size_t why_size) {
+    if (errno == EMFILE || errno == ENFILE) {
+        std::snprintf(why, why_size, "too few file descriptors: %s: %s", what,
+                      std::strerror(errno));
+    } else {
+        std::snprintf(why, why_size, "no terminal: %s: %s", what, std::strerror(errno));
+    }
+}
+
 bool LocaleIsUtf8() {
     const char* codeset = nl_langinfo(CODESET);
     return codeset != nullptr &&
@@ -78,10 +96,23 @@ bool TerminalMachine::open(char* why, std::size_t why_size) {
     // Drive C: is this directory as it is now, whatever is put at its path later.
     start_directory_fd_ = ::open(".", DirectoryOpenFlags());
 
+    // Too few descriptors to run is refused before anything is opened: a run that cannot make
+    // its signal pipe or open its files would only half work.
+    if (!EnoughDescriptors(why, why_size)) return false;
     tty_fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty_fd_ < 0) {
-        std::snprintf(why, why_size, "no terminal: %s", std::strerror(errno));
+        if (errno == EMFILE || errno == ENFILE) {
+            DescriptorFailure("/dev/tty", why, why_size);
+        } else {
+            std::snprintf(why, why_size, "no terminal: %s", std::strerror(errno));
+        }
         return false;
+    }
+    // The signal pipe and its handlers, before ncurses starts, so that it leaves the signals to
+    // the program.
+    if (!signals_.install()) {
+        DescriptorFailure("the signal pipe", why, why_size);
+        return GiveBackTerminal(tty_fd_);
     }
     const char* term = std::getenv("TERM");
     if (term == nullptr || *term == '\0') {
@@ -106,8 +137,6 @@ bool TerminalMachine::open(char* why, std::size_t why_size) {
     }
 
     have_saved_modes_ = tcgetattr(tty_fd_, &saved_modes_) == 0;
-    // The handlers go in before ncurses starts, so it leaves SIGINT, SIGTERM and SIGHUP to us.
-    signals_.install();
 
     FILE* tty = fdopen(tty_fd_, "r+");
     if (tty == nullptr) {
@@ -130,10 +159,7 @@ bool TerminalMachine::open(char* why, std::size_t why_size) {
     raw();
     noecho();
     nonl();
-    keypad(stdscr, TRUE);
-    nodelay(stdscr, TRUE);
-    intrflush(stdscr, FALSE);
-    set_escdelay(kEscDelayMs);
+    typeahead(-1);  // curses must not look at the terminal's input: the program reads it itself
 
     ColorCapabilities caps;
     // NO_COLOR set and not empty (no-color.org): the looks of a terminal without colours.
@@ -162,12 +188,13 @@ bool TerminalMachine::open(char* why, std::size_t why_size) {
         display_ = DisplayType::CGA;
     }
 
-    extended_.ctrl_left = ExtendedKeyCode("kLFT5");
-    extended_.ctrl_right = ExtendedKeyCode("kRIT5");
-    extended_.ctrl_home = ExtendedKeyCode("kHOM5");
-    extended_.ctrl_end = ExtendedKeyCode("kEND5");
-    extended_.ctrl_page_up = ExtendedKeyCode("kPRV5");
-    extended_.ctrl_page_down = ExtendedKeyCode("kNXT5");
+    // The keys: this terminal's sequences, decoded with the ESC delay, in keypad transmit mode
+    // and with bracketed paste where terminfo has it.
+    AddTerminfoKeys(key_table_, CapString);
+    input_.emplace(tty_fd_, key_table_, unicode_, EscDelayFromEnvironment());
+    modes_.prepare(ReadTerminalStrings(plan_.monochrome ? 0 : COLORS), CapString);
+    send(modes_.input_on());
+    crash_guard_.install(tty_fd_, have_saved_modes_ ? &saved_modes_ : nullptr, modes_.crash_exit());
 
     // The whole terminal in the look of attribute 7, like the PC screen around the picture.
     const Look grey = LookOfAttribute(7, plan_);
@@ -288,19 +315,27 @@ void TerminalMachine::beep() {
 
 // --- Keyboard --------------------------------------------------------------------------------------
 
-void TerminalMachine::push_key(const HostKey& key) {
-    if (key_count_ == kHostKeyBuffer) return;  // full, as the PC's buffer: the key is lost
-    keys_[(key_head_ + key_count_) % kHostKeyBuffer] = key;
-    ++key_count_;
-}
-
 void TerminalMachine::note_signals() {
+    bool resized = false, continued = false;
     while (const int signal_number = signals_.take()) {
         if (signal_number == SIGINT) {
-            push_key(HostKey{0, true});
-        } else if (halt_signal_ == 0) {
+            input_->push(HostKey{0, true});
+        } else if (signal_number == SIGWINCH) {
+            resized = true;
+        } else if (signal_number == SIGCONT) {
+            continued = true;
+        } else if (signal_number == SIGTSTP) {
+            suspend();
+            continued = true;
+        } else if (SignalPipe::ends_program(signal_number) && halt_signal_ == 0) {
             halt_signal_ = signal_number;
         }
+    }
+    if (halt_signal_ != 0) return;  // the program ends: nothing more to show
+    if (continued) {
+        resume();
+    } else if (resized) {
+        resize();
     }
 }
 
@@ -328,46 +363,48 @@ int TerminalMachine::printer_end_job(std::string_view title) {
 }
 
 void TerminalMachine::take_terminal_input() {
-    constexpr std::size_t kBurst = 64;
-    TerminalEvent events[kBurst];
-    std::size_t count = 0;
-    bool resized = false;
-    auto decode = [&] {
-        HostKey decoded[kBurst];
-        const std::size_t n = DecodeBurst(events, count, extended_, decoded, kBurst);
-        for (std::size_t i = 0; i < n; ++i) push_key(decoded[i]);
-        count = 0;
-    };
-    for (;;) {
-        wint_t value = 0;
-        const int status = wget_wch(stdscr, &value);
-        if (status == ERR) break;
-        if (status == KEY_CODE_YES && value == KEY_RESIZE) {
-            resized = true;
-            continue;
-        }
-        events[count++] = TerminalEvent{status == KEY_CODE_YES, static_cast<std::uint32_t>(value)};
-        // A burst longer than the array (a paste) is decoded in parts.
-        if (count == kBurst) decode();
-    }
-    if (count > 0) decode();
-    if (resized) repaint();
+    // The terminal is gone (end of input, its other side closed): the program ends as SIGHUP
+    // ends it, whatever the signal mask let through.
+    if (!input_->take(MonotonicMilliseconds()) && halt_signal_ == 0) halt_signal_ = SIGHUP;
+    if (input_->take_bells() > 0) beep();  // a character code page 437 does not have
 }
 
 bool TerminalMachine::read_host_key(HostKey& key, bool wait) {
     if (!open_) return false;
-    take_signals();
+    note_signals();
     take_terminal_input();
-    if (key_count_ == 0 && wait) {
+    take_signals();
+    if (input_->empty() && wait) {
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
         wait_once(-1, MillisecondsToNextSecond(now));
     }
-    if (key_count_ == 0) return false;
-    key = keys_[key_head_];
-    key_head_ = (key_head_ + 1) % kHostKeyBuffer;
-    --key_count_;
-    return true;
+    return input_->pop(key);
+}
+
+void TerminalMachine::resize() {
+    winsize size{};
+    if (::ioctl(tty_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        resizeterm(size.ws_row, size.ws_col);
+    }
+    repaint();
+}
+
+void TerminalMachine::suspend() {
+    send(modes_.input_off());
+    endwin();
+    if (have_saved_modes_) tcsetattr(tty_fd_, TCSADRAIN, &saved_modes_);
+    signals_.stop();
+}
+
+void TerminalMachine::resume() {
+    // The shell may have set its own modes while the program was stopped (SIGSTOP gives the
+    // program no word of it): raw and without echo again, the alternate screen, the key modes.
+    reset_prog_mode();
+    send(modes_.alternate_screen());
+    send(modes_.input_on());
+    cursor_set_ = -1;  // the cursor's visibility goes out again
+    resize();
 }
 
 // --- Clock, standard output, files -----------------------------------------------------------------
@@ -428,18 +465,19 @@ bool TerminalMachine::wait_writable(int fd, int timeout_ms) {
 }
 
 bool TerminalMachine::poll_once(int out_fd, int timeout_ms) {
+    // A lone ESC waiting for its delay wakes the wait when the delay is over.
+    const std::int64_t deadline = input_->deadline_ms();
+    if (deadline >= 0) {
+        const std::int64_t until = deadline - MonotonicMilliseconds();
+        const int capped = until > 0 ? static_cast<int>(until) : 0;
+        if (timeout_ms < 0 || capped < timeout_ms) timeout_ms = capped;
+    }
     pollfd fds[3] = {{tty_fd_, POLLIN, 0}, {signals_.read_fd(), POLLIN, 0}, {out_fd, POLLOUT, 0}};
     if (::poll(fds, out_fd >= 0 ? 3 : 2, timeout_ms) < 0) {
         for (pollfd& fd : fds) fd.revents = 0;  // interrupted by a signal: the pipe tells which
     }
     note_signals();
-    // The terminal is gone (its other side closed): the program ends as SIGHUP ends it, whatever
-    // the signal mask let through.
-    if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-        if (halt_signal_ == 0) halt_signal_ = SIGHUP;
-    } else {
-        take_terminal_input();
-    }
+    take_terminal_input();  // a hang-up is noted as SIGHUP
     // An error or hang-up on out_fd counts too: the write that follows reports it.
     return out_fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP | POLLNVAL)) != 0;
 }
@@ -450,9 +488,14 @@ bool TerminalMachine::wait_once(int out_fd, int timeout_ms) {
     return writable;
 }
 
+void TerminalMachine::send(std::string_view bytes) {
+    (void)WriteAll(tty_fd_, bytes.data(), bytes.size());
+}
+
 // --- Ending ----------------------------------------------------------------------------------------
 
 void TerminalMachine::restore_terminal() {
+    send(modes_.input_off());
     curs_set(1);
     endwin();
     // The modes exactly as found, whatever ncurses thought the shell's modes were.

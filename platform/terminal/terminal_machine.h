@@ -12,37 +12,58 @@
 //   row short of it (80 x 24) leaves out its topmost blank row (row_fit.h); a smaller one, or one
 //   row short of a picture without a blank row, shows what fits and the size needed on its last
 //   row, and every cell the notice covered is drawn again when it goes. After a resize
-//   (KEY_RESIZE) the last picture is shown again; a resize is no key.
+//   (SIGWINCH) the last picture is shown again; a resize is no key.
 // - NO_COLOR set and not empty: the monochrome looks of a terminal without colours.
 // - On every way out the last picture stays on the terminal's normal screen, with the cursor at
 //   column 1 of the line below it (normal_screen.h).
 // - Glyphs go out as Unicode in a UTF-8 locale, as ASCII look-alikes otherwise (terminal_glyphs.h).
+// - Keys: the terminal's bytes are read by the program itself, never through curses, and decoded
+//   as one stream (key_decoder.h) with the key sequences of this terminal's terminfo entry, into
+//   a queue that grows as far as it must: no key is lost, however many come at once. A lone ESC
+//   is the ESC key after the ESC delay (100 ms, ESCDELAY overrides). Keypad transmit and, where
+//   terminfo has it, bracketed paste are on while the program runs.
 // - The key wait sleeps in poll() on the terminal and the signal pipe until input comes or the
 //   wall clock's second changes: about one wake-up a second while the calendar waits.
 // - Output that can block (the printer, a sheet written to a FIFO, a device or a pipe on standard
 //   output) waits in wait_writable on the same poll, so the program answers signals and keeps the
-//   keys typed meanwhile; a terminal that hangs up ends the program as SIGHUP does, at any wait.
-// - SIGINT (and Ctrl-C, byte 03h in raw mode) is Ctrl-Break; SIGTERM and SIGHUP end the program
-//   at its next key wait through the one ending path, exit code 128 + the signal.
+//   keys typed meanwhile; a terminal that hangs up (end of input, POLLHUP) ends the program as
+//   SIGHUP does, at any wait, whatever the signal mask.
+// - Signals (signal_pipe.h): SIGINT is Ctrl-Break; the ending signals (SIGTERM, SIGHUP, SIGQUIT
+//   ...) end the program at its next wait through the one ending path, exit code 128 + the
+//   signal; SIGWINCH shows the picture again at the new size; SIGTSTP hands the terminal back
+//   and stops, and SIGCONT (also after SIGSTOP) sets the program's modes again and repaints. A
+//   crash signal restores the terminal before the process dies (crash_guard.h).
+// - Too low a limit of open files to run (ulimit -n below kDescriptorsNeeded) is refused at start,
+//   with the terminal untouched.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <limits.h>
+#include <optional>
+#include <string_view>
 #include <termios.h>
 
 #include "platform/machine.h"
+#include "platform/terminal/crash_guard.h"
+#include "platform/terminal/key_sequences.h"
 #include "platform/terminal/output_wait.h"
 #include "platform/terminal/printer_port.h"
 #include "platform/terminal/row_fit.h"
 #include "platform/terminal/signal_pipe.h"
 #include "platform/terminal/terminal_colors.h"
-#include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_input.h"
+#include "platform/terminal/terminal_modes.h"
 
 namespace platform::terminal {
 
 class TerminalMachine : public Machine, public OutputWait, private ServerWait {
 public:
+    // The descriptors a run needs: standard input, output and error, the start directory, the
+    // terminal, the signal pipe's two ends, and five at a time for an export and the printer (the
+    // directories the path is looked up in and searched, the sheet file, LPT1).
+    static constexpr int kDescriptorsNeeded = 12;
+
     TerminalMachine() = default;
     TerminalMachine(const TerminalMachine&) = delete;
     TerminalMachine& operator=(const TerminalMachine&) = delete;
@@ -50,7 +71,7 @@ public:
 
     // Takes over the controlling terminal. On failure returns false, leaves the terminal as it
     // was and puts a one-line reason into `why` (no terminal, TERM unset or unknown, a terminal
-    // that cannot address the cursor).
+    // that cannot address the cursor, too few file descriptors allowed).
     bool open(char* why, std::size_t why_size);
 
     // --- Machine --------------------------------------------------------------------------------
@@ -59,6 +80,7 @@ public:
     void present(const Picture& picture) override;
     void beep() override;
     bool read_host_key(HostKey& key, bool wait) override;
+    bool ctrl_break_waiting() const override { return input_ && input_->ctrl_break_waiting(); }
     ClockReading now() override;
     std::uint8_t printer_status() override;
     int printer_open() override { return printer_.open(); }
@@ -80,16 +102,16 @@ public:
     bool wait_writable(int fd, int timeout_ms) override;
 
 private:
-    static constexpr int kHostKeyBuffer = 32;
-
     void draw_cell(int row, int col, const Cell& cell);
     void repaint();  // after a resize: everything shown again
     void show_last_picture();
     void draw_size_notice(int row);
     void place_cursor();
-    void take_terminal_input();
-    void note_signals();  // signals caught become keys (SIGINT) or the pending halt
-    void take_signals();  // and a pending halt ends the program
+    void take_terminal_input();  // the keys queued; a hang-up becomes the pending halt (SIGHUP)
+    // Signals caught become keys (SIGINT), a repaint (SIGWINCH, SIGCONT), a stop (SIGTSTP) or the
+    // pending halt; never ends the program itself.
+    void note_signals();
+    void take_signals();  // note_signals, and a pending halt ends the program
     // One poll of the terminal, the signal pipe and `out_fd`'s room for output (when >= 0), then
     // the signals noted and the terminal's input taken; a terminal that hung up is noted as
     // SIGHUP. True when out_fd can take output. Never ends the program itself.
@@ -102,7 +124,10 @@ private:
     // that ends the program, or a terminal that is gone, stops the wait, and the printer call
     // that waited then ends the program through take_signals.
     bool keep_waiting() override;
-    void push_key(const HostKey& key);
+    void send(std::string_view bytes);  // mode strings straight to the terminal
+    void resize();                      // the terminal's size asked again, the picture shown again
+    void suspend();  // SIGTSTP: the terminal handed back, the process stopped until SIGCONT
+    void resume();   // SIGCONT: the program's modes set again, everything shown again
     void restore_terminal();
 
     int tty_fd_ = -1;
@@ -115,7 +140,6 @@ private:
     DisplayType display_ = DisplayType::CGA;
     ColorPlan plan_{};
     bool unicode_ = true;
-    ExtendedKeyCodes extended_{};
 
     // The last picture presented, kept so a resize can show it again, and what each terminal row
     // shows of it, so only changed cells go out.
@@ -129,11 +153,13 @@ private:
     int cursor_set_ = -1;     // the visibility last given to curs_set, -1 before the first frame
     bool redraw_all_ = true;  // the next present draws every cell
 
-    HostKey keys_[kHostKeyBuffer] = {};
-    int key_head_ = 0, key_count_ = 0;
-    int halt_signal_ = 0;  // SIGTERM or SIGHUP caught: the program ends at its next wait
+    KeySequenceTable key_table_;          // this terminal's key sequences, from terminfo
+    std::optional<TerminalInput> input_;  // the decoder and the host's key queue
+    TerminalModes modes_;
+    int halt_signal_ = 0;  // an ending signal caught: the program ends at its next wait
 
     SignalPipe signals_;
+    CrashGuard crash_guard_;
     PrinterPort printer_{*this, *this, PrinterTimeoutFromEnvironment()};
     char start_directory_[PATH_MAX] = ".";
     int start_directory_fd_ = -1;

@@ -63,6 +63,15 @@ host_wait_polling() {
     e2e_fail "the program does not wait in poll; it sleeps in $(cat "/proc/$pid/wchan" 2>/dev/null)"
 }
 
+# host_job_wrapper: a wrapper (as host_wrapper) that runs the program as the foreground job of
+# job_shell.py, a shell with job control.
+host_job_wrapper() {
+    local path="$E2E_DIR/.job_shell"
+    printf '#!/bin/sh\nexec python3 %q %q "$@"\n' "$E2E_LIB_DIR/job_shell.py" "$HOST_BIN" > "$path"
+    chmod +x "$path"
+    echo "$path"
+}
+
 # host_wrapper NAME LINE...: an executable script in the start directory whose lines run before
 # `exec` of the program with the script's arguments; prints its path. Set E2E_BIN to it for
 # e2e_start (and back to $HOST_BIN after). The program keeps its name, so e2e_program_pid finds it.

@@ -1,0 +1,316 @@
+// The terminal's input stream as PC keys.
+#include "platform/terminal/key_decoder.h"
+
+#include <utility>
+
+#include "platform/scan_codes.h"
+#include "platform/terminal/terminal_keys.h"
+
+namespace platform::terminal {
+namespace {
+
+constexpr unsigned char kEsc = kCharEsc, kBel = 0x07, kCan = 0x18, kSub = 0x1A, kDel = kCharDelete;
+constexpr std::uint16_t kEscWord = KeyWordOf(kScanEsc, kCharEsc);
+// Longer control sequences are consumed to their final byte without being kept: no key is that long.
+constexpr std::size_t kLongestSequence = 32;
+
+bool IsControl(unsigned char b) { return b < 0x20 || b == kDel; }
+bool IsFinal(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
+bool IsParameterOrIntermediate(unsigned char b) { return b >= 0x20 && b <= 0x3F; }
+bool IsStringIntroducer(unsigned char b) {
+    return b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X';
+}
+bool IsC1(char32_t ch) { return ch >= 0x80 && ch < 0xA0; }
+
+}  // namespace
+
+KeyDecoder::KeyDecoder(const KeySequenceTable& table, bool utf8, int esc_delay_ms)
+    : table_(table), utf8_(utf8), esc_delay_ms_(esc_delay_ms < 0 ? 0 : esc_delay_ms) {}
+
+void KeyDecoder::feed(std::string_view bytes, std::int64_t now_ms, std::deque<HostKey>& out) {
+    if (bytes.empty()) return;
+    last_byte_ms_ = now_ms;
+    for (const char c : bytes) byte(static_cast<unsigned char>(c), out);
+}
+
+std::int64_t KeyDecoder::deadline_ms() const {
+    switch (state_) {
+        case State::Escape: return last_byte_ms_ + esc_delay_ms_;
+        case State::String:
+        case State::Paste: return last_byte_ms_ + kIdleEndMs;
+        case State::Ground: break;
+    }
+    return -1;
+}
+
+void KeyDecoder::expire(std::int64_t now_ms, std::deque<HostKey>& out) {
+    // Each turn settles at least one byte; the bytes after it may leave something waiting again.
+    while (deadline_ms() >= 0 && now_ms >= deadline_ms()) {
+        switch (state_) {
+            case State::Escape:
+                if (exact_length_ != 0) {
+                    emit(exact_word_, out);
+                    continue_with(State::Ground, exact_length_, out);
+                    continue;
+                }
+                if (sequence_.size() == 1) {
+                    emit(kEscWord, out);
+                    break;
+                }
+                if (!skipping_) {
+                    // The table waits no more: the framing decides what it can.
+                    frame(out);
+                    if (state_ != State::Escape) continue;
+                    // ESC [ or ESC O with nothing after is the Alt chord of that byte, a started
+                    // sequence is dropped.
+                    if (sequence_.size() == 2)
+                        emit(AltKeyWordOf(static_cast<unsigned char>(sequence_[1])), out);
+                }
+                break;
+            case State::String:
+            case State::Paste:
+            case State::Ground: break;
+        }
+        state_ = State::Ground;
+        sequence_.clear();
+        exact_length_ = 0;
+        skipping_ = false;
+        paste_end_.clear();
+        continuation_bytes_ = 0;
+        alt_ = false;
+    }
+}
+
+int KeyDecoder::take_bells() { return std::exchange(bells_, 0); }
+
+void KeyDecoder::byte(unsigned char b, std::deque<HostKey>& out) {
+    switch (state_) {
+        case State::Escape: escape_byte(b, out); return;
+        case State::String: string_byte(b, out); return;
+        case State::Paste: paste_byte(b, out); return;
+        case State::Ground: break;
+    }
+    if (b == kEsc) {
+        continuation_bytes_ = 0;  // a character cut off by ESC is dropped
+        alt_ = false;
+        state_ = State::Escape;
+        sequence_.assign(1, static_cast<char>(kEsc));
+        exact_length_ = 0;
+        skipping_ = false;
+        return;
+    }
+    text_byte(b, out);
+}
+
+void KeyDecoder::escape_byte(unsigned char b, std::deque<HostKey>& out) {
+    if (skipping_) {
+        if (IsParameterOrIntermediate(b)) return;
+        state_ = State::Ground;
+        skipping_ = false;
+        sequence_.clear();
+        if (!IsFinal(b)) byte(b, out);  // the byte starts something new
+        return;
+    }
+    sequence_.push_back(static_cast<char>(b));
+
+    // The terminal's own sequences first.
+    std::uint16_t word = 0;
+    switch (table_.match(sequence_, word)) {
+        case KeySequenceTable::Match::Exact:
+            emit(word, out);
+            state_ = State::Ground;
+            sequence_.clear();
+            return;
+        case KeySequenceTable::Match::ExactAndPrefix:
+            exact_length_ = sequence_.size();
+            exact_word_ = word;
+            return;
+        case KeySequenceTable::Match::Prefix: return;
+        case KeySequenceTable::Match::None: break;
+    }
+    if (exact_length_ != 0) {  // the longer sequence did not come: the shorter one it was
+        emit(exact_word_, out);
+        continue_with(State::Ground, exact_length_, out);
+        return;
+    }
+    frame(out);
+}
+
+void KeyDecoder::frame(std::deque<HostKey>& out) {
+    const std::string_view s = sequence_;
+    const auto introducer = static_cast<unsigned char>(s[1]);
+    if (IsControl(introducer) || introducer == kEsc) {
+        emit(kEscWord, out);
+        continue_with(State::Ground, 1, out);
+        return;
+    }
+    if (introducer >= 0x80) {  // Alt with a character beyond ASCII: assembled, then its chord
+        alt_ = true;
+        continue_with(State::Ground, 1, out);
+        return;
+    }
+    if (IsStringIntroducer(introducer)) {
+        if (s.size() > 2) {
+            string_escape_ = false;
+            continue_with(State::String, 2, out);
+        }
+        return;  // the introducer alone waits for its next byte
+    }
+    if (introducer != '[' && introducer != 'O') {
+        emit(AltKeyWordOf(introducer), out);
+        continue_with(State::Ground, 2, out);
+        return;
+    }
+    // CSI or SS3: parameter (and, for CSI, intermediate) bytes up to the final byte.
+    std::size_t i = 2;
+    while (i < s.size() && IsParameterOrIntermediate(static_cast<unsigned char>(s[i])) &&
+           (introducer == '[' || s[i] >= 0x30)) {
+        ++i;
+    }
+    if (i == s.size()) {
+        if (s.size() >= kLongestSequence) skipping_ = true;
+        return;  // unfinished
+    }
+    const auto end = static_cast<unsigned char>(s[i]);
+    if (!IsFinal(end)) {
+        // A byte no sequence holds: the bare introducer is its Alt chord, a started sequence is
+        // dropped, and the byte is read anew.
+        if (i == 2) emit(AltKeyWordOf(introducer), out);
+        continue_with(State::Ground, i, out);
+        return;
+    }
+    const std::string_view parameters = s.substr(2, i - 2);
+    const char final = static_cast<char>(end);
+    if (introducer == '[' && final == '~' && parameters == kPasteStartParameters) {
+        paste_started_ = false;
+        paste_end_.clear();
+        continue_with(State::Paste, i + 1, out);
+        return;
+    }
+    emit(introducer == '[' ? CsiKeyWord(parameters, final) : Ss3KeyWord(parameters, final), out);
+    continue_with(State::Ground, i + 1, out);
+}
+
+void KeyDecoder::string_byte(unsigned char b, std::deque<HostKey>& out) {
+    if (string_escape_) {
+        string_escape_ = false;
+        state_ = State::Ground;
+        if (b == '\\') return;  // ST
+        // ESC began something else: the string ends there and the new sequence is read.
+        byte(kEsc, out);
+        byte(b, out);
+        return;
+    }
+    if (b == kBel || b == kCan || b == kSub) {
+        state_ = State::Ground;
+    } else if (b == kEsc) {
+        string_escape_ = true;
+    }
+}
+
+void KeyDecoder::paste_byte(unsigned char b, std::deque<HostKey>& out) {
+    if (paste_end_.empty() && b != kEsc) {
+        text_byte(b, out);
+        return;
+    }
+    continuation_bytes_ = 0;
+    paste_end_.push_back(static_cast<char>(b));
+    if (paste_end_ == kPasteEnd) {
+        state_ = State::Ground;
+        paste_end_.clear();
+        return;
+    }
+    if (kPasteEnd.substr(0, paste_end_.size()) == paste_end_) return;
+    // Not the end: pasted text after all. Its ESC is a control character (dropped); the rest is
+    // read again, and may hold the start of the end.
+    const std::string rest = paste_end_.substr(1);
+    paste_end_.clear();
+    for (const char c : rest) paste_byte(static_cast<unsigned char>(c), out);
+}
+
+void KeyDecoder::text_byte(unsigned char b, std::deque<HostKey>& out) {
+    if (!utf8_) {
+        character(b, out);
+        return;
+    }
+    if (continuation_bytes_ > 0) {
+        if ((b & 0xC0) == 0x80) {
+            code_point_ = (code_point_ << 6) | (b & 0x3F);
+            if (--continuation_bytes_ == 0) {
+                const char32_t ch = code_point_;
+                const bool valid = ch <= 0x10FFFF && !(ch >= 0xD800 && ch <= 0xDFFF) &&
+                                   ch >= minimum_;
+                if (valid) {
+                    character(ch, out);
+                } else {
+                    alt_ = false;
+                }
+            }
+            return;
+        }
+        continuation_bytes_ = 0;  // the character broke off: dropped, and this byte starts afresh
+        alt_ = false;
+    }
+    if (b < 0x80) {
+        character(b, out);
+    } else if ((b & 0xE0) == 0xC0) {
+        code_point_ = b & 0x1F;
+        continuation_bytes_ = 1;
+        minimum_ = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+        code_point_ = b & 0x0F;
+        continuation_bytes_ = 2;
+        minimum_ = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+        code_point_ = b & 0x07;
+        continuation_bytes_ = 3;
+        minimum_ = 0x10000;
+    } else {
+        alt_ = false;  // a stray continuation byte or no UTF-8 at all: dropped
+    }
+}
+
+void KeyDecoder::character(char32_t ch, std::deque<HostKey>& out) {
+    const bool alt = std::exchange(alt_, false);
+    if (state_ == State::Paste) {
+        if (ch < 0x20 || ch == kDel || IsC1(ch)) return;  // a paste presses no control key
+        auto key = HostKeyOfCharacter(ch);
+        if (!key) {
+            ++bells_;
+            return;
+        }
+        key->paste = paste_started_ ? HostKey::Paste::More : HostKey::Paste::First;
+        paste_started_ = true;
+        out.push_back(*key);
+        return;
+    }
+    if (alt) {
+        emit(AltKeyWordOf(ch), out);
+        return;
+    }
+    if (IsC1(ch)) return;
+    if (const auto key = HostKeyOfCharacter(ch)) {
+        out.push_back(*key);
+    } else if (ch >= 0xA0) {
+        ++bells_;  // a character code page 437 does not have
+    }
+}
+
+void KeyDecoder::continue_with(State state, std::size_t from, std::deque<HostKey>& out) {
+    const std::string rest = sequence_.substr(from);
+    state_ = state;
+    sequence_.clear();
+    exact_length_ = 0;
+    skipping_ = false;
+    again(rest, out);
+}
+
+void KeyDecoder::again(std::string_view bytes, std::deque<HostKey>& out) {
+    for (const char c : bytes) byte(static_cast<unsigned char>(c), out);
+}
+
+void KeyDecoder::emit(std::uint16_t word, std::deque<HostKey>& out) {
+    if (word != 0) out.push_back(HostKey{word, false});
+}
+
+}  // namespace platform::terminal

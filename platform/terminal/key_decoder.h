@@ -1,0 +1,91 @@
+// The terminal's input as a stream of PC keys. Bytes go in as they were read, in reads of any
+// size; keys come out in order. Pure: time is passed in (milliseconds of a monotonic clock), so
+// every split of a stream and every delay is tested without a terminal.
+//
+// - UTF-8 characters (Latin-1 bytes when the locale is not UTF-8) become keys by HostKeyOfCharacter;
+//   a character code page 437 lacks is dropped and counted as a bell for the caller to ring;
+//   C0 controls without a key and C1 controls are dropped silently.
+// - Escape sequences: a sequence of the terminal's own table (terminfo) first, else the ECMA-48
+//   framing: CSI (ESC [ parameters intermediates final) and SS3 (ESC O [parameters] final), read
+//   by CsiKeyWord and Ss3KeyWord; one that names no PC key is consumed and dropped, never read as
+//   text. ESC followed by one printable character is an Alt chord (AltKeyWordOf); ESC followed by a
+//   control character or another ESC is an ESC key, and what follows is read on its own. A
+//   sequence split across reads is joined.
+// - A lone ESC, or a sequence that stops unfinished, is resolved when nothing more has come for
+//   the ESC delay: ESC alone is the ESC key, ESC with one introducer byte ("ESC [", "ESC O", ...)
+//   the Alt chord of that byte, anything longer is dropped.
+// - String sequences (OSC ESC ], DCS ESC P, APC ESC _, PM ESC ^, SOS ESC X), which terminals send
+//   as replies, are consumed whole up to their end (ST ESC \ or BEL; CAN, SUB or an ESC that starts
+//   something else end them too) and ignored. A string that stops coming for kIdleEndMs ends there,
+//   so a stray introducer never swallows the keyboard.
+// - Bracketed paste (CSI 200 ~ ... CSI 201 ~): the characters between are keys marked as pasted
+//   (the first one HostKey::Paste::First, the rest More); control characters in a paste (line
+//   ends, tabs, ESC, Ctrl-C) are dropped, so a paste never presses Enter, Esc or Ctrl-Break. A paste
+//   whose end does not come within kIdleEndMs of its last byte ends there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/machine.h"
+#include "platform/terminal/key_sequences.h"
+
+namespace platform::terminal {
+
+class KeyDecoder {
+public:
+    static constexpr int kDefaultEscDelayMs = 100;
+    static constexpr int kIdleEndMs = 1000;
+
+    // `table` must outlive the decoder.
+    KeyDecoder(const KeySequenceTable& table, bool utf8, int esc_delay_ms);
+
+    // Decodes `bytes`, read at `now_ms`, and appends the keys they complete to `out`.
+    void feed(std::string_view bytes, std::int64_t now_ms, std::deque<HostKey>& out);
+    // When something waits for time to decide it (a lone ESC, an unfinished sequence, a string
+    // or a paste without its end): the time it will be decided; -1 when nothing waits.
+    std::int64_t deadline_ms() const;
+    // Decides what waits once its deadline has come (`now_ms` >= deadline_ms()); else nothing.
+    void expire(std::int64_t now_ms, std::deque<HostKey>& out);
+    // The characters code page 437 lacks met since the last call.
+    int take_bells();
+
+private:
+    enum class State : std::uint8_t { Ground, Escape, String, Paste };
+
+    void byte(unsigned char b, std::deque<HostKey>& out);
+    void escape_byte(unsigned char b, std::deque<HostKey>& out);
+    void string_byte(unsigned char b, std::deque<HostKey>& out);
+    void paste_byte(unsigned char b, std::deque<HostKey>& out);
+    void text_byte(unsigned char b, std::deque<HostKey>& out);  // UTF-8 or Latin-1 assembly
+    void character(char32_t ch, std::deque<HostKey>& out);
+    void frame(std::deque<HostKey>& out);  // the ECMA-48 framing of sequence_
+    // sequence_ is done up to `from`: `state` goes on, and the bytes after it are read again.
+    void continue_with(State state, std::size_t from, std::deque<HostKey>& out);
+    void again(std::string_view bytes, std::deque<HostKey>& out);
+    void emit(std::uint16_t word, std::deque<HostKey>& out);
+
+    const KeySequenceTable& table_;
+    const bool utf8_;
+    const int esc_delay_ms_;
+
+    State state_ = State::Ground;
+    std::string sequence_;   // the escape sequence so far, from its ESC
+    bool skipping_ = false;  // a control sequence too long to keep: consumed to its final byte
+    std::size_t exact_length_ = 0;  // a table sequence ends here, and a longer one may follow
+    std::uint16_t exact_word_ = 0;
+    bool string_escape_ = false;  // the last byte of a string was ESC
+    std::string paste_end_;       // the bytes of a possible paste end marker seen so far
+    bool paste_started_ = false;  // a key of the current paste has been given
+    bool alt_ = false;            // ESC came before the character being assembled
+    char32_t code_point_ = 0;
+    char32_t minimum_ = 0;  // the smallest code point its length may carry (no overlong forms)
+    int continuation_bytes_ = 0;  // UTF-8 bytes the character still needs
+    std::int64_t last_byte_ms_ = 0;
+    int bells_ = 0;
+};
+
+}  // namespace platform::terminal

@@ -1,0 +1,13 @@
+// The terminal's modes and the strings that set and clear them.
+#include "platform/terminal/terminal_modes.h"
+
+namespace platform::terminal {
+
+void TerminalModes::prepare(const TerminalStrings& strings, CapabilityLookup capability) {
+    input_on_ = strings.smkx + PlainCap(capability("BE"));
+    input_off_ = PlainCap(capability("BD")) + strings.rmkx;
+    screen_on_ = strings.smcup;
+    crash_exit_ = input_off_ + strings.sgr0 + strings.cnorm + strings.rmcup;
+}
+
+}  // namespace platform::terminal

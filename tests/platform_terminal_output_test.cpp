@@ -168,10 +168,9 @@ TEST(TerminalScreen, EachFrameIsOneWriteAndNothingChangedIsNone) {
     output.enter();
     output.present(page.picture(), 25, 80);
     auto writes = terminal.writes();
-    ASSERT_EQ(writes.size(), 1U);  // the full-screen mode and the whole first page
+    ASSERT_EQ(writes.size(), 1U);  // the alternate screen and the whole first page
     vt.feed(writes[0]);
     EXPECT_TRUE(vt.alternate_screen());
-    EXPECT_TRUE(vt.application_cursor_keys());
     ExpectShows(vt, page, 25, 80, t.plan, "first page");
 
     page.write(0, 19, "10", 15);
@@ -189,7 +188,6 @@ TEST(TerminalScreen, EachFrameIsOneWriteAndNothingChangedIsNone) {
     ASSERT_EQ(writes.size(), 1U);
     vt.feed(writes[0]);
     EXPECT_FALSE(vt.alternate_screen());
-    EXPECT_FALSE(vt.application_cursor_keys());
     EXPECT_TRUE(vt.cursor_shown());
 }
 

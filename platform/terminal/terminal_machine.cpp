@@ -1,5 +1,6 @@
 #include "platform/terminal/terminal_machine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -21,6 +22,7 @@
 #include "platform/system.h"
 #include "platform/terminal/normal_screen.h"
 #include "platform/terminal/terminal_glyphs.h"
+#include "platform/terminal/terminal_output.h"
 #include "platform/terminal/terminal_strings.h"
 #include "platform/terminal/wall_clock.h"
 
@@ -28,11 +30,6 @@
 
 namespace platform::terminal {
 namespace {
-
-constexpr Cell kBlankCell{' ', 7};
-
-SCREEN* AsScreen(void* p) { return static_cast<SCREEN*>(p); }
-FILE* AsFile(void* p) { return static_cast<FILE*>(p); }
 
 // The terminfo string capability `name`, nullptr when the terminal lacks it.
 const char* CapString(const char* name) {
@@ -42,13 +39,29 @@ const char* CapString(const char* name) {
 
 bool HasCap(const char* name) { return CapString(name) != nullptr; }
 
-attr_t CursesAttrs(const Look& look) {
-    attr_t attrs = A_NORMAL;
-    if (look.bold) attrs |= A_BOLD;
-    if (look.blink) attrs |= A_BLINK;
-    if (look.reverse) attrs |= A_REVERSE;
-    if (look.underline) attrs |= A_UNDERLINE;
-    return attrs;
+// The program's terminal modes, made from the modes found: each byte as typed (no line editing,
+// no echo, no signals from keys, no flow control, carriage return kept), as curses' raw, noecho
+// and nonl set them.
+termios ProgramModes(const termios& found) {
+    termios modes = found;
+    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR);
+    modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    return modes;
+}
+
+// The colours the terminal offers, as its description says: none without setaf and setab.
+ColorCapabilities DescribedColors() {
+    ColorCapabilities caps;
+    caps.colors = tigetnum("colors");
+    caps.color_pairs = tigetnum("pairs");
+    // NO_COLOR set and not empty (no-color.org): the looks of a terminal without colours.
+    const char* no_color = std::getenv("NO_COLOR");
+    caps.has_colors = caps.colors >= 8 && caps.color_pairs >= 2 && HasCap("setaf") &&
+                      HasCap("setab") && (no_color == nullptr || *no_color == '\0');
+    return caps;
 }
 
 // A refusal at start: the terminal is given back untouched. Returns false for open's result.
@@ -108,8 +121,7 @@ bool TerminalMachine::open(char* why, std::size_t why_size) {
         }
         return false;
     }
-    // The signal pipe and its handlers, before ncurses starts, so that it leaves the signals to
-    // the program.
+    // The signal pipe and its handlers, before the terminal is taken over.
     if (!signals_.install()) {
         DescriptorFailure("the signal pipe", why, why_size);
         return GiveBackTerminal(tty_fd_);
@@ -129,60 +141,31 @@ bool TerminalMachine::open(char* why, std::size_t why_size) {
     }
     const bool addressable = HasCap("cup") && HasCap("clear") && tigetflag("hc") != 1 &&
                              tigetflag("gn") != 1;
-    del_curterm(cur_term);
     if (!addressable) {
+        del_curterm(cur_term);
         std::snprintf(why, why_size, "no terminal: terminal type \"%s\" cannot address the cursor",
                       term);
         return GiveBackTerminal(tty_fd_);
     }
-
+    // The description stays loaded: every string the program sends is taken from it once, here.
     have_saved_modes_ = tcgetattr(tty_fd_, &saved_modes_) == 0;
-
-    FILE* tty = fdopen(tty_fd_, "r+");
-    if (tty == nullptr) {
-        std::snprintf(why, why_size, "no terminal: %s", std::strerror(errno));
-        return GiveBackTerminal(tty_fd_);
+    if (have_saved_modes_) {
+        program_modes_ = ProgramModes(saved_modes_);
+        tcsetattr(tty_fd_, TCSADRAIN, &program_modes_);
     }
-    tty_file_ = tty;
-    SCREEN* screen = newterm(term, tty, tty);
-    if (screen == nullptr) {
-        std::snprintf(why, why_size, "no terminal: cannot start terminal type \"%s\"", term);
-        std::fclose(tty);
-        tty_file_ = nullptr;
-        tty_fd_ = -1;
-        return false;
-    }
-    screen_ = screen;
-    set_term(screen);
     open_ = true;
 
-    raw();
-    noecho();
-    nonl();
-    typeahead(-1);  // curses must not look at the terminal's input: the program reads it itself
-
-    ColorCapabilities caps;
-    // NO_COLOR set and not empty (no-color.org): the looks of a terminal without colours.
-    const char* no_color = std::getenv("NO_COLOR");
-    caps.has_colors = has_colors() && (no_color == nullptr || *no_color == '\0');
-    if (caps.has_colors) {
-        start_color();
-        assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-        caps.colors = COLORS;
-        caps.color_pairs = COLOR_PAIRS;
-    }
-    plan_ = PlanColors(caps);
-    for (short pair = 1; pair <= plan_.pairs_used; ++pair) {
-        const PairColors colors = ColorsOfPair(pair, plan_);
-        init_pair(pair, colors.foreground, colors.background);
-    }
+    const ColorCapabilities caps = DescribedColors();
     unicode_ = LocaleIsUtf8();
+    output_.start(tty_fd_, ReadTerminalStrings(caps.has_colors ? caps.colors : 0), caps, unicode_);
+    plan_ = output_.plan();
+    read_size();
 
     if (plan_.monochrome) {
         display_ = DisplayType::MONOHERC;
-    } else if (LINES >= 50) {
+    } else if (rows_ >= 50) {
         display_ = DisplayType::VGA;
-    } else if (LINES >= 43) {
+    } else if (rows_ >= 43) {
         display_ = DisplayType::EGA;
     } else {
         display_ = DisplayType::CGA;
@@ -192,125 +175,65 @@ bool TerminalMachine::open(char* why, std::size_t why_size) {
     // and with bracketed paste where terminfo has it.
     AddTerminfoKeys(key_table_, CapString);
     input_.emplace(tty_fd_, key_table_, unicode_, EscDelayFromEnvironment());
-    modes_.prepare(ReadTerminalStrings(plan_.monochrome ? 0 : COLORS), CapString);
+    modes_.prepare(output_.strings(), CapString);
     send(modes_.input_on());
     crash_guard_.install(tty_fd_, have_saved_modes_ ? &saved_modes_ : nullptr, modes_.crash_exit());
 
-    // The whole terminal in the look of attribute 7, like the PC screen around the picture.
-    const Look grey = LookOfAttribute(7, plan_);
-    cchar_t background;
-    const wchar_t blank[2] = {L' ', L'\0'};
-    setcchar(&background, blank, CursesAttrs(grey), grey.pair, nullptr);
-    wbkgrnd(stdscr, &background);
-    werase(stdscr);
-    for (auto& row : shown_) {
-        for (auto& cell : row) cell = kBlankCell;
-    }
-    redraw_all_ = true;
+    // The alternate screen; the first frame clears all of it in the look of attribute 7, like
+    // the PC screen around the picture.
+    output_.enter();
     return true;
 }
 
 TerminalMachine::~TerminalMachine() {
     if (open_) restore_terminal();
-    if (screen_ != nullptr) delscreen(AsScreen(screen_));
-    if (tty_file_ != nullptr) std::fclose(AsFile(tty_file_));
+    if (cur_term != nullptr) del_curterm(cur_term);
+    if (tty_fd_ >= 0) ::close(tty_fd_);
     if (start_directory_fd_ >= 0) ::close(start_directory_fd_);
 }
 
 // --- Screen ----------------------------------------------------------------------------------------
 
-void TerminalMachine::draw_cell(int row, int col, const Cell& cell) {
-    if (row >= LINES || col >= COLS) return;
-    const Look look = LookOfAttribute(cell.attr, plan_);
-    const wchar_t glyph[2] = {
-        look.invisible ? L' ' : static_cast<wchar_t>(GlyphOf(cell.ch, unicode_)), L'\0'};
-    cchar_t cc;
-    setcchar(&cc, glyph, CursesAttrs(look), look.pair, nullptr);
-    mvwadd_wch(stdscr, row, col, &cc);  // ERR in the bottom-right cell, which is drawn all the same
+void TerminalMachine::read_size() {
+    winsize size{};
+    if (::ioctl(tty_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        rows_ = size.ws_row;
+        cols_ = size.ws_col;
+        return;
+    }
+    // No size from the terminal driver: the terminal's description says it.
+    const int described_rows = tigetnum("lines"), described_cols = tigetnum("cols");
+    rows_ = described_rows > 0 ? described_rows : 24;
+    cols_ = described_cols > 0 ? described_cols : 80;
 }
 
 void TerminalMachine::present(const Picture& picture) {
     if (!open_) return;
-    for (int r = 0; r < kMaxScreenRows; ++r) {
-        for (int c = 0; c < kScreenColumns; ++c) {
-            last_[r][c] = r < picture.rows ? picture.cells[r * kScreenColumns + c] : kBlankCell;
-        }
+    // Only the rows written since the last picture are copied; the copy is what a resize shows.
+    const bool same_height = picture.rows == last_rows_;
+    for (int r = 0; r < picture.rows; ++r) {
+        if (same_height && ((picture.changed_rows >> r) & 1U) == 0) continue;
+        std::copy_n(picture.cells + r * kScreenColumns, kScreenColumns, last_[r]);
     }
     last_rows_ = picture.rows;
     cursor_row_ = picture.cursor_row;
     cursor_col_ = picture.cursor_col;
     cursor_ = picture.cursor;
-    show_last_picture();
+    output_.present(last_picture(same_height ? picture.changed_rows : ~std::uint64_t{0}), rows_,
+                    cols_);
+}
+
+Picture TerminalMachine::last_picture(std::uint64_t changed_rows) const {
+    return Picture{&last_[0][0], last_rows_, cursor_row_, cursor_col_, cursor_, changed_rows};
 }
 
 void TerminalMachine::repaint() {
-    werase(stdscr);
-    clearok(curscr, TRUE);
-    redraw_all_ = true;
-    show_last_picture();
-}
-
-// Draws the kept picture through the row fit; only cells that differ from what the terminal
-// shows go out. The row under the size notice is drawn again in full once the notice goes.
-void TerminalMachine::show_last_picture() {
-    const Picture picture{&last_[0][0], last_rows_, cursor_row_, cursor_col_, cursor_};
-    fit_ = FitRows(picture, LINES, COLS);
-    const int notice_row = fit_.notice ? LINES - 1 : -1;
-    for (int r = 0; r < kMaxScreenRows; ++r) {
-        if (r == notice_row) {
-            row_stale_[r] = true;
-            continue;
-        }
-        const int from = fit_.picture_row(r);
-        for (int c = 0; c < kScreenColumns; ++c) {
-            const Cell want = from >= 0 ? last_[from][c] : kBlankCell;
-            if (!redraw_all_ && !row_stale_[r] && want == shown_[r][c]) continue;
-            shown_[r][c] = want;
-            draw_cell(r, c, want);
-        }
-        row_stale_[r] = false;
-    }
-    redraw_all_ = false;
-    if (notice_row >= 0) draw_size_notice(notice_row);
-    place_cursor();
-    wrefresh(stdscr);
-}
-
-void TerminalMachine::draw_size_notice(int row) {
-    char notice[96];
-    std::snprintf(notice, sizeof notice,
-                  " kestro1 needs a terminal of %d x %d; this one is %d x %d ", kScreenColumns,
-                  last_rows_, COLS, LINES);
-    wattr_set(stdscr, A_REVERSE, 0, nullptr);
-    mvwaddnstr(stdscr, row, 0, notice, COLS);
-    wattr_set(stdscr, A_NORMAL, 0, nullptr);
-    wclrtoeol(stdscr);
-}
-
-// A hidden cursor is left wherever the update ends (leaveok), so a clock tick sends only its digits;
-// the visibility goes out only when it changes.
-void TerminalMachine::place_cursor() {
-    int visibility = 1;
-    switch (cursor_) {
-        case CursorShape::Hidden: visibility = 0; break;
-        case CursorShape::Underline: visibility = 1; break;
-        case CursorShape::Block: visibility = 2; break;
-    }
-    if (visibility != cursor_set_) {
-        curs_set(visibility);
-        cursor_set_ = visibility;
-    }
-    leaveok(stdscr, visibility == 0 ? TRUE : FALSE);
-    if (visibility == 0) return;
-    int row = fit_.terminal_row(cursor_row_ - 1);
-    int col = cursor_col_ - 1;
-    if (row >= LINES) row = LINES - 1;
-    if (col >= COLS) col = COLS - 1;
-    wmove(stdscr, row < 0 ? 0 : row, col < 0 ? 0 : col);
+    output_.repaint_all();
+    output_.present(last_picture(~std::uint64_t{0}), rows_, cols_);
 }
 
 void TerminalMachine::beep() {
-    if (open_) ::beep();
+    if (open_) output_.ring_bell();
 }
 
 // --- Keyboard --------------------------------------------------------------------------------------
@@ -383,16 +306,13 @@ bool TerminalMachine::read_host_key(HostKey& key, bool wait) {
 }
 
 void TerminalMachine::resize() {
-    winsize size{};
-    if (::ioctl(tty_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-        resizeterm(size.ws_row, size.ws_col);
-    }
+    read_size();
     repaint();
 }
 
 void TerminalMachine::suspend() {
     send(modes_.input_off());
-    endwin();
+    output_.leave();
     if (have_saved_modes_) tcsetattr(tty_fd_, TCSADRAIN, &saved_modes_);
     signals_.stop();
 }
@@ -400,10 +320,9 @@ void TerminalMachine::suspend() {
 void TerminalMachine::resume() {
     // The shell may have set its own modes while the program was stopped (SIGSTOP gives the
     // program no word of it): raw and without echo again, the alternate screen, the key modes.
-    reset_prog_mode();
-    send(modes_.alternate_screen());
+    if (have_saved_modes_) tcsetattr(tty_fd_, TCSADRAIN, &program_modes_);
     send(modes_.input_on());
-    cursor_set_ = -1;  // the cursor's visibility goes out again
+    output_.enter();  // the alternate screen again, the next frame drawn in full
     resize();
 }
 
@@ -496,9 +415,8 @@ void TerminalMachine::send(std::string_view bytes) {
 
 void TerminalMachine::restore_terminal() {
     send(modes_.input_off());
-    curs_set(1);
-    endwin();
-    // The modes exactly as found, whatever ncurses thought the shell's modes were.
+    output_.leave();
+    // The modes exactly as found.
     if (have_saved_modes_) tcsetattr(tty_fd_, TCSADRAIN, &saved_modes_);
     open_ = false;
 }
@@ -506,13 +424,11 @@ void TerminalMachine::restore_terminal() {
 void TerminalMachine::leave(const Picture& last, const Ending& ending) {
     if (!open_) return;
     printer_.abandon_job();  // a job the program did not finish is not handed on
-    const int rows = LINES;
-    const int cols = COLS;
     restore_terminal();
-    // ncurses' screen is gone with endwin: the last picture is written again on the normal screen,
-    // so it stays there as DOS left it, and the final text follows at its cursor.
-    WritePictureToNormalScreen(tty_fd_, last, ReadTerminalStrings(plan_.monochrome ? 0 : COLORS),
-                               plan_, unicode_, rows, cols, ending.final_text);
+    // The alternate screen is gone: the last picture is written again on the normal screen, so
+    // it stays there as DOS left it, and the final text follows below it.
+    WritePictureToNormalScreen(tty_fd_, last, output_.strings(), plan_, unicode_, rows_, cols_,
+                               ending.final_text);
 }
 
 }  // namespace platform::terminal

@@ -1,6 +1,7 @@
-// The real program's machine: the kit's picture shown with ncursesw on the controlling terminal
-// (/dev/tty, so standard output stays free for the year sheet), keys read from it as BIOS key
-// words, the host's clock, files and printer port.
+// The real program's machine: the kit's picture shown on the controlling terminal (/dev/tty, so
+// standard output stays free for the year sheet) with the strings of its terminfo description
+// and modes set by termios, keys read from it as BIOS key words, the host's clock, files and
+// printer port.
 //
 // - Terminals refused at start, with the terminal left untouched: none at all (no /dev/tty), TERM
 //   unset or of a type terminfo does not know (no guessing of a type that could garble the
@@ -13,6 +14,8 @@
 //   row short of a picture without a blank row, shows what fits and the size needed on its last
 //   row, and every cell the notice covered is drawn again when it goes. After a resize
 //   (SIGWINCH) the last picture is shown again; a resize is no key.
+// - Each frame is the changed cells of the rows the kit wrote, sent in one write()
+//   (terminal_output.h, frame_writer.h).
 // - NO_COLOR set and not empty: the monochrome looks of a terminal without colours.
 // - On every way out the last picture stays on the terminal's normal screen, with the cursor at
 //   column 1 of the line below it (normal_screen.h).
@@ -49,11 +52,11 @@
 #include "platform/terminal/key_sequences.h"
 #include "platform/terminal/output_wait.h"
 #include "platform/terminal/printer_port.h"
-#include "platform/terminal/row_fit.h"
 #include "platform/terminal/signal_pipe.h"
 #include "platform/terminal/terminal_colors.h"
 #include "platform/terminal/terminal_input.h"
 #include "platform/terminal/terminal_modes.h"
+#include "platform/terminal/terminal_output.h"
 
 namespace platform::terminal {
 
@@ -102,11 +105,9 @@ public:
     bool wait_writable(int fd, int timeout_ms) override;
 
 private:
-    void draw_cell(int row, int col, const Cell& cell);
-    void repaint();  // after a resize: everything shown again
-    void show_last_picture();
-    void draw_size_notice(int row);
-    void place_cursor();
+    void read_size();  // the terminal's rows and columns now
+    void repaint();    // everything shown again
+    Picture last_picture(std::uint64_t changed_rows) const;
     void take_terminal_input();  // the keys queued; a hang-up becomes the pending halt (SIGHUP)
     // Signals caught become keys (SIGINT), a repaint (SIGWINCH, SIGCONT), a stop (SIGTSTP) or the
     // pending halt; never ends the program itself.
@@ -131,27 +132,23 @@ private:
     void restore_terminal();
 
     int tty_fd_ = -1;
-    void* tty_file_ = nullptr;  // FILE* of the terminal, ncurses' input and output (owns tty_fd_)
-    void* screen_ = nullptr;    // SCREEN*
     bool open_ = false;
-    termios saved_modes_{};
+    termios saved_modes_{};    // as found, given back on every way out
+    termios program_modes_{};  // while the program runs
     bool have_saved_modes_ = false;
 
     DisplayType display_ = DisplayType::CGA;
     ColorPlan plan_{};
     bool unicode_ = true;
 
-    // The last picture presented, kept so a resize can show it again, and what each terminal row
-    // shows of it, so only changed cells go out.
+    // The screen: the terminal's size, and the last picture presented, kept so a resize can
+    // show it again.
+    TerminalOutput output_;
+    int rows_ = 25, cols_ = 80;
     Cell last_[kMaxScreenRows][kScreenColumns] = {};
     int last_rows_ = 0;
-    Cell shown_[kMaxScreenRows][kScreenColumns] = {};
-    bool row_stale_[kMaxScreenRows] = {};  // drawn over by the size notice: drawn again in full
-    RowFit fit_{};
     int cursor_row_ = 1, cursor_col_ = 1;
     CursorShape cursor_ = CursorShape::Underline;
-    int cursor_set_ = -1;     // the visibility last given to curs_set, -1 before the first frame
-    bool redraw_all_ = true;  // the next present draws every cell
 
     KeySequenceTable key_table_;          // this terminal's key sequences, from terminfo
     std::optional<TerminalInput> input_;  // the decoder and the host's key queue

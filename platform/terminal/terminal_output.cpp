@@ -59,7 +59,6 @@ void TerminalOutput::start(int fd, const TerminalStrings& strings, const ColorCa
 
 void TerminalOutput::enter() {
     pending_ += strings_.smcup;
-    pending_ += strings_.smkx;
     writer_->repaint_all();
     have_layout_ = false;
 }
@@ -104,7 +103,7 @@ void TerminalOutput::present(const Picture& picture, int rows, int cols) {
     flush();
 }
 
-void TerminalOutput::bell() {
+void TerminalOutput::ring_bell() {
     pending_ += strings_.bel.empty() ? std::string("\a") : strings_.bel;
     flush();
 }
@@ -113,7 +112,6 @@ void TerminalOutput::leave() {
     if (!writer_) return;
     writer_->reset_pen(pending_);
     pending_ += strings_.cnorm;
-    pending_ += strings_.rmkx;
     pending_ += strings_.rmcup;
     flush();
 }

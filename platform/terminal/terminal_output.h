@@ -5,8 +5,9 @@
 // - The picture stands at the top-left, its rows as row_fit.h lays them out: on a terminal one
 //   row short, all but its topmost blank row; on a smaller one what fits and, on its last row,
 //   the size it needs. The rest of the terminal is a blank in attribute 7.
-// - Full-screen mode: the alternate screen and the cursor keys' transmit mode while the program
-//   runs, as curses sets them; leave() hands the terminal back with the cursor visible.
+// - Full-screen mode: the alternate screen while the program runs, as curses sets it (the key
+//   modes are the input's, terminal_modes.h); leave() hands the terminal back with the cursor
+//   visible.
 #pragma once
 
 #include <cstdint>
@@ -44,17 +45,18 @@ public:
     // Draws on the terminal `fd` with its strings (ReadTerminalStrings) and colours.
     void start(int fd, const TerminalStrings& strings, const ColorCapabilities& caps, bool unicode);
     const ColorPlan& plan() const { return plan_; }
+    const TerminalStrings& strings() const { return strings_; }
     bool unicode() const { return unicode_; }
 
-    // Full-screen mode on; the next frame repaints everything.
+    // The alternate screen on; the next frame repaints everything.
     void enter();
     // Shows the picture on a terminal of `rows` x `cols`, one write for the frame.
     void present(const Picture& picture, int rows, int cols);
     // The next frame starts from a cleared terminal (a resize, the program continued).
     void repaint_all() { writer_->repaint_all(); }
     // The bell, sent with the next frame or at once when none follows.
-    void bell();
-    // Sends what is pending, then the full-screen mode off, pen reset, cursor visible.
+    void ring_bell();
+    // Sends what is pending, then pen reset, cursor visible, the alternate screen off.
     void leave();
     // Writes what is pending; false when the terminal is gone.
     bool flush();

@@ -55,8 +55,7 @@ struct TerminalStrings {
     ParamString cup;       // row, column
     ParamString hpa, vpa;  // column; row
     ParamString cuf, cub;  // columns right; left
-    // Entering and leaving the full-screen mode: the alternate screen and the cursor keys'
-    // transmit mode, as curses sets them.
+    // The alternate screen, and the keypad's transmit mode (terminal_modes.h sends the latter).
     std::string smcup, rmcup, smkx, rmkx;
 
     bool am = false;    // automatic margins: writing the last column wraps

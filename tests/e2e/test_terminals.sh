@@ -30,12 +30,19 @@ grep -q '^kestro1: no terminal: ' "$err" || e2e_fail "without a terminal stderr 
 [ "$(wc -l < "$err")" = 1 ] || e2e_fail "the message without a terminal is not one line"
 
 # screen: 8 colours and 64 pairs, so bright foregrounds are bold and light grey on black is the
-# default pair; the page reads back the same, cell by cell.
-e2e_tmux kill-server
-e2e_start -t screen
-e2e_wait_row 25 "ESC=QUIT"
-e2e_wait_row 1 "Tuesday 12-31-91  11:05:"
-e2e_check_screen "$SCREENS/first_half_1991_25.txt"
+# default pair; the page reads back the same, cell by cell. So do the strings of xterm-256color
+# (256 colours, background colour erase) and of the Linux console (8 colours, its own cursor
+# sequences), turned into cells by tmux, the year's other half included.
+for term in screen xterm-256color linux; do
+    e2e_tmux kill-server
+    e2e_start -t "$term"
+    e2e_wait_row 25 "ESC=QUIT"
+    e2e_wait_row 1 "Tuesday 12-31-91  11:05:"
+    e2e_check_screen "$SCREENS/first_half_1991_25.txt"
+    e2e_keys Space
+    e2e_wait_row 3 "July"
+    e2e_check_screen "$SCREENS/second_half_1991_25.txt"
+done
 
 # vt100: no colours, so a monochrome display: the title and ESC=QUIT in reverse video (read back
 # as black on light grey), frames and weekdays bright, today blinking.

@@ -150,7 +150,6 @@ std::size_t Vt::escape(const std::string& s, std::size_t i) {
             for (const int p : params) {
                 if (p == 25) cursor_shown_ = final == 'h';
                 if (p == 1049) alternate_ = final == 'h';
-                if (p == 1) application_keys_ = final == 'h';
             }
         } else if (final != 'c') {  // linux's cursor shape
             ADD_FAILURE() << "unexpected private sequence " << final;

@@ -43,7 +43,6 @@ public:
     int col() const { return col_; }
     bool cursor_shown() const { return cursor_shown_; }
     bool alternate_screen() const { return alternate_; }
-    bool application_cursor_keys() const { return application_keys_; }
     int scrolls() const { return scrolls_; }
     int bells() const { return bells_; }
 
@@ -63,7 +62,7 @@ private:
     int row_ = 0, col_ = 0;
     bool wrap_pending_ = false;
     bool cursor_shown_ = true;
-    bool alternate_ = false, application_keys_ = false;
+    bool alternate_ = false;
     int scrolls_ = 0, bells_ = 0;
 };
 

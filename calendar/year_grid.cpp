@@ -27,7 +27,9 @@ std::int16_t FirstWeekdayOfYear(std::int16_t view_year) {
     // The count of days since 1 January 1901: the fraction of a leap day is dropped.
     double days = std::trunc(static_cast<double>(years_since_1901) * kDaysPerYear);
     while (days > kWholeWeeks) days -= kWholeWeeks;
-    const auto whole_days = static_cast<std::int32_t>(std::lround(days));
+    // `days` is whole already: converted as it is, without the maths library's rounding (which
+    // would be the only reason to load libm).
+    const auto whole_days = static_cast<std::int32_t>(days);
     int column = whole_days % 7 + kColumnOfJanuary1st1901;
     if (column > 7) column -= 7;
     return static_cast<std::int16_t>(column);

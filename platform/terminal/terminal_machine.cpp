@@ -294,9 +294,13 @@ void TerminalMachine::take_terminal_input() {
 
 bool TerminalMachine::read_host_key(HostKey& key, bool wait) {
     if (!open_) return false;
-    note_signals();
-    take_terminal_input();
-    take_signals();
+    // After a wait that nothing ended but its time-out there is nothing to take: whatever comes
+    // now ends the next wait at once.
+    if (!quiet_) {
+        note_signals();
+        take_terminal_input();
+        take_signals();
+    }
     if (input_->empty() && wait) {
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
@@ -392,9 +396,13 @@ bool TerminalMachine::poll_once(int out_fd, int timeout_ms) {
         if (timeout_ms < 0 || capped < timeout_ms) timeout_ms = capped;
     }
     pollfd fds[3] = {{tty_fd_, POLLIN, 0}, {signals_.read_fd(), POLLIN, 0}, {out_fd, POLLOUT, 0}};
-    if (::poll(fds, out_fd >= 0 ? 3 : 2, timeout_ms) < 0) {
+    const int ready = ::poll(fds, out_fd >= 0 ? 3 : 2, timeout_ms);
+    if (ready < 0) {
         for (pollfd& fd : fds) fd.revents = 0;  // interrupted by a signal: the pipe tells which
     }
+    // Only the time-out ended it (no key, signal or hang-up, no ESC waiting for its delay).
+    quiet_ = ready == 0 && deadline < 0;
+    if (quiet_) return false;
     note_signals();
     take_terminal_input();  // a hang-up is noted as SIGHUP
     // An error or hang-up on out_fd counts too: the write that follows reports it.

@@ -153,6 +153,9 @@ private:
     KeySequenceTable key_table_;          // this terminal's key sequences, from terminfo
     std::optional<TerminalInput> input_;  // the decoder and the host's key queue
     TerminalModes modes_;
+    // The last wait ended by its time-out alone: nothing arrived that needs taking before the
+    // next wait, which sees whatever comes meanwhile.
+    bool quiet_ = false;
     int halt_signal_ = 0;  // an ending signal caught: the program ends at its next wait
 
     SignalPipe signals_;

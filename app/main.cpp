@@ -1,12 +1,34 @@
-// KESTRO1 on the terminal: the program shell run on the terminal machine.
+// KESTRO1 on the terminal: the program shell run on the terminal machine, or the answer to
+// --help, -h and --version.
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 #include "app/shell.h"
+#include "app/usage.h"
 #include "platform/system.h"
 #include "platform/terminal/terminal_machine.h"
 
+namespace {
+
+// The answer on standard output; a failed write is reported, not passed for success.
+int PrintAnswer(std::string_view answer) {
+    const bool written = std::fwrite(answer.data(), 1, answer.size(), stdout) == answer.size();
+    if (std::fflush(stdout) == 0 && written) return 0;
+    std::fprintf(stderr, "kestro1: cannot write to standard output: %s\n", std::strerror(errno));
+    return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc > 1) {
+        if (const std::string_view answer = kestro::AnswerTo(argv[1]); !answer.empty()) {
+            return PrintAnswer(answer);
+        }
+    }
     // The locale decides one thing only, how glyphs are encoded (UTF-8 or ASCII look-alikes):
     // the program formats its dates, numbers and messages itself.
     std::setlocale(LC_CTYPE, "");

@@ -57,6 +57,8 @@ AfterKey ActOnKey(RunState& state) {
             return AfterKey::NewPass;
         }
     }
+    // On the screen the user sees how a job ended and goes on: its outcome counts only in modes
+    // P and F.
     switch (character) {
         case 'p':
         case 'P': PrintYear(state); return AfterKey::OtherHalf;
@@ -89,11 +91,11 @@ AfterKey ShowPages(RunState& state) {
     }
 }
 
-void RunPasses(RunState& state) {
+JobOutcome RunPasses(RunState& state) {
     for (;;) {
         platform::TEXTCOLOR(platform::kLightGray);
         platform::TEXTBACKGROUND(platform::kBlack);
-        if (!IsKnownMode(state.Mode)) return;
+        if (!IsKnownMode(state.Mode)) return JobOutcome::Done;
         if (!IsSupportedYear(state.Year)) {
             SoundBell();
             state.Year = state.ThisYear;
@@ -103,21 +105,15 @@ void RunPasses(RunState& state) {
         state.FirstWeekday = FirstWeekdayOfYear(state.ViewYear);
         BuildYearGrid(state);
 
-        if (state.Mode == "F") {
-            SaveYearToFile(state);
-            return;
-        }
-        if (state.Mode == "P") {
-            PrintYear(state);
-            return;
-        }
-        if (ShowPages(state) == AfterKey::Leave) return;
+        if (state.Mode == "F") return SaveYearToFile(state);
+        if (state.Mode == "P") return PrintYear(state);
+        if (ShowPages(state) == AfterKey::Leave) return JobOutcome::Done;
     }
 }
 
 }  // namespace
 
-void SENDCAL(std::string_view mode, std::int16_t year, std::string_view default_file) {
+JobOutcome SENDCAL(std::string_view mode, std::int16_t year, std::string_view default_file) {
     RunState state;  // the one run state, for as long as the driver runs
     state.Mode = mode;
     state.OutputPath = default_file;
@@ -126,7 +122,7 @@ void SENDCAL(std::string_view mode, std::int16_t year, std::string_view default_
     platform::GETDATE(state.TodayYear, state.TodayMonth, state.TodayDay, weekday);
     state.ThisYear = NearestYearInRange(state.TodayYear);
     state.TallScreen = false;
-    RunPasses(state);
+    return RunPasses(state);
 }
 
 bool IsKnownMode(std::string_view mode) { return mode == "S" || mode == "P" || mode == "F"; }

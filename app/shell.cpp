@@ -21,6 +21,16 @@ namespace {
 constexpr std::uint8_t kCreditAttr = platform::Attr(platform::kWhite, platform::kBlack);
 constexpr std::uint8_t kThanksAttr = platform::Attr(platform::kYellow, platform::kBlue);
 
+int ExitStatusOf(JobOutcome outcome) {
+    switch (outcome) {
+        case JobOutcome::Done: return 0;
+        case JobOutcome::PrinterNotReady: return kExitPrinterNotReady;
+        case JobOutcome::NotCreated: return kExitFileNotCreated;
+        case JobOutcome::Cancelled: return kExitExportCancelled;
+    }
+    return 0;
+}
+
 // The mode letter: the first character of the first argument, upper-cased; "S" without one.
 platform::PString ModeLetter() {
     platform::PString letter = "S";
@@ -59,8 +69,10 @@ void KESTRO1() {
     const platform::PString mode = ModeLetter();
     if (!IsKnownMode(mode)) platform::HALT(0);  // no message, no closing screen
 
-    SENDCAL(mode, year, kDefaultFile);
+    const JobOutcome outcome = SENDCAL(mode, year, kDefaultFile);
     ShowClosingScreen();
+    // A failed job of mode P or F ends with its own status, after the same closing screen.
+    if (const int status = ExitStatusOf(outcome); status != 0) platform::HALT(status);
 }
 
 }  // namespace kestro

@@ -56,28 +56,29 @@ void PromptForPath(std::string_view prompt, platform::PString& path, std::uint8_
     platform::FASTFILL(platform::SCREENWIDTH(), '\0', prompt_row, prompt_column, kClearedAttr);
 }
 
-void SaveYearToFile(RunState& state) {
+JobOutcome SaveYearToFile(RunState& state) {
     PromptForPath(kPathPrompt, state.OutputPath, static_cast<std::uint8_t>(MessageRow()), 1,
                   kMaxPathLength, kPathFieldWidth, DOFILE);
-    if (!DOFILE) return;
+    if (!DOFILE) return JobOutcome::Cancelled;
 
     // A link is followed: the question names the file that would be replaced.
     if (platform::EXISTFILE(state.OutputPath) &&
         !ConfirmOverwrite(platform::ReplacedFileName(state.OutputPath))) {
-        return;
+        return JobOutcome::Cancelled;
     }
 
     state.SheetFile.ASSIGN(state.OutputPath);
     state.SheetFile.REWRITE();
     if (platform::IORESULT() != 0) {
         ReportCannotCreate(state.OutputPath);
-        return;
+        return JobOutcome::NotCreated;
     }
 
     WriteFileHeader(state);
     WriteBands(state, FileBandRow, state.SheetFile);
     state.SheetFile.CLOSE();
     platform::IOCHECK();
+    return JobOutcome::Done;
 }
 
 }  // namespace kestro

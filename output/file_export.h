@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "calendar/run_state.h"
+#include "output/job_outcome.h"
 #include "platform/pstring.h"
 
 namespace kestro {
@@ -15,6 +16,8 @@ extern bool DOFILE;
 void PromptForPath(std::string_view prompt, platform::PString& path, std::uint8_t prompt_row,
                    std::uint8_t prompt_column, std::uint8_t max_length, std::uint8_t field_width,
                    bool& accepted);
-void SaveYearToFile(RunState& state);
+// Done (also for the empty path, standard output), Cancelled (prompt cancelled, overwrite
+// declined) or NotCreated (after the error line, whose key stays waiting).
+JobOutcome SaveYearToFile(RunState& state);
 
 }  // namespace kestro

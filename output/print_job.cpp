@@ -23,11 +23,11 @@ void ReportPrinterNotReady(const RunState& state) {
 
 }  // namespace
 
-void PrintYear(RunState& state) {
+JobOutcome PrintYear(RunState& state) {
     platform::PString status_text;  // the job does not show which condition was met
     if (!OKTOPRINT(kLpt1, status_text)) {
         ReportPrinterNotReady(state);
-        return;
+        return JobOutcome::PrinterNotReady;
     }
     platform::PString title("KESTRO1 ");
     title += platform::LONG2STR(state.ViewYear);
@@ -40,6 +40,7 @@ void PrintYear(RunState& state) {
     // The closing sequences are not checked one by one; a fault they met is reported here, so a
     // sheet whose end never reached the printer does not pass for printed.
     platform::IOCHECK();
+    return JobOutcome::Done;
 }
 
 }  // namespace kestro

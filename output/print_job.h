@@ -2,9 +2,11 @@
 #pragma once
 
 #include "calendar/run_state.h"
+#include "output/job_outcome.h"
 
 namespace kestro {
 
-void PrintYear(RunState& state);
+// Done, or PrinterNotReady after the error line (the key that dismissed it stays waiting).
+JobOutcome PrintYear(RunState& state);
 
 }  // namespace kestro

@@ -1,8 +1,10 @@
 // The program shell: the mode letter from the command line, the rejected letter that ends at once,
-// the 25-row start and end, and the closing screen with the maker's credit.
+// the 25-row start and end, the closing screen with the maker's credit, and the exit status of a
+// failed job of the command-line modes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -104,6 +106,59 @@ TEST(Shell, TheFirstLetterOfTheFirstArgumentPicksTheMode) {
                 ExpectClosingScreen(vm);
                 break;
         }
+    }
+}
+
+// Started with P or F, a job that printed or wrote nothing ends the program with a status of its
+// own, after the same closing screen; on the calendar screen, where the user saw the error and
+// went on, the program ends with 0.
+TEST(Shell, AFailedPrintOrFileJobEndsWithAStatusOfItsOwn) {
+    using V = VirtualMachine;
+    const auto typed = [](std::string_view text) {
+        std::vector<std::uint16_t> keys;
+        for (const char c : text) keys.push_back(V::key_of(c));
+        return keys;
+    };
+    const auto then = [](std::vector<std::uint16_t> keys, std::initializer_list<std::uint16_t> more) {
+        keys.insert(keys.end(), more);
+        return keys;
+    };
+    const struct {
+        const char* what;
+        const char* mode;
+        std::uint8_t printer_status;
+        std::vector<std::uint16_t> keys;  // a key after an error line dismisses it
+        int status;
+    } cases[] = {
+        {"printed", "P", 0x90, {}, 0},
+        {"printer not ready", "P", 0x28, {V::kSpace}, kestro::kExitPrinterNotReady},
+        {"printer off line", "P", 0x18, {V::kEsc}, kestro::kExitPrinterNotReady},
+        {"written", "F", 0x90, {V::kEnter}, 0},
+        {"written to standard output", "F", 0x90, then(typed(" "), {V::kBackspace, V::kEnter}), 0},
+        {"a missing directory", "F", 0x90, then(typed("c:\\nodir\\x.txt"), {V::kEnter, V::kSpace}),
+         kestro::kExitFileNotCreated},
+        {"a directory", "F", 0x90, then(typed("c:\\sub"), {V::kEnter, V::kSpace}), kestro::kExitFileNotCreated},
+        {"a read-only file", "F", 0x90, then(typed("c:\\ro.txt"), {V::kEnter, V::key_of('y'), V::kSpace}),
+         kestro::kExitFileNotCreated},
+        {"no drive D:", "F", 0x90, then(typed("d:\\x.txt"), {V::kEnter, V::kSpace}), kestro::kExitFileNotCreated},
+        {"the prompt cancelled", "F", 0x90, {V::kEsc}, kestro::kExitExportCancelled},
+        {"the overwrite declined", "F", 0x90, then(typed("c:\\ro.txt"), {V::kEnter, V::key_of('n')}),
+         kestro::kExitExportCancelled},
+        {"failed jobs on the screen", "S", 0x28,
+         then(typed("p"), {V::kSpace, V::key_of('f'), V::kEsc, V::kEsc}), 0},
+    };
+    for (const auto& c : cases) {
+        VirtualMachine vm;
+        std::filesystem::create_directory(vm.file_path("SUB"));
+        std::ofstream(vm.file_path("RO.TXT")) << "old";
+        std::filesystem::permissions(vm.file_path("RO.TXT"), std::filesystem::perms::owner_read);
+        vm.set_clock(kNewYearsEve1991).set_printer_status(c.printer_status);
+        for (const std::uint16_t key : c.keys) vm.keys({key});
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(vm.run(kestro::KESTRO1, {c.mode}), c.status);
+        EXPECT_EQ(vm.final_text(), "");
+        ExpectClosingScreen(vm);
+        std::filesystem::permissions(vm.file_path("RO.TXT"), std::filesystem::perms::owner_all);
     }
 }
 

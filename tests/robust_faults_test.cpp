@@ -200,14 +200,15 @@ TEST_F(Faults, DiskFullWhileReplacingKeepsTheWholeEarlierSheet) {
 }
 
 // File mode from the command line: a file that cannot be created gets its message; the key that
-// dismisses it ends the job, and the program ends as usual with the closing screen.
+// dismisses it ends the job, and the program ends with the closing screen and the status of a
+// file not created.
 TEST_F(Faults, FileModeReportsThenShowsTheClosingScreen) {
     const char* const typed[] = {"c:\\nodir\\x.txt", "c:\\sub", "d:\\x.txt"};
     for (const char* path : typed) {
         VirtualMachine machine;
         fs::create_directory(machine.file_path("SUB"));
         machine.type(path).keys({kEnter, Key('x')});
-        EXPECT_EQ(machine.run(kestro::KESTRO1, {"F"}), 0) << path;
+        EXPECT_EQ(machine.run(kestro::KESTRO1, {"F"}), kestro::kExitFileNotCreated) << path;
         EXPECT_EQ(machine.beeps(), 1);
         EXPECT_TRUE(ClosingScreenShown()) << path;
         EXPECT_EQ(Entries(machine.files_dir()), std::set<std::string>{"SUB"});
@@ -233,7 +234,7 @@ TEST_F(Faults, PrintModeFollowsEveryPrinterStatus) {
             EXPECT_TRUE(AllAttrs(24, 1, 66, 78)) << status;
             m.keys({Key('x')});
         });
-        EXPECT_EQ(machine.run(kestro::KESTRO1, {"P"}), 0) << status;
+        EXPECT_EQ(machine.run(kestro::KESTRO1, {"P"}), ready ? 0 : kestro::kExitPrinterNotReady) << status;
         EXPECT_EQ(waited, !ready) << status;
         EXPECT_EQ(machine.printer_bytes(), ready ? stream : std::string()) << status;
         EXPECT_EQ(machine.beeps(), ready ? 0 : 1) << status;

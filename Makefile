@@ -1,4 +1,6 @@
 # The two commands: `make run` builds and starts the calendar, `make test` builds and passes every test.
+# Each target first asks tools/packages.sh for the Debian packages it needs (installing what is
+# missing where apt-get can, else stopping with the command to run).
 BUILD       ?= build
 DEBUG_BUILD ?= build-debug
 GENERATOR   := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
@@ -9,41 +11,47 @@ FUZZ_BUILD  ?= build-fuzz
 FUZZ_SECONDS ?= 120
 PREFIX      ?= /usr/local
 PICTURE     ?= docs/screen.svg
-CLANG_FORMAT ?= clang-format
+PACKAGES    := sh tools/packages.sh
+CONFIGURE   := cmake -S . $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-# The C++ sources of the tree (the build directories stand beside these folders, not in them).
-SOURCE_DIRS := app bench calendar output platform printer screen tests tools
-CXX_FILES    = $(shell find $(SOURCE_DIRS) -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
-
-.PHONY: all build debug run test clean bench fuzz install package picture format
+.PHONY: all build debug run test clean bench fuzz install package check-package picture
 
 all: build
 
+# The optimised tree: the program alone, or with its tests once `make test` asked for them.
 build:
-	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	@test -f $(BUILD)/CMakeCache.txt || $(CONFIGURE) -B $(BUILD)
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The Debug tree with AddressSanitizer and UndefinedBehaviorSanitizer, for the in-process tests.
 debug:
-	@test -f $(DEBUG_BUILD)/CMakeCache.txt || cmake -S . -B $(DEBUG_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DKESTRO1_SANITIZE=ON
+	@test -f $(DEBUG_BUILD)/CMakeCache.txt || cmake -S . -B $(DEBUG_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DKESTRO1_SANITIZE=ON -DKESTRO1_TESTS=ON
 	cmake --build $(DEBUG_BUILD) -j $(JOBS)
 
-run: build
+run:
+	@$(PACKAGES) run
+	@$(MAKE) --no-print-directory build
 	./$(BUILD)/kestro1 $(ARGS)
 
 # The in-process tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the whole suite
 # on the optimised binary that `make run` starts: in-process tests, then the end-to-end tests two at
-# a time, so that busy in-process tests never starve a terminal waiting for its screen.
-test: build debug
+# a time, so that busy in-process tests never starve a terminal waiting for its screen. The tests
+# set their own locale (C.UTF-8), whatever LANG says.
+test:
+	@$(PACKAGES) test
+	@grep -qx 'KESTRO1_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt 2>/dev/null || $(CONFIGURE) -B $(BUILD) -DKESTRO1_TESTS=ON
+	@$(MAKE) --no-print-directory build debug
 	ctest --test-dir $(DEBUG_BUILD) -L unit --output-on-failure -j $(JOBS)
 	ctest --test-dir $(BUILD) -L unit --output-on-failure -j $(JOBS)
 	ctest --test-dir $(BUILD) -L e2e --output-on-failure -j 2
 
 clean:
-	rm -rf $(BUILD) $(DEBUG_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(DEBUG_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
 
 # The libFuzzer targets (clang, with both sanitizers), each fuzzed for FUZZ_SECONDS from its seeds.
 fuzz:
-	@test -f $(FUZZ_BUILD)/CMakeCache.txt || CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRO1_SANITIZE=ON -DKESTRO1_FUZZ=ON
+	@$(PACKAGES) fuzz
+	@test -f $(FUZZ_BUILD)/CMakeCache.txt || CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRO1_SANITIZE=ON -DKESTRO1_TESTS=ON -DKESTRO1_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_line_editor fuzz_driver
 	for t in fuzz_line_editor fuzz_driver; do \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/artifacts && \
@@ -55,17 +63,27 @@ fuzz:
 # Benchmarks (not part of `make test`): an optimised build of its own with Google Benchmark, then
 # the in-process sheet figures and the whole-process figures beside cal and calcurse, as one table.
 bench:
+	@$(PACKAGES) bench
 	@test -f $(BENCH_BUILD)/CMakeCache.txt || cmake -S . -B $(BENCH_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRO1_BENCH=ON -DKESTRO1_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	python3 bench/run_bench.py --kestro1 $(BENCH_BUILD)/kestro1 --sheet-bench $(BENCH_BUILD)/bench/kestro1_sheet_bench
 
-# `make install PREFIX=/opt/kestro1 DESTDIR=/tmp/stage`: the program and its man page.
-install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+# `make install PREFIX=/opt/kestro1 DESTDIR=/tmp/stage`: the program (stripped, as in the .deb),
+# its man page and its copyright and changelog.
+install:
+	@$(PACKAGES) run
+	@$(MAKE) --no-print-directory build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 # A Debian package of the optimised build, written into $(BUILD).
-package: build
+package:
+	@$(PACKAGES) package
+	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && cpack -G DEB
+
+# The package as Debian's own checker, lintian, sees it: no error and no warning.
+check-package: package
+	lintian --fail-on error,warning $(BUILD)/kestro1_*.deb
 
 # The README's picture of the calendar screen, drawn by the program on the virtual machine.
 picture: build

@@ -18,6 +18,9 @@
 
 set -u
 unset TMUX  # the private server is no nested session
+# The screens are read as UTF-8 whatever the caller's locale (a fresh machine has none): tmux, the
+# program and the checks run in C.UTF-8. A test that wants another locale gives it with -e.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 E2E_BIN=""

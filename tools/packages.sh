@@ -1,0 +1,101 @@
+#!/bin/sh
+# The Debian packages each job needs, named once: `make run`, `make test`, the other make targets
+# and .ci/run ask this script before they build.
+#
+#   sh tools/packages.sh SET...          check the packages of these sets, install what is missing
+#   sh tools/packages.sh --list SET...   print the packages of these sets, one a line
+#
+# Sets: run (build and start the program), test (make test), fuzz (make fuzz: clang and the
+# sanitizer runtime of the clang installed), package (make package and its lintian check), lint
+# (clang-format, clang-tidy, shellcheck), bench (make bench).
+#
+# Missing packages are installed with apt-get where that needs no password (as root, or with sudo
+# that asks for none), saying which; otherwise the script stops at once with the one command that
+# installs them. Without dpkg (not a Debian system) it checks nothing; KESTRO1_NO_PACKAGE_CHECK=1
+# skips the check for packages installed some other way.
+set -eu
+
+# What building the program needs: the compiler, CMake, the ncurses and CUPS headers.
+build="make cmake g++ libncurses-dev libcups2-dev"
+
+packages_of() {
+    case "$1" in
+        run) echo "$build" ;;
+        # The tests: GoogleTest, the terminal and clock of the end-to-end tests, the file tests'
+        # attribute tools, the printer tests' own CUPS server and IPP printer (with a D-Bus bus).
+        test) echo "$build ninja-build libgtest-dev tmux faketime python3 ncurses-term attr acl e2fsprogs" \
+                   "cups cups-client cups-ipp-utils dbus-daemon" ;;
+        fuzz) echo "make cmake clang libncurses-dev libcups2-dev libgtest-dev" ;;
+        package) echo "$build dpkg-dev lintian" ;;
+        lint) echo "clang-format clang-tidy shellcheck" ;;
+        bench) echo "$build ninja-build libbenchmark-dev python3 ncal calcurse" ;;
+        *) echo "tools/packages.sh: unknown set \"$1\" (run, test, fuzz, package, lint, bench)" >&2; exit 2 ;;
+    esac
+}
+
+installed() {
+    [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$1" 2>/dev/null)" = "ii " ]
+}
+
+# The packages of the sets "$@", each once, that are not installed.
+missing_of() {
+    seen=" "
+    for set in "$@"; do
+        for package in $(packages_of "$set"); do
+            case "$seen" in *" $package "*) continue ;; esac
+            seen="$seen$package "
+            installed "$package" || printf '%s ' "$package"
+        done
+    done
+}
+
+# Installs the packages "$@" with apt-get, as root or through sudo without a password; fails when
+# neither is possible or apt-get fails.
+install() {
+    if [ "$(id -u)" = 0 ]; then
+        as_root=""
+    elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+        as_root="sudo -n"
+    else
+        return 1
+    fi
+    echo "kestro1: installing the missing Debian packages: $*"
+    # A fresh machine may have no package lists yet: they are fetched when the first try fails.
+    $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$@" ||
+        { $as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q &&
+          $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$@"; }
+}
+
+# Makes sure the packages "$@" are there, or stops with the command that installs them.
+ensure() {
+    [ $# -eq 0 ] && return 0
+    install "$@" && return 0
+    echo "kestro1: these Debian packages are needed and not installed: $*" >&2
+    echo "kestro1: install them with:  sudo apt-get install $*" >&2
+    exit 1
+}
+
+# The sanitizer runtime of the clang installed: libclang-rt-NN-dev for clang NN.
+clang_runtime() {
+    major=$(clang -dumpversion 2>/dev/null | cut -d. -f1)
+    [ -n "$major" ] && echo "libclang-rt-$major-dev"
+}
+
+[ $# -gt 0 ] || { echo "usage: sh tools/packages.sh [--list] SET..." >&2; exit 2; }
+if [ "$1" = --list ]; then
+    shift
+    for set in "$@"; do packages_of "$set"; done | tr ' ' '\n' | awk 'NF && !seen[$0]++'
+    exit 0
+fi
+for set in "$@"; do packages_of "$set" > /dev/null; done
+[ "${KESTRO1_NO_PACKAGE_CHECK:-}" = 1 ] && exit 0
+command -v dpkg-query > /dev/null 2>&1 || exit 0
+
+# shellcheck disable=SC2046  # the package names are words
+ensure $(missing_of "$@")
+case " $* " in
+    *" fuzz "*)
+        runtime=$(clang_runtime) || runtime=""
+        if [ -n "$runtime" ] && ! installed "$runtime"; then ensure "$runtime"; fi
+        ;;
+esac

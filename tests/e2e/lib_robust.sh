@@ -6,13 +6,16 @@ E2E_DATA_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/../data" && pwd)
 robust_restart() { e2e_tmux kill-server >/dev/null 2>&1; return 0; }
 
 # robust_way_out WHAT EXPECTED_CODE: the program has been sent its way out; checks the exit code
-# and that the terminal's modes (stty -g) read as they did before it started.
+# and that the terminal's modes (stty -g) read as they did before it started. Only the endings the
+# program controls show the closing screen: 0, and 91 to 93 for a failed job of mode P or F.
 robust_way_out() {
     local what=$1 expected=$2
     e2e_expect_exit "$expected" "$what" 10
     e2e_modes_restored || e2e_fail "$what: the terminal's modes differ from those found (stty -g)"
-    e2e_text | grep -qF "Thanks for using" && [ "$expected" != 0 ] &&
-        e2e_fail "$what: the closing screen was shown"
+    case "$expected" in
+        0 | 91 | 92 | 93) ;;
+        *) e2e_text | grep -qF "Thanks for using" && e2e_fail "$what: the closing screen was shown" ;;
+    esac
     return 0
 }
 

@@ -31,7 +31,7 @@ fresh_fifo
 e2e_start -e "KESTRO1_LPT1=$fifo" -- P
 e2e_wait_row 24 "$error_line"
 e2e_keys Space
-robust_way_out "print mode without a reader" 0
+robust_way_out "print mode without a reader" 91  # the printer was not ready
 e2e_text | grep -qF "Thanks for using" || e2e_fail "no closing screen after the error line"
 
 # --- A reader that takes nothing before the sheet: the time-out, the error line ------------------

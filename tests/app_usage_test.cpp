@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/shell.h"
 #include "app/usage.h"
 
 namespace {
@@ -26,7 +27,10 @@ TEST(Usage, TheUsageFitsEightyColumnsAndNamesWhatAScriptNeeds) {
     std::istringstream lines(usage);
     for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
     EXPECT_EQ(usage.back(), '\n');
-    for (const char* needed : {"91", "92", "93", "255", "KESTRO1_LPT1", "NO_COLOR", "man kestro1", "/tmp/CAL.TXT"}) {
+    for (const int status : {kestro::kExitPrinterNotReady, kestro::kExitFileNotCreated, kestro::kExitExportCancelled}) {
+        EXPECT_NE(usage.find(" " + std::to_string(status) + " "), std::string::npos) << status;
+    }
+    for (const char* needed : {"255", "KESTRO1_LPT1", "NO_COLOR", "man kestro1", "/tmp/CAL.TXT"}) {
         EXPECT_NE(usage.find(needed), std::string::npos) << needed;
     }
 }

@@ -11,10 +11,15 @@ FUZZ_BUILD  ?= build-fuzz
 FUZZ_SECONDS ?= 120
 PREFIX      ?= /usr/local
 PICTURE     ?= docs/screen.svg
+CLANG_FORMAT ?= clang-format
 PACKAGES    := sh tools/packages.sh
 CONFIGURE   := cmake -S . $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all build debug run test clean bench fuzz install package check-package picture
+# The C++ sources of the tree (the build directories stand beside these folders, not in them).
+SOURCE_DIRS := app bench calendar output platform printer screen tests tools
+CXX_FILES    = $(shell find $(SOURCE_DIRS) -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
+
+.PHONY: all build debug run test clean bench fuzz install package check-package picture format
 
 all: build
 

@@ -119,7 +119,8 @@ TEST(Shell, AFailedPrintOrFileJobEndsWithAStatusOfItsOwn) {
         for (const char c : text) keys.push_back(V::key_of(c));
         return keys;
     };
-    const auto then = [](std::vector<std::uint16_t> keys, std::initializer_list<std::uint16_t> more) {
+    const auto then = [](std::vector<std::uint16_t> keys,
+                         std::initializer_list<std::uint16_t> more) {
         keys.insert(keys.end(), more);
         return keys;
     };
@@ -137,13 +138,16 @@ TEST(Shell, AFailedPrintOrFileJobEndsWithAStatusOfItsOwn) {
         {"written to standard output", "F", 0x90, then(typed(" "), {V::kBackspace, V::kEnter}), 0},
         {"a missing directory", "F", 0x90, then(typed("c:\\nodir\\x.txt"), {V::kEnter, V::kSpace}),
          kestro::kExitFileNotCreated},
-        {"a directory", "F", 0x90, then(typed("c:\\sub"), {V::kEnter, V::kSpace}), kestro::kExitFileNotCreated},
-        {"a read-only file", "F", 0x90, then(typed("c:\\ro.txt"), {V::kEnter, V::key_of('y'), V::kSpace}),
+        {"a directory", "F", 0x90, then(typed("c:\\sub"), {V::kEnter, V::kSpace}),
          kestro::kExitFileNotCreated},
-        {"no drive D:", "F", 0x90, then(typed("d:\\x.txt"), {V::kEnter, V::kSpace}), kestro::kExitFileNotCreated},
+        {"a read-only file", "F", 0x90,
+         then(typed("c:\\ro.txt"), {V::kEnter, V::key_of('y'), V::kSpace}),
+         kestro::kExitFileNotCreated},
+        {"no drive D:", "F", 0x90, then(typed("d:\\x.txt"), {V::kEnter, V::kSpace}),
+         kestro::kExitFileNotCreated},
         {"the prompt cancelled", "F", 0x90, {V::kEsc}, kestro::kExitExportCancelled},
-        {"the overwrite declined", "F", 0x90, then(typed("c:\\ro.txt"), {V::kEnter, V::key_of('n')}),
-         kestro::kExitExportCancelled},
+        {"the overwrite declined", "F", 0x90,
+         then(typed("c:\\ro.txt"), {V::kEnter, V::key_of('n')}), kestro::kExitExportCancelled},
         {"failed jobs on the screen", "S", 0x28,
          then(typed("p"), {V::kSpace, V::key_of('f'), V::kEsc, V::kEsc}), 0},
     };

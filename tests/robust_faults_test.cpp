@@ -234,7 +234,8 @@ TEST_F(Faults, PrintModeFollowsEveryPrinterStatus) {
             EXPECT_TRUE(AllAttrs(24, 1, 66, 78)) << status;
             m.keys({Key('x')});
         });
-        EXPECT_EQ(machine.run(kestro::KESTRO1, {"P"}), ready ? 0 : kestro::kExitPrinterNotReady) << status;
+        EXPECT_EQ(machine.run(kestro::KESTRO1, {"P"}), ready ? 0 : kestro::kExitPrinterNotReady)
+            << status;
         EXPECT_EQ(waited, !ready) << status;
         EXPECT_EQ(machine.printer_bytes(), ready ? stream : std::string()) << status;
         EXPECT_EQ(machine.beeps(), ready ? 0 : 1) << status;

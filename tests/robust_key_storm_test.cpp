@@ -17,8 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -253,18 +253,26 @@ private:
         if (!failure_.empty()) return;
 
         // Started with P or F, a job that printed or wrote nothing has a status of its own.
-        const char mode = arg == nullptr ? 'S' : static_cast<char>(std::toupper(static_cast<unsigned char>(arg[0])));
+        const char mode = arg == nullptr
+                              ? 'S'
+                              : static_cast<char>(std::toupper(static_cast<unsigned char>(arg[0])));
         const bool failed_job = (mode == 'P' && code == kestro::kExitPrinterNotReady) ||
-                                (mode == 'F' && (code == kestro::kExitFileNotCreated || code == kestro::kExitExportCancelled));
+                                (mode == 'F' && (code == kestro::kExitFileNotCreated ||
+                                                 code == kestro::kExitExportCancelled));
         if (code != 0 && code != 255 && code != VirtualMachine::kScriptEnded && !failed_job)
-            return Fail(vm, "the run ended with exit code " + std::to_string(code) + " and \"" + vm.final_text() + "\"");
-        if (code == 255 && vm.final_text() != "^C\r\n") return Fail(vm, "Ctrl-Break ended without \"^C\"");
+            return Fail(vm, "the run ended with exit code " + std::to_string(code) + " and \"" +
+                                vm.final_text() + "\"");
+        if (code == 255 && vm.final_text() != "^C\r\n")
+            return Fail(vm, "Ctrl-Break ended without \"^C\"");
         if (!vm.left()) return Fail(vm, "the machine was not left");
-        const bool known_mode = arg == nullptr || std::string("SsPpFf").find(arg[0]) != std::string::npos;
+        const bool known_mode = arg == nullptr ||
+                                std::string("SsPpFf").find(arg[0]) != std::string::npos;
         if ((code == 0 || failed_job) && known_mode && !plain_default_) {
             const platform::Picture& last = vm.last_picture();
-            if (last.rows != 25 || RowText(last, 25, 17, 48) != " Thanks for using KESTRO1.EXE calendar utility. ")
-                return Fail(vm, "exit code " + std::to_string(code) + " without the closing screen on 25 rows");
+            if (last.rows != 25 ||
+                RowText(last, 25, 17, 48) != " Thanks for using KESTRO1.EXE calendar utility. ")
+                return Fail(vm, "exit code " + std::to_string(code) +
+                                    " without the closing screen on 25 rows");
         }
     }
 

@@ -28,7 +28,7 @@ out_stop
 e2e_start -e "KESTRO1_LPT1=$fifo" -- P
 e2e_wait_row 24 "$error_line"
 e2e_keys Escape
-e2e_expect_exit 0 "ESC after the error line of an unread FIFO"
+e2e_expect_exit 91 "ESC after the error line of an unread FIFO"  # P: the printer was not ready
 out_stop
 
 # A printer file: created by the first job, appended to by the next, a new one after a move.

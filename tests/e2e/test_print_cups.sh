@@ -77,5 +77,5 @@ cups_stop_server
 e2e_start -e "CUPS_SERVER=$CUPS_SOCKET" -e "KESTRO1_LPT1=raw" -- P
 e2e_wait_row 24 "$error_line" 10
 e2e_keys Escape
-e2e_expect_exit 0 "ESC after the error line without a server"
+e2e_expect_exit 91 "ESC after the error line without a server"  # P: the printer was not ready
 e2e_pass

@@ -26,5 +26,5 @@ out_stop
 e2e_start -e "KESTRO1_LPT1=raw" -- P
 e2e_wait_row 24 " Error sending C:\\RUVAVADU.TXT to printer LPT1 !  <press any key>"
 e2e_keys Escape
-e2e_expect_exit 0 "ESC after the error line"
+e2e_expect_exit 91 "ESC after the error line"  # P: the printer was not ready
 e2e_pass

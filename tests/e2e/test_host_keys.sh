@@ -132,7 +132,7 @@ e2e_keys -H 1b 32
 sleep 0.3
 [ -e "$E2E_DIR/.exit_code" ] && e2e_fail "Alt-2 answered the question"
 e2e_keys n
-robust_way_out "N after Alt-2" 0
+robust_way_out "N after Alt-2" 93  # F: the overwrite declined
 [ "$(cat "$E2E_DIR/RUVAVADU.TXT")" = old ] || e2e_fail "Alt-2 replaced the file"
 
 e2e_pass

@@ -8,9 +8,10 @@
 // - Escape sequences: a sequence of the terminal's own table (terminfo) first, else the ECMA-48
 //   framing: CSI (ESC [ parameters intermediates final) and SS3 (ESC O [parameters] final), read
 //   by CsiKeyWord and Ss3KeyWord; one that names no PC key is consumed and dropped, never read as
-//   text. ESC followed by one printable character is an Alt chord (AltKeyWordOf); ESC followed by a
-//   control character or another ESC is an ESC key, and what follows is read on its own. A
-//   sequence split across reads is joined.
+//   text. ESC followed by one character is an Alt chord (AltKeyWordOf; Alt with a control key,
+//   Alt-Enter or Alt-Backspace, has no word and is dropped); ESC followed by another ESC or by
+//   Ctrl-C is an ESC key, and what follows is read on its own. A sequence split across reads is
+//   joined.
 // - A lone ESC, or a sequence that stops unfinished, is resolved when nothing more has come for
 //   the ESC delay: ESC alone is the ESC key, ESC with one introducer byte ("ESC [", "ESC O", ...)
 //   the Alt chord of that byte, anything longer is dropped.

@@ -13,6 +13,7 @@ namespace {
 // every signal, also when the pipe is full; the byte in the pipe only wakes the wait.
 volatile sig_atomic_t g_signal_write_fd = -1;
 volatile sig_atomic_t g_pending[NSIG] = {};
+volatile sig_atomic_t g_any_pending = 0;  // set after a flag: take() has something to look at
 
 constexpr int kTaken[] = {SIGINT, SIGWINCH, SIGCONT, SIGTSTP};
 constexpr int kEnding[] = {
@@ -34,6 +35,7 @@ constexpr int kIgnored[] = {
 extern "C" void NoteSignal(int signal_number) {
     const int saved_errno = errno;
     if (signal_number > 0 && signal_number < NSIG) g_pending[signal_number] = 1;
+    g_any_pending = 1;
     const unsigned char byte = static_cast<unsigned char>(signal_number);
     if (g_signal_write_fd >= 0) {
         // A full pipe drops the byte: the flag is enough, and the wait is awake already.
@@ -106,13 +108,16 @@ bool SignalPipe::install() {
 }
 
 int SignalPipe::take() {
-    if (read_fd_ < 0) return 0;
+    // Nothing caught: no system call at all (the key wait asks many times a second).
+    if (read_fd_ < 0 || g_any_pending == 0) return 0;
+    g_any_pending = 0;  // a signal caught from here on sets it again
     unsigned char bytes[64];
     while (::read(read_fd_, bytes, sizeof bytes) > 0) {
     }
     for (int s = 1; s < NSIG; ++s) {
         if (g_pending[s] != 0) {
             g_pending[s] = 0;
+            g_any_pending = 1;  // there may be more: the next take looks again
             return s;
         }
     }

@@ -147,8 +147,14 @@ e2e_start() {
     # The terminal's modes are noted before and after, so tests can see them restored.
     local wrapper="stty -g > .stty_before 2>/dev/null; ($run); rc=\$?; stty -g > .stty_after 2>/dev/null; echo \$rc > .exit_code; exec sleep 3600"
     cmd+=" sh -c $(printf %q "$wrapper")"
-    e2e_tmux -f /dev/null new-session -d -s "$E2E_TARGET" -x "$cols" -y "$rows" "$cmd" ||
-        e2e_fail "tmux could not start"
+    # Right after a kill-server the old server may still be going away: a client that reaches it
+    # gets "server exited unexpectedly" and starts nothing, so it tries again (for up to 2 s).
+    local tries=40
+    until e2e_tmux -f /dev/null new-session -d -s "$E2E_TARGET" -x "$cols" -y "$rows" "$cmd" 2>/dev/null; do
+        tries=$(( tries - 1 ))
+        [ "$tries" -gt 0 ] || e2e_fail "tmux could not start"
+        sleep 0.05
+    done
 }
 
 # The screen as text (no attributes), trailing blanks kept.

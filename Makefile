@@ -14,12 +14,17 @@ PICTURE     ?= docs/screen.svg
 CLANG_FORMAT ?= clang-format
 PACKAGES    := sh tools/packages.sh
 CONFIGURE   := cmake -S . $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+RUN_CLANG_TIDY ?= run-clang-tidy
+SHELLCHECK  ?= shellcheck
+STRICT_BUILD ?= build-strict
 
 # The C++ sources of the tree (the build directories stand beside these folders, not in them).
 SOURCE_DIRS := app bench calendar output platform printer screen tests tools
 CXX_FILES    = $(shell find $(SOURCE_DIRS) -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
+# Every shell script of the tree: the end-to-end tests, their helpers, the CI script.
+SHELL_FILES  = $(shell find $(SOURCE_DIRS) -name '*.sh' | LC_ALL=C sort) .ci/run
 
-.PHONY: all build debug run test clean bench fuzz install package check-package picture format
+.PHONY: all build debug run test clean bench fuzz install package check-package picture format lint strict
 
 all: build
 
@@ -51,7 +56,7 @@ test:
 	ctest --test-dir $(BUILD) -L e2e --output-on-failure -j 2
 
 clean:
-	rm -rf $(BUILD) $(DEBUG_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(DEBUG_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(STRICT_BUILD)
 
 # The libFuzzer targets (clang, with both sanitizers), each fuzzed for FUZZ_SECONDS from its seeds.
 fuzz:
@@ -97,3 +102,25 @@ picture: build
 # Formats every C++ file of the tree by .clang-format.
 format:
 	$(CLANG_FORMAT) -i $(CXX_FILES)
+
+# The product code built with the strict warnings as errors (KESTRO1_STRICT; tests not built).
+strict:
+	@$(PACKAGES) run
+	@test -f $(STRICT_BUILD)/CMakeCache.txt || cmake -S . -B $(STRICT_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DKESTRO1_STRICT=ON -DKESTRO1_TESTS=OFF
+	cmake --build $(STRICT_BUILD) -j $(JOBS)
+
+# Every check the tree is kept clean of, each failing on its first finding: the layout
+# (.clang-format), the shell scripts (shellcheck, .shellcheckrc), the strict build, and clang-tidy
+# (.clang-tidy) over every translation unit of the build's compile_commands.json.
+lint:
+	@$(PACKAGES) lint test
+	@$(MAKE) --no-print-directory strict
+	@grep -qx 'KESTRO1_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt 2>/dev/null || $(CONFIGURE) -B $(BUILD) -DKESTRO1_TESTS=ON
+	@echo "lint: $(CLANG_FORMAT) --dry-run -Werror (every C++ file)"
+	@$(CLANG_FORMAT) --dry-run -Werror $(CXX_FILES)
+	@echo "lint: $(SHELLCHECK) (every shell script)"
+	@$(SHELLCHECK) $(SHELL_FILES)
+	@echo "lint: $(RUN_CLANG_TIDY) -p $(BUILD) (every translation unit; log in $(BUILD)/clang-tidy.log)"
+	@$(RUN_CLANG_TIDY) -p $(BUILD) -quiet -j $(JOBS) > $(BUILD)/clang-tidy.log 2>&1 || \
+	  { grep -v ' warnings\? generated\.$$' $(BUILD)/clang-tidy.log; exit 1; }
+	@echo "lint: clean"

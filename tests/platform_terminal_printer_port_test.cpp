@@ -73,7 +73,7 @@ protected:
         fs::remove_all(dir_);
     }
     std::string Use(const std::string& name) {
-        const std::string path = name.front() == '/' ? name : dir_ + "/" + name;
+        std::string path = name.front() == '/' ? name : dir_ + "/" + name;
         ::setenv("KESTRO1_LPT1", path.c_str(), 1);
         return path;
     }

@@ -23,7 +23,7 @@ constexpr int kColumns = platform::kScreenColumns;
 
 // A picture of `rows` rows, every cell 'X' in attribute 7 but the rows listed as blank.
 struct Sheet {
-    explicit Sheet(int rows, std::vector<int> blank_rows = {})
+    explicit Sheet(int rows, const std::vector<int>& blank_rows = {})
         : cells(static_cast<std::size_t>(rows * kColumns), Cell{'X', 7}) {
         picture.cells = cells.data();
         picture.rows = rows;

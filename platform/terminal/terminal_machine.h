@@ -40,9 +40,9 @@
 //   with the terminal untouched.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <limits.h>
 #include <optional>
 #include <string_view>
 #include <termios.h>

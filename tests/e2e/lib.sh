@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared helpers of the end-to-end tests: the real kestro1 under a private tmux server.
 #
 #   source "$(dirname "$0")/lib.sh"
@@ -89,7 +90,11 @@ e2e_init() {
     # libfaketime is preloaded directly rather than through the faketime wrapper: the wrapper keeps
     # shared memory and a semaphore per process id, which it leaves behind when it is killed, and a
     # later test whose wrapper gets the same pid then fails.
-    E2E_LIBFAKETIME=$(ls /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1 2>/dev/null | head -n 1)
+    E2E_LIBFAKETIME=""
+    local candidate
+    for candidate in /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1; do
+        [ -e "$candidate" ] && { E2E_LIBFAKETIME=$candidate; break; }
+    done
     E2E_SOCKET="kestro1-e2e-$E2E_NAME-$$"
     E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/kestro1-e2e.XXXXXX")
     trap e2e_cleanup EXIT
@@ -127,11 +132,13 @@ e2e_start() {
     done
     rm -f "$E2E_DIR/.exit_code" "$E2E_DIR/.stty_before" "$E2E_DIR/.stty_after"
     # A sanitizer build must accept libfaketime loaded ahead of it.
-    local cmd="cd $(printf %q "$E2E_DIR") && exec env TERM=$(printf %q "$term")"
+    local cmd
+    cmd="cd $(printf %q "$E2E_DIR") && exec env TERM=$(printf %q "$term")"
     cmd+=" ASAN_OPTIONS=verify_asan_link_order=0"
     local item
     for item in "${env[@]+"${env[@]}"}"; do cmd+=" $(printf %q "$item")"; done
-    local run="cd $(printf %q "$dir") && exec "
+    local run
+    run="cd $(printf %q "$dir") && exec "
     if [ -n "$user" ]; then
         local name=${user%%:*} groups="--clear-groups"
         [ "$name" != "$user" ] && groups="--groups=${user#*:}"

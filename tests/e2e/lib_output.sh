@@ -1,5 +1,7 @@
+# shellcheck shell=bash
 # Helpers of the output end-to-end tests (year sheet files and the printer), on top of lib.sh.
 
+# shellcheck disable=SC2034  # read by the scripts that source this file
 E2E_DATA_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/../data" && pwd)
 
 # out_row ROW: the text of screen row ROW (1-based), trailing blanks removed.

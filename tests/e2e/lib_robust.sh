@@ -1,5 +1,7 @@
+# shellcheck shell=bash
 # Helpers of the hostile-terminal and fault end-to-end tests, on top of lib.sh.
 
+# shellcheck disable=SC2034  # read by the scripts that source this file
 E2E_DATA_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/../data" && pwd)
 
 # robust_restart: a fresh pane for the next case (the previous program has ended or is killed).

@@ -8,7 +8,9 @@ e2e_init "${1:-}" export
 sheet="$E2E_DIR/RUVAVADU.TXT"
 e2e_start -T '1991-05-17 10:00:00'
 e2e_wait_text "ESC=QUIT"
-before=$(ls -A "$E2E_DIR")  # the harness's own files
+# entries_besides NAME: the start directory's entries other than NAME, one a line, sorted.
+entries_besides() { find "$E2E_DIR" -mindepth 1 -maxdepth 1 ! -name "$1" -printf '%f\n' | LC_ALL=C sort; }
+before=$(entries_besides RUVAVADU.TXT)  # the harness's own files
 e2e_keys f
 e2e_wait_row 24 " Enter Path/File Name: C:\\RUVAVADU.TXT"
 e2e_keys Enter
@@ -36,7 +38,7 @@ out_wait_row_empty 24
 year_line_is_1992() { [ "$(sed -n 8p "$sheet" | tr -d '\r')" = "                                 1992" ]; }
 e2e_poll 5 year_line_is_1992 || e2e_fail "the sheet was not replaced by 1992"
 [ "$(wc -c < "$sheet")" -eq 2595 ] || e2e_fail "the 1992 sheet has $(wc -c < "$sheet") bytes"
-[ "$(ls -A "$E2E_DIR" | grep -vx RUVAVADU.TXT)" = "$before" ] ||
+[ "$(entries_besides RUVAVADU.TXT)" = "$before" ] ||
     e2e_fail "files left beside the sheet: $(ls -A "$E2E_DIR")"
 
 e2e_keys Escape

@@ -55,7 +55,7 @@ refused "CAL.TXT"
 
 for device in aux com1 lpt3 'clock$'; do
     export_to "$device"
-    refused "$(echo "$device" | tr a-z A-Z)"
+    refused "$(echo "$device" | LC_ALL=C tr '[:lower:]' '[:upper:]')"
 done
 
 # The start directory moves away and a link to another directory takes its place: C: is still

@@ -118,5 +118,6 @@ if chattr +a "$E2E_DIR/append.txt" 2>/dev/null; then
 else
     echo "note $E2E_NAME: chattr +a cannot be set here (the file system, or no CAP_LINUX_IMMUTABLE); the append-only case was not run"
 fi
-ls -A "$E2E_DIR" "$sticky" | grep -q kestro1-tmp && e2e_fail "a temporary file was left: $(ls -A "$E2E_DIR" "$sticky")"
+left=$(find "$E2E_DIR" "$sticky" -maxdepth 1 -name '*kestro1-tmp*' -printf '%f\n' | head -n 1)
+[ -z "$left" ] || e2e_fail "a temporary file was left: $left"
 e2e_pass

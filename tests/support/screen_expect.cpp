@@ -150,12 +150,10 @@ std::string ScreenDump() { return Dump(VideoMemory()); }
 }
 
 void ExpectScreen(int first_row, int first_col, const std::vector<std::string>& text,
-                  const std::vector<std::string>& attrs, const Legend& legend,
-                  std::source_location where) {
+                  const std::vector<std::string>& attrs, const Legend& legend, CodeAddress where) {
     const ::testing::AssertionResult result = ScreenMatches(first_row, first_col, text, attrs,
                                                             legend);
-    if (!result)
-        ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << result.message();
+    if (!result) ADD_FAILURE_AT(where.file, where.line) << result.message();
 }
 
 }  // namespace platform::test

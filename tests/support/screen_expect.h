@@ -18,13 +18,13 @@
 
 #include <cstdint>
 #include <map>
-#include <source_location>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/machine.h"
+#include "platform/system.h"
 
 namespace platform::test {
 
@@ -50,6 +50,6 @@ std::string ScreenDump();
 // ScreenMatches as a non-fatal expectation reported at the caller's line.
 void ExpectScreen(int first_row, int first_col, const std::vector<std::string>& text,
                   const std::vector<std::string>& attrs = {}, const Legend& legend = {},
-                  std::source_location where = std::source_location::current());
+                  CodeAddress where = CodeAddress::here());
 
 }  // namespace platform::test

@@ -174,8 +174,8 @@ std::size_t Vt::escape(const std::string& s, std::size_t i) {
             }
             break;
         case 'm': sgr(given ? params : std::vector<int>{0}); break;
-        case 'h':
-        case 'l': break;  // cursor emphasis (tmux's 34h/34l)
+        case 'h':  // cursor emphasis (tmux's 34h/34l)
+        case 'l':
         case 't': break;  // xterm's title stack around the alternate screen
         default: ADD_FAILURE() << "unexpected sequence ESC [ ... " << final; break;
     }

@@ -139,6 +139,11 @@ e2e_start() {
     for item in "${env[@]+"${env[@]}"}"; do cmd+=" $(printf %q "$item")"; done
     local run
     run="cd $(printf %q "$dir") && exec "
+    # libfaketime keeps a shared memory object named by the process id, which a killed program
+    # leaves in /dev/shm; a later program given the same id then fails to start. The id is known
+    # just before the exec, and no live process holds an object of it.
+    [ "$use_faketime" = 1 ] && [ -n "$E2E_LIBFAKETIME" ] &&
+        run+="sh -c 'rm -f /dev/shm/faketime_shm_\$\$; exec \"\$@\"' kestro1-start "
     if [ -n "$user" ]; then
         local name=${user%%:*} groups="--clear-groups"
         [ "$name" != "$user" ] && groups="--groups=${user#*:}"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The private CUPS server (tests/cups/private_cups.sh) for an end-to-end test, on top of lib.sh.
 #
 #   cups_start                  # starts it; sets CUPS_DIR and CUPS_SOCKET; stopped when the test ends

@@ -8,8 +8,6 @@
 
 #include "support/sheet_oracle.h"
 
-extern char** environ;
-
 namespace private_cups {
 
 namespace {

@@ -115,7 +115,7 @@ strict:
 lint:
 	@$(PACKAGES) lint test
 	@$(MAKE) --no-print-directory strict
-	@grep -qx 'KESTRO1_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt 2>/dev/null || $(CONFIGURE) -B $(BUILD) -DKESTRO1_TESTS=ON
+	@$(CONFIGURE) -B $(BUILD) -DKESTRO1_TESTS=ON > /dev/null  # compile_commands.json of every file
 	@echo "lint: $(CLANG_FORMAT) --dry-run -Werror (every C++ file)"
 	@$(CLANG_FORMAT) --dry-run -Werror $(CXX_FILES)
 	@echo "lint: $(SHELLCHECK) (every shell script)"

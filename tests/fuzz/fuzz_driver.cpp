@@ -7,9 +7,10 @@
 // the clock. The keys are given one per wait, so at the path prompt prompt_guard keeps every
 // accepted path inside the machine's own directory.
 //
-// Checked: the run ends with exit code 0, 255 or at the end of its keys; the screen has 25, 43 or
-// 50 rows as the display allows; the printer and standard output hold whole year sheets only; no
-// temporary file is left and every file written is one whole sheet.
+// Checked: the run ends with exit code 0, 255, the status of a failed job of mode P or F (91, 92,
+// 93), or at the end of its keys; the screen has 25, 43 or 50 rows as the display allows; the
+// printer and standard output hold whole year sheets only; no temporary file is left and every
+// file written is one whole sheet.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -115,7 +116,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int arg = data[1] & 0x7F;
     const int code = arg < 6 ? vm.run(kestro::KESTRO1, {kArgs[arg]}) : vm.run(kestro::KESTRO1);
 
-    Require(code == 0 || code == 255 || code == VirtualMachine::kScriptEnded);
+    // Started with P or F, a job that printed or wrote nothing ends with a status of its own.
+    const char mode = arg < 6 ? kArgs[arg][0] : 'S';
+    const bool failed_job = (mode == 'P' && code == kestro::kExitPrinterNotReady) ||
+                            (mode == 'F' && (code == kestro::kExitFileNotCreated ||
+                                             code == kestro::kExitExportCancelled));
+    Require(code == 0 || code == 255 || code == VirtualMachine::kScriptEnded || failed_job);
     Require(vm.left());
     const int rows = vm.last_picture().rows;
     Require(rows == 25 || (display >= platform::DisplayType::EGA && (rows == 43 || rows == 50)));

@@ -26,9 +26,6 @@ using platform::test::ScreenRowText;
 // Tuesday 31 December 1991, 23:05:09: today's cell is the last of the year.
 constexpr platform::ClockReading kNewYearsEve1991{1991, 12, 31, 23, 5, 9, 87};
 
-const platform::test::Legend kLegend = {{'w', 7},   {'y', 14}, {'c', 15}, {'f', 30}, {'h', 31},
-                                        {'t', 112}, {'r', 12}, {'g', 10}, {'b', 140}};
-
 // Expected screens of 1991 with today 31 December: c clock line, t year title and " ESC=QUIT ",
 // f frames, h weekday headers, w weekends and blanks, y weekdays and the legend lines, r and g
 // the marked days, b today. Empty day cells keep the colour of the day written before them.
@@ -257,7 +254,7 @@ TEST(DriverPages, FirstHalfOf1991OnTwentyFiveRows) {
     At1991(vm);
     ASSERT_EQ(vm.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
     ASSERT_EQ(platform::SCREENHEIGHT(), 25);
-    ExpectScreen(1, 1, kFirstHalf1991Text, kFirstHalf1991Attrs, kLegend);
+    ExpectScreen(1, 1, kFirstHalf1991Text, kFirstHalf1991Attrs);
     // The legend's arrows and the empty cells between them, byte for byte.
     const std::uint8_t legend_bytes[] = {0x20, 0x18, 0x00, 0x1A};
     for (int col = 1; col <= 4; ++col)
@@ -272,7 +269,7 @@ TEST(DriverPages, SpaceDrawsTheSecondHalfOverTheFirst) {
     VirtualMachine vm;
     At1991(vm).keys({VirtualMachine::kSpace});
     ASSERT_EQ(vm.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
-    ExpectScreen(1, 1, kSecondHalf1991Text, kSecondHalf1991Attrs, kLegend);
+    ExpectScreen(1, 1, kSecondHalf1991Text, kSecondHalf1991Attrs);
 }
 
 TEST(DriverPages, TheMKeyOnVgaShowsTheWholeYearOnFiftyRowsAndBack) {
@@ -280,14 +277,14 @@ TEST(DriverPages, TheMKeyOnVgaShowsTheWholeYearOnFiftyRowsAndBack) {
     At1991(vm).keys({VirtualMachine::key_of('m')});
     ASSERT_EQ(vm.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
     ASSERT_EQ(platform::SCREENHEIGHT(), 50);
-    ExpectScreen(1, 1, Rows(kFirstHalf1991Text, 1, 20), Rows(kFirstHalf1991Attrs, 1, 20), kLegend);
-    ExpectScreen(21, 1, kTallVga1991Rows21To50Text, kTallVga1991Rows21To50Attrs, kLegend);
+    ExpectScreen(1, 1, Rows(kFirstHalf1991Text, 1, 20), Rows(kFirstHalf1991Attrs, 1, 20));
+    ExpectScreen(21, 1, kTallVga1991Rows21To50Text, kTallVga1991Rows21To50Attrs);
 
     // Any key that is no command redraws the whole year; M again brings back the half pages.
     VirtualMachine again(platform::DisplayType::VGA);
     At1991(again).keys({VirtualMachine::key_of('m'), VirtualMachine::kSpace});
     ASSERT_EQ(again.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
-    ExpectScreen(21, 1, kTallVga1991Rows21To50Text, kTallVga1991Rows21To50Attrs, kLegend);
+    ExpectScreen(21, 1, kTallVga1991Rows21To50Text, kTallVga1991Rows21To50Attrs);
 
     VirtualMachine back(platform::DisplayType::VGA);
     At1991(back).keys({VirtualMachine::key_of('m'), VirtualMachine::key_of('M')});
@@ -302,7 +299,7 @@ TEST(DriverPages, TheMKeyOnEgaPutsTheLowestFramesOverTheLegend) {
     At1991(vm).keys({VirtualMachine::key_of('M')});
     ASSERT_EQ(vm.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
     ASSERT_EQ(platform::SCREENHEIGHT(), 43);
-    ExpectScreen(31, 1, kTallEga1991Rows31To43Text, kTallEga1991Rows31To43Attrs, kLegend);
+    ExpectScreen(31, 1, kTallEga1991Rows31To43Text, kTallEga1991Rows31To43Attrs);
 }
 
 TEST(DriverPages, TheMKeyOnCgaClearsAndRedrawsTheSameFirstHalf) {
@@ -417,7 +414,7 @@ TEST(DriverKeys, EscReturnsFromEitherPageAfterOneClockLine) {
         EXPECT_EQ(vm.run(DriverFromStartYear(1991)), 0);
         EXPECT_EQ(vm.keys_left(), 0u);
         // The key was already waiting, yet the clock line was written first.
-        ExpectScreen(1, 1, {" Tuesday 12-31-91  11:05:09 pm "}, {std::string(31, 'c')}, kLegend);
+        ExpectScreen(1, 1, {" Tuesday 12-31-91  11:05:09 pm "}, {std::string(31, 'c')});
     }
 }
 

@@ -54,7 +54,7 @@ void ExpectClosingScreen(const VirtualMachine& vm) {
         text[l.row - 1] = CentredRow(l.line);
         attrs[l.row - 1] = AttrsOver(l.line, l.attr);
     }
-    ExpectScreen(1, 1, text, attrs, {{'c', 15}, {'f', 30}});
+    ExpectScreen(1, 1, text, attrs);
     EXPECT_EQ(ScreenRowText(25, 17, 64), kestro::kThanksLine);
     EXPECT_TRUE(vm.left());
     EXPECT_EQ(vm.last_picture().rows, 25);

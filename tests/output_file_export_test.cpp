@@ -24,12 +24,11 @@ namespace {
 namespace fs = std::filesystem;
 using output_runs::AllAttrs;
 using output_runs::CellText;
+using output_runs::kEnter;
+using output_runs::kEsc;
+using output_runs::Key;
 using output_runs::RowCleared;
 using platform::VirtualMachine;
-
-constexpr auto kEnter = VirtualMachine::kEnter;
-constexpr auto kEsc = VirtualMachine::kEsc;
-std::uint16_t Key(char c) { return VirtualMachine::key_of(c); }
 
 class FileExport : public ::testing::Test {
 protected:
@@ -72,7 +71,7 @@ TEST_F(FileExport, PromptStandsOnTheMessageRow) {
     EXPECT_TRUE(platform::test::PictureMatches(
         vm.last_picture(), 24, 1,
         {" Enter Path/File Name: C:\\RUVAVADU.TXT" + std::string(25, ' ')},
-        {std::string(23, 'p') + std::string(40, 'f')}, {{'p', 7}, {'f', 112}}));
+        {std::string(23, 'w') + std::string(40, 't')}));
 }
 
 TEST_F(FileExport, FiftyRowScreenUsesRow49) {
@@ -109,7 +108,7 @@ TEST_F(FileExport, ExistingFileGetsTheQuestion) {
     EXPECT_EQ(Run(), VirtualMachine::kScriptEnded);
     const std::string question = " Overwrite C:\\RUVAVADU.TXT ?  (Y/N) ";
     EXPECT_TRUE(platform::test::PictureMatches(vm.last_picture(), 24, 1, {question},
-                                               {std::string(question.size(), 'q')}, {{'q', 79}}));
+                                               {std::string(question.size(), 'q')}));
     EXPECT_EQ(Read("RUVAVADU.TXT"), "old");
 }
 
@@ -219,7 +218,7 @@ TEST_F(FileExport, UncreatableFilesAreReported) {
         const std::string message = std::string(" Error creating ") + c.shown +
                                     " !    <press any key> ";
         EXPECT_TRUE(platform::test::PictureMatches(machine.last_picture(), 24, 1, {message},
-                                                   {std::string(message.size(), 'e')}, {{'e', 78}}))
+                                                   {std::string(message.size(), 'e')}))
             << c.typed;
         EXPECT_EQ(machine.beeps(), 1);
         EXPECT_EQ(sheet_oracle::ReadWholeFile(machine.file_path("RO.TXT")), "old");

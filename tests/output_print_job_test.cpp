@@ -114,7 +114,7 @@ TEST_F(PrintJob, NotReadyShowsTheErrorLineAndSendsNothing) {
         EXPECT_EQ(machine.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);  // waiting for a key
         ASSERT_EQ(std::string(kNotReadyLine).size(), 66u);
         EXPECT_TRUE(platform::test::PictureMatches(machine.last_picture(), 24, 1, {kNotReadyLine},
-                                                   {std::string(66, 'e')}, {{'e', 78}}))
+                                                   {std::string(66, 'e')}))
             << "shown while the job waits, status " << int(status);
         EXPECT_EQ(machine.beeps(), 1);
         EXPECT_TRUE(machine.printer_bytes().empty()) << "no reset, no line feed";

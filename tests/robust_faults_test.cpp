@@ -26,11 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 using output_runs::AllAttrs;
 using output_runs::CellText;
+using output_runs::kEnter;
+using output_runs::kEsc;
+using output_runs::Key;
 using platform::VirtualMachine;
-
-constexpr auto kEnter = VirtualMachine::kEnter;
-constexpr auto kEsc = VirtualMachine::kEsc;
-std::uint16_t Key(char c) { return VirtualMachine::key_of(c); }
 
 constexpr platform::ClockReading kMay1991{1991, 5, 17, 10, 30, 0, 0};
 constexpr const char* kThanks = " Thanks for using KESTRO1.EXE calendar utility. ";

@@ -80,23 +80,11 @@ void CalendarWithAPlainDefaultPath() {
     kestro::SENDCAL("S", year, "C:RUVAVADU.TXT");
 }
 
-// Attributes the program draws: day colours (7, 10, 12, 14, 140), clock line and credits (15),
-// frames and headers (30, 31), failure line and question (78, 79), titles, hints, field (112).
+// Attributes the program draws: those of the program's legend (support/attribute_legend.txt).
 bool IsProgramAttribute(std::uint8_t attr) {
-    switch (attr) {
-        case 7:
-        case 10:
-        case 12:
-        case 14:
-        case 15:
-        case 30:
-        case 31:
-        case 78:
-        case 79:
-        case 112:
-        case 140: return true;
-        default: return false;
-    }
+    for (const auto& [letter, program_attr] : platform::test::ProgramLegend())
+        if (program_attr == attr) return true;
+    return false;
 }
 
 // Characters the program draws outside the message row: ASCII text, the empty cell, the legend's
@@ -150,38 +138,6 @@ std::map<std::string, unsigned long long> ListFiles(const std::string& dir) {
     }
     closedir(stream);
     return files;
-}
-
-// The year on the year line of a sheet starting at `from` (33 blanks, then the year), 0 if none.
-int YearOfSheetAt(const std::string& bytes, std::size_t from) {
-    const std::size_t at = bytes.find(std::string(33, ' '), from);
-    if (at == std::string::npos || at + 37 > bytes.size()) return 0;
-    int year = 0;
-    for (std::size_t i = at + 33; i < at + 37; ++i) {
-        if (bytes[i] < '0' || bytes[i] > '9') return 0;
-        year = year * 10 + (bytes[i] - '0');
-    }
-    return year;
-}
-
-// Takes whole sheets (printer or file variant) off `bytes` from `pos`; false when what follows is
-// not a whole sheet.
-bool ConsumeWholeSheets(const std::string& bytes, std::size_t& pos, bool printer_variant_allowed) {
-    while (pos < bytes.size()) {
-        const int year = YearOfSheetAt(bytes, pos);
-        if (!kestro::IsSupportedYear(year)) return false;
-        bool matched = false;
-        for (int variant = printer_variant_allowed ? 0 : 1; variant < 2 && !matched; ++variant) {
-            const std::string sheet = variant == 0 ? sheet_oracle::PrinterStream(year)
-                                                   : sheet_oracle::FileSheet(year);
-            if (bytes.compare(pos, sheet.size(), sheet) == 0) {
-                pos += sheet.size();
-                matched = true;
-            }
-        }
-        if (!matched) return false;
-    }
-    return true;
 }
 
 class Storm {
@@ -491,8 +447,8 @@ private:
                 if (old != files_.end() && old->second == inode) continue;
                 const std::string bytes = sheet_oracle::ReadWholeFile(vm.file_path(name));
                 std::size_t pos = 0;
-                const int year = YearOfSheetAt(bytes, 0);
-                if (!ConsumeWholeSheets(bytes, pos, false) || year == 0 ||
+                const int year = sheet_oracle::YearOfSheetAt(bytes, 0);
+                if (!sheet_oracle::ConsumeWholeSheets(bytes, pos, false) || year == 0 ||
                     bytes.size() != sheet_oracle::FileSheet(year).size())
                     return Fail(vm, "the file " + name + " is not one whole year sheet");
                 ++files_written_;
@@ -500,10 +456,10 @@ private:
             files_ = files;
         }
         const std::size_t printed_before = printer_checked_;
-        if (!ConsumeWholeSheets(vm.printer_bytes(), printer_checked_, true))
+        if (!sheet_oracle::ConsumeWholeSheets(vm.printer_bytes(), printer_checked_, true))
             return Fail(vm, "the printer got part of a sheet");
         if (printer_checked_ != printed_before) ++sheets_printed_;
-        if (!ConsumeWholeSheets(vm.stdout_bytes(), stdout_checked_, false))
+        if (!sheet_oracle::ConsumeWholeSheets(vm.stdout_bytes(), stdout_checked_, false))
             return Fail(vm, "standard output got part of a sheet");
     }
 

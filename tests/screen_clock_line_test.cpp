@@ -15,7 +15,7 @@ namespace {
 using platform::test::ExpectScreen;
 
 constexpr std::uint8_t kMarkerAttr = 0x5D;
-const platform::test::Legend kLegend = {{'c', 15}, {'m', kMarkerAttr}};
+const platform::test::Legend kLegend = platform::test::ProgramLegendWith({{'m', kMarkerAttr}});
 
 class ClockLine : public ::testing::Test {
 protected:

@@ -19,9 +19,7 @@ using platform::test::ExpectScreen;
 
 constexpr std::uint8_t kMarkerAttr = 0x5D;
 
-const platform::test::Legend kLegend = {{'f', 30}, {'h', 31},  {'t', 112},
-                                        {'w', 7},  {'y', 14},  {'r', 12},
-                                        {'g', 10}, {'b', 140}, {'m', kMarkerAttr}};
+const platform::test::Legend kLegend = platform::test::ProgramLegendWith({{'m', kMarkerAttr}});
 
 class MonthPanel : public ::testing::Test {
 protected:

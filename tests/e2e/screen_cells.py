@@ -4,7 +4,8 @@ expectation of rows of text and an attribute legend.
 
   screen_cells.py compare CAPTURE EXPECTED [--leave-out ROW] [--scrolled N]
                                              exit 0 when the screen matches, else a diff and 1
-  screen_cells.py dump CAPTURE [LEGEND]      rows of text and of attribute letters (or hex)
+  screen_cells.py dump CAPTURE ["x=NN ..."]  the screen as an expectation file (below), with
+                                             letters of its own added to the program's
 
 Each cell is a character, a PC attribute byte (foreground 0-15 in bits 0-3, background 0-7 in
 bits 4-6, blink in bit 7) and the monochrome modes (bold, reverse, underline). Terminal colours
@@ -15,16 +16,19 @@ grey on black (attribute 7).
 Expectation file:
 
   # comment
-  @legend f=30 h=31 t=112 w=14 e=7 m=12 g=10 T=140 k=bg:0
-                     a letter names an attribute, or with "bg:N" any attribute of background
-                     N (a blank shows only its background)
+  @legend k=bg:0 B=143
+                     letters of the test's own: a letter names an attribute, or with "bg:N" any
+                     attribute of background N (a blank shows only its background). They add to
+                     the letters of the program's attributes in tests/support/attribute_legend.txt
+                     (w 7, y 14, c 15, f 30, h 31, t 112, r 12, g 10, b 140, e 78, q 79), the
+                     in-process tests' too, and may not give one of those another attribute.
   @wild ~            text character that matches any character (none by default)
   @text              rows of text: "NN|text|", compared from column 1 over the text's length
    1| Tuesday 12-31-91  11:05:~~ pm     1991 |
   @attrs             rows of legend letters, "NN|letters|"; a space checks nothing
    3|ffffffffttttttttffffff|
   @cells             single cells, "ROW COL LETTER": for scattered samples
-  17 65 T
+  17 65 b
 
 A row's column can be moved with "NN,CC|...|" (starting at column CC).
 
@@ -32,8 +36,12 @@ The expectation states the program's picture; two options say where its rows sta
 terminal: --leave-out ROW, the terminal one row short leaves that row out (the rows below it stand
 one higher); --scrolled N, the terminal has since scrolled up by N lines (rows that scrolled off
 are not checked).
+
+When the screen differs, compare prints the differences and then the whole screen as an
+expectation file, ready to paste.
 """
 
+import os
 import re
 import sys
 
@@ -154,8 +162,40 @@ def parse_capture(text):
     return rows
 
 
+def read_program_legend():
+    """The letters of the program's attributes, shared with the in-process tests
+    (tests/support/attribute_legend.txt)."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support",
+                        "attribute_legend.txt")
+    legend = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if line.strip() and not line.startswith("#"):
+                letter, value = line.split()[:2]
+                legend[letter] = int(value)
+    return legend
+
+
+PROGRAM_LEGEND = read_program_legend()
+
+
+def parse_legend(words, number="?"):
+    """Letters a test adds to the program's legend ("x=NN" or "x=bg:N"); a letter of the program's
+    legend keeps its attribute."""
+    legend = dict(PROGRAM_LEGEND)
+    for item in words:
+        letter, value = item.split("=")
+        value = value if value.startswith("bg:") else int(value, 0)
+        if letter in PROGRAM_LEGEND and PROGRAM_LEGEND[letter] != value:
+            raise SystemExit(f"expectation line {number}: legend letter {letter} is the program's "
+                             f"attribute {PROGRAM_LEGEND[letter]}, not {value}")
+        legend[letter] = value
+    return legend
+
+
 def parse_expectation(text):
-    exp = {"legend": {}, "wild": None, "text": [], "attrs": [], "cells": []}
+    exp = {"legend": dict(PROGRAM_LEGEND), "own": [], "wild": None, "text": [], "attrs": [],
+           "cells": []}
     section = None
     row_line = re.compile(r"^\s*(\d+)(?:,(\d+))?\|(.*)\|\s*$")
     for number, raw in enumerate(text.split("\n"), 1):
@@ -166,9 +206,8 @@ def parse_expectation(text):
             words = line[1:].split()
             section = words[0]
             if section == "legend":
-                for item in words[1:]:
-                    letter, value = item.split("=")
-                    exp["legend"][letter] = value if value.startswith("bg:") else int(value, 0)
+                exp["own"] += words[1:]
+                exp["legend"] = parse_legend(exp["own"], number)
             elif section == "wild":
                 exp["wild"] = words[1]
             elif section not in ("text", "attrs", "cells"):
@@ -264,14 +303,22 @@ def compare(rows, exp):
     return problems
 
 
-def dump(rows, legend=None):
-    out = []
+def dump(rows, own=()):
+    """The screen as an expectation file to paste: the test's own legend letters, every row of
+    text, then every row of attributes by the legend's letters ('?' for an attribute without one,
+    the cell's attribute then listed below)."""
+    legend = parse_legend(own)
+    out = [f"@legend {' '.join(own)}"] if own else []
+    out.append("@text")
+    out += [f"{n:2}|{''.join(c.ch for c in cells)}|" for n, cells in enumerate(rows, 1)]
+    out.append("@attrs")
+    unnamed = set()
     for n, cells in enumerate(rows, 1):
-        out.append(f"{n:2}|{''.join(c.ch for c in cells)}|")
-        if legend:
-            out.append(f"  |{''.join(letter_of(c.attr(), legend) for c in cells)}|")
-        else:
-            out.append(f"  |{' '.join(f'{c.attr():02x}' for c in cells)}|")
+        letters = "".join(letter_of(c.attr(), legend) for c in cells)
+        unnamed.update(c.attr() for c in cells if letter_of(c.attr(), legend) == "?")
+        out.append(f"{n:2}|{letters}|")
+    if unnamed:
+        out.append(f"# '?': attributes without a letter: {', '.join(str(a) for a in sorted(unnamed))}")
     return "\n".join(out)
 
 
@@ -295,20 +342,14 @@ def main(argv):
         problems = compare(rows, exp)
         if problems:
             print("\n".join(problems))
-            print("--- screen (text, then attributes by legend letter) ---")
-            print(dump(rows, exp["legend"]))
+            print("--- the whole screen as an expectation file, ready to paste ---")
+            print(dump(rows, exp["own"]))
             return 1
         return 0
     if len(argv) >= 3 and argv[1] == "dump":
         with open(argv[2], encoding="utf-8", errors="replace") as f:
             rows = parse_capture(f.read())
-        legend = None
-        if len(argv) > 3:
-            legend = {}
-            for item in argv[3].split():
-                letter, value = item.split("=")
-                legend[letter] = value if value.startswith("bg:") else int(value, 0)
-        print(dump(rows, legend))
+        print(dump(rows, argv[3].split() if len(argv) > 3 else ()))
         return 0
     print(__doc__)
     return 2

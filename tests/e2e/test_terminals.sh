@@ -50,23 +50,23 @@ e2e_tmux kill-server
 e2e_start -t vt100
 e2e_wait_row 25 "ESC=QUIT"
 cat > "$E2E_DIR/vt100.txt" <<'SCREEN'
-@legend r=112 b=15 n=7 B=143
+@legend B=143
 @text
  3|╒══════ January ═══════╕|
 @attrs
- 1|                                  rrrrrr|
- 3|bbbbbbbrrrrrrrrrbbbbbbbb|
- 5|b                     nb|
-25|rrrrrrrrrr|
+ 1|                                  tttttt|
+ 3|ccccccctttttttttcccccccc|
+ 5|c                     wc|
+25|tttttttttt|
 SCREEN
 e2e_check_screen "$E2E_DIR/vt100.txt"
 e2e_keys Space
 e2e_wait_row 3 "July"
 cat > "$E2E_DIR/vt100_today.txt" <<'SCREEN'
-@legend B=143 b=15
+@legend B=143
 @cells
 19 60 B
-19 57 b
+19 57 c
 SCREEN
 e2e_check_screen "$E2E_DIR/vt100_today.txt"
 
@@ -126,7 +126,7 @@ e2e_keys M
 e2e_wait_row 3 "January"
 e2e_wait_row 25 " ESC=QUIT                                                                       "
 cat > "$E2E_DIR/notice_gone.txt" <<'SCREEN'
-@legend t=112 k=bg:0
+@legend k=bg:0
 @text
 25| ESC=QUIT                                                                       |
 @attrs

@@ -60,27 +60,6 @@ struct KeyFeed {
     }
 };
 
-// The sheets of `bytes` in order, each a whole printer or file variant of some year.
-bool WholeSheets(const std::string& bytes, bool printer_variant_allowed) {
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        const std::size_t line = bytes.find(std::string(33, ' '), pos);
-        if (line == std::string::npos || line + 37 > bytes.size()) return false;
-        const int year = std::atoi(bytes.substr(line + 33, 4).c_str());
-        if (!kestro::IsSupportedYear(year)) return false;
-        const std::string file_sheet = sheet_oracle::FileSheet(year);
-        if (bytes.compare(pos, file_sheet.size(), file_sheet) == 0) {
-            pos += file_sheet.size();
-            continue;
-        }
-        if (!printer_variant_allowed) return false;
-        const std::string stream = sheet_oracle::PrinterStream(year);
-        if (bytes.compare(pos, stream.size(), stream) != 0) return false;
-        pos += stream.size();
-    }
-    return true;
-}
-
 void CheckFiles(const VirtualMachine& vm) {
     DIR* dir = opendir(vm.files_dir().c_str());
     Require(dir != nullptr);
@@ -89,7 +68,7 @@ void CheckFiles(const VirtualMachine& vm) {
         if (name == "." || name == "..") continue;
         Require(name.find(".kestro1-") == std::string::npos);
         const std::string bytes = sheet_oracle::ReadWholeFile(vm.file_path(name));
-        Require(WholeSheets(bytes, false) && !bytes.empty());
+        Require(sheet_oracle::WholeSheets(bytes, false) && !bytes.empty());
     }
     closedir(dir);
 }
@@ -125,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(vm.left());
     const int rows = vm.last_picture().rows;
     Require(rows == 25 || (display >= platform::DisplayType::EGA && (rows == 43 || rows == 50)));
-    Require(WholeSheets(vm.printer_bytes(), true));
-    Require(WholeSheets(vm.stdout_bytes(), false));
+    Require(sheet_oracle::WholeSheets(vm.printer_bytes(), true));
+    Require(sheet_oracle::WholeSheets(vm.stdout_bytes(), false));
     CheckFiles(vm);
     return 0;
 }

@@ -5,7 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/virtual_machine.h"
+
 namespace output_runs {
+
+// The key words of the jobs' scripts: Enter and ESC, and a character typed on the keyboard.
+inline constexpr std::uint16_t kEnter = platform::VirtualMachine::kEnter;
+inline constexpr std::uint16_t kEsc = platform::VirtualMachine::kEsc;
+inline std::uint16_t Key(char c) { return platform::VirtualMachine::key_of(c); }
 
 // The characters of `count` cells of `row` from column `col` (raw code page 437 bytes).
 std::string CellText(int row, int col = 1, int count = 80);

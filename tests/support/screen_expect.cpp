@@ -2,8 +2,11 @@
 #include "support/screen_expect.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 
 #include "platform/cp437.h"
 #include "platform/txcrt.h"
@@ -61,14 +64,52 @@ char LetterOf(std::uint8_t attr, const Legend& legend) {
     return '?';
 }
 
-std::string Dump(const CellSource& src) {
+// The text as the inside of a C++ string literal.
+std::string Escaped(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// The whole screen as an ExpectScreen call to paste into a test: the text rows, then the
+// attribute rows in the legend's letters, each row numbered.
+std::string Dump(const CellSource& src, const Legend& legend) {
     std::ostringstream out;
-    for (int row = 1; row <= src.rows; ++row) {
-        char label[16];
-        std::snprintf(label, sizeof label, "%2d |", row);
-        out << label << RowText(src, row, 1, kScreenColumns) << "|\n";
+    out << "    ExpectScreen(1, 1,\n";
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int row = 1; row <= src.rows; ++row) {
+            std::string line;
+            if (pass == 0) {
+                line = Escaped(RowText(src, row, 1, kScreenColumns));
+            } else {
+                for (int col = 1; col <= kScreenColumns; ++col)
+                    line += LetterOf(src.at(row, col).attr, legend);
+            }
+            out << (row == 1 ? "        {\"" : "         \"") << line << '"'
+                << (row == src.rows ? (pass == 0 ? "}," : "});") : ",") << "  // " << row << '\n';
+        }
     }
     return out.str();
+}
+
+Legend ReadProgramLegend() {
+    const auto path = std::filesystem::path(__FILE__).parent_path() / "attribute_legend.txt";
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    Legend legend;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        char letter = 0;
+        int attr = 0;
+        fields >> letter >> attr;
+        legend[letter] = static_cast<std::uint8_t>(attr);
+    }
+    return legend;
 }
 
 ::testing::AssertionResult Matches(const CellSource& src, int first_row, int first_col,
@@ -123,17 +164,35 @@ std::string Dump(const CellSource& src) {
     if (ok) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "screen differs from row " << first_row << ", column " << first_col << ":\n"
-           << report.str() << "whole screen:\n"
-           << Dump(src);
+           << report.str()
+           << "the whole screen (attributes by the legend's letters, '?' for none):\n"
+           << Dump(src, legend);
 }
 
 }  // namespace
+
+const Legend& ProgramLegend() {
+    static const Legend legend = ReadProgramLegend();
+    return legend;
+}
+
+Legend ProgramLegendWith(const Legend& own) {
+    Legend legend = ProgramLegend();
+    for (const auto& [letter, attr] : own) {
+        const auto [at, added] = legend.emplace(letter, attr);
+        if (!added && at->second != attr) {
+            ADD_FAILURE() << "legend letter '" << letter << "' is the program's attribute "
+                          << int(at->second) << ", not " << int(attr);
+        }
+    }
+    return legend;
+}
 
 std::string ScreenRowText(int row, int first_col, int last_col) {
     return RowText(VideoMemory(), row, first_col, last_col);
 }
 
-std::string ScreenDump() { return Dump(VideoMemory()); }
+std::string ScreenDump(const Legend& legend) { return Dump(VideoMemory(), legend); }
 
 ::testing::AssertionResult ScreenMatches(int first_row, int first_col,
                                          const std::vector<std::string>& text,

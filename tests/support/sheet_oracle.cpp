@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "calendar/year_grid.h"
+
 namespace sheet_oracle {
 
 namespace {
@@ -109,6 +111,40 @@ std::string PrinterStream(int year) {
     s += std::string(12, '\n');
     s += "\a\a\x1b@";
     return s;
+}
+
+// The year on the year line of a sheet starting at `from` (33 blanks, then the year), 0 if none.
+int YearOfSheetAt(const std::string& bytes, std::size_t from) {
+    const std::size_t at = bytes.find(std::string(33, ' '), from);
+    if (at == std::string::npos || at + 37 > bytes.size()) return 0;
+    int year = 0;
+    for (std::size_t i = at + 33; i < at + 37; ++i) {
+        if (bytes[i] < '0' || bytes[i] > '9') return 0;
+        year = year * 10 + (bytes[i] - '0');
+    }
+    return year;
+}
+
+bool ConsumeWholeSheets(const std::string& bytes, std::size_t& pos, bool printer_variant_allowed) {
+    while (pos < bytes.size()) {
+        const int year = YearOfSheetAt(bytes, pos);
+        if (!kestro::IsSupportedYear(year)) return false;
+        bool matched = false;
+        for (int variant = printer_variant_allowed ? 0 : 1; variant < 2 && !matched; ++variant) {
+            const std::string sheet = variant == 0 ? PrinterStream(year) : FileSheet(year);
+            if (bytes.compare(pos, sheet.size(), sheet) == 0) {
+                pos += sheet.size();
+                matched = true;
+            }
+        }
+        if (!matched) return false;
+    }
+    return true;
+}
+
+bool WholeSheets(const std::string& bytes, bool printer_variant_allowed) {
+    std::size_t pos = 0;
+    return ConsumeWholeSheets(bytes, pos, printer_variant_allowed);
 }
 
 std::string DataPath(const std::string& name) {

@@ -1,5 +1,5 @@
 // The maker's credit on the closing screen: five lines and the thank-you line. The maker is
-// fictional; the sheet's own credit is in output/year_sheet.h.
+// fictional; the sheet's own credit is in output/year_sheet.cpp.
 #pragma once
 
 #include <string_view>

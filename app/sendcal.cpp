@@ -40,6 +40,15 @@ void WaitForKey(RunState& state) {
     state.Key = platform::READKEYWORD();
 }
 
+// The M key: 25 rows or 43/50 rows (EGA and VGA only); the next pass draws the layout.
+void ToggleScreenLines(RunState& state) {
+    platform::CLEARPAGE(0);
+    if (platform::CURRENTDISPLAY() >= platform::DisplayType::EGA) {
+        platform::SELECTFONT8X8(!platform::FONT8X8SELECTED());
+        state.TallScreen = !state.TallScreen;
+    }
+}
+
 AfterKey ActOnKey(RunState& state) {
     const std::uint8_t character = platform::CharOf(state.Key);
     const std::uint8_t scan = platform::ScanOf(state.Key);
@@ -126,13 +135,5 @@ JobOutcome SENDCAL(std::string_view mode, std::int16_t year, std::string_view de
 }
 
 bool IsKnownMode(std::string_view mode) { return mode == "S" || mode == "P" || mode == "F"; }
-
-void ToggleScreenLines(RunState& state) {
-    platform::CLEARPAGE(0);
-    if (platform::CURRENTDISPLAY() >= platform::DisplayType::EGA) {
-        platform::SELECTFONT8X8(!platform::FONT8X8SELECTED());
-        state.TallScreen = !state.TallScreen;
-    }
-}
 
 }  // namespace kestro

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "calendar/run_state.h"
 #include "output/job_outcome.h"
 
 namespace kestro {
@@ -14,7 +13,5 @@ JobOutcome SENDCAL(std::string_view mode, std::int16_t year, std::string_view de
 
 // True for the mode letters the program knows: "S" (screen), "P" (print) and "F" (file).
 bool IsKnownMode(std::string_view mode);
-// The M key: 25 rows or 43/50 rows.
-void ToggleScreenLines(RunState& state);
 
 }  // namespace kestro

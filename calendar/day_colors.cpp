@@ -38,22 +38,35 @@ std::int16_t FirstMondayRow(const RunState& state) {
     return Cell(state, 0, kMondayColumn) != 0 ? 0 : 1;
 }
 
-std::uint8_t DayCellColor(const RunState& state, int i, int j, int d,
-                          std::int16_t last_thursday_row, std::int16_t first_monday_row) {
-    const int m = state.CurrentMonth;
-    std::uint8_t color = (j == kSundayColumn || j == kSaturdayColumn) ? kWeekendColor
-                                                                      : kWeekdayColor;
-    if (d == state.TodayDay && state.ViewYear == state.TodayYear && m == state.TodayMonth) {
+MarkerRows MarkerRowsOfCurrentMonth(const RunState& state) {
+    MarkerRows markers;
+    markers.month = state.CurrentMonth;
+    markers.last_thursday_row = LastThursdayRow(state);
+    markers.first_monday_row = FirstMondayRow(state);
+    return markers;
+}
+
+std::uint8_t DayCellColor(const RunState& state, const MarkerRows& markers, int week_row,
+                          int column, int day) {
+    const int month = markers.month;
+    std::uint8_t color = (column == kSundayColumn || column == kSaturdayColumn) ? kWeekendColor
+                                                                                : kWeekdayColor;
+    if (day == state.TodayDay && state.ViewYear == state.TodayYear && month == state.TodayMonth) {
         color = kTodayColor;
     }
     // The marked days come after today, so a marked day that is today keeps its marker colour.
-    if ((m == 12 && d == 25) || (m == 1 && d == 1) || (m == 4 && d == 1) || (m == 6 && d == 14) ||
-        (m == 5 && d == 31) || (m == 7 && d == 4) || (m == 10 && d == 12)) {
+    if ((month == 12 && day == 25) || (month == 1 && day == 1) || (month == 4 && day == 1) ||
+        (month == 6 && day == 14) || (month == 5 && day == 31) || (month == 7 && day == 4) ||
+        (month == 10 && day == 12)) {
         color = kMarkedColor;
     }
-    if (m == 3 && d == 17) color = kMarchMarkColor;
-    if (m == 11 && i == last_thursday_row && j == kThursdayColumn) color = kMarkedColor;
-    if (m == 9 && i == first_monday_row && j == kMondayColumn) color = kMarkedColor;
+    if (month == 3 && day == 17) color = kMarchMarkColor;
+    if (month == 11 && week_row == markers.last_thursday_row && column == kThursdayColumn) {
+        color = kMarkedColor;
+    }
+    if (month == 9 && week_row == markers.first_monday_row && column == kMondayColumn) {
+        color = kMarkedColor;
+    }
     return color;
 }
 

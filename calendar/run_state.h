@@ -1,7 +1,7 @@
 // The run state: the calendar model of the year on view plus the state the jobs keep (the mode,
-// the export path, the sheet file, the last key). One instance per call of SENDCAL, owned by the
-// driver and passed by reference to every operation that works on it. Nothing in it lives on the
-// heap.
+// the export path and the outcome of its last prompt, the sheet file, the last key). One instance
+// per call of SENDCAL, owned by the driver and passed by reference to every operation that works
+// on it. Nothing in it lives on the heap.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,7 @@ struct RunState {
     std::uint16_t Key = 0;    // the key word last read at a wait
 
     platform::TextFile SheetFile;  // the export's output file
+    bool DOFILE = false;           // the last path prompt was accepted (not cancelled)
 };
 
 }  // namespace kestro

@@ -11,8 +11,6 @@
 
 namespace kestro {
 
-bool DOFILE = false;
-
 namespace {
 
 constexpr std::string_view kPathPrompt = " Enter Path/File Name: ";
@@ -42,8 +40,8 @@ void ReportCannotCreate(const platform::PString& path) {
         FitMessage(" Error creating ", path, " !    <press any key> ", platform::SCREENWIDTH()));
 }
 
-}  // namespace
-
+// Edits `path` on `prompt_row` after `prompt` with the kit's line editor; `accepted` tells whether
+// the user accepted it (Enter) or cancelled (ESC, Ctrl-Break). The row is cleared afterwards.
 void PromptForPath(std::string_view prompt, platform::PString& path, std::uint8_t prompt_row,
                    std::uint8_t prompt_column, std::uint8_t max_length, std::uint8_t field_width,
                    bool& accepted) {
@@ -56,10 +54,12 @@ void PromptForPath(std::string_view prompt, platform::PString& path, std::uint8_
     platform::FASTFILL(platform::SCREENWIDTH(), '\0', prompt_row, prompt_column, kClearedAttr);
 }
 
+}  // namespace
+
 JobOutcome SaveYearToFile(RunState& state) {
     PromptForPath(kPathPrompt, state.OutputPath, static_cast<std::uint8_t>(MessageRow()), 1,
-                  kMaxPathLength, kPathFieldWidth, DOFILE);
-    if (!DOFILE) return JobOutcome::Cancelled;
+                  kMaxPathLength, kPathFieldWidth, state.DOFILE);
+    if (!state.DOFILE) return JobOutcome::Cancelled;
 
     // A link is followed: the question names the file that would be replaced.
     if (platform::EXISTFILE(state.OutputPath) &&
@@ -75,7 +75,7 @@ JobOutcome SaveYearToFile(RunState& state) {
     }
 
     WriteFileHeader(state);
-    WriteBands(state, FileBandRow, state.SheetFile);
+    WriteBands(state, SheetTarget::File);
     state.SheetFile.CLOSE();
     platform::IOCHECK();
     return JobOutcome::Done;

@@ -10,12 +10,8 @@
 
 namespace kestro {
 
-// Outcome of the last path prompt: true when the user accepted the path.
-extern bool DOFILE;
-
-void PromptForPath(std::string_view prompt, platform::PString& path, std::uint8_t prompt_row,
-                   std::uint8_t prompt_column, std::uint8_t max_length, std::uint8_t field_width,
-                   bool& accepted);
+// The path prompt on the message row, the overwrite question when the file exists, then the file
+// variant of the sheet at state.OutputPath; state.DOFILE keeps the outcome of the prompt.
 // Done (also for the empty path, standard output), Cancelled (prompt cancelled, overwrite
 // declined) or NotCreated (after the error line, whose key stays waiting).
 JobOutcome SaveYearToFile(RunState& state);

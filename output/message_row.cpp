@@ -6,12 +6,29 @@
 
 namespace kestro {
 
+int MessageRow() { return platform::SCREENHEIGHT() - 1; }
+
 namespace {
+
 constexpr std::string_view kEllipsis = "...";
 constexpr int kMessageColumn = 1;
-}  // namespace
+constexpr std::uint8_t kFailureAttr = platform::Attr(platform::kYellow, platform::kRed);
+constexpr std::uint8_t kQuestionAttr = platform::Attr(platform::kWhite, platform::kRed);
 
-int MessageRow() { return platform::SCREENHEIGHT() - 1; }
+// The bell through the console, then `text` in the failure colour.
+void ShowFailure(std::string_view text) {
+    platform::CONSOLE_WRITE("\a");
+    platform::IOCHECK();
+    platform::FASTWRITE(text, MessageRow(), kMessageColumn, kFailureAttr);
+}
+
+// Waits until a key is waiting; the key stays in the buffer for the next reader.
+void WaitForKeyPressed() {
+    while (!platform::KEYPRESSED()) {
+    }
+}
+
+}  // namespace
 
 platform::PString FitMessage(std::string_view head, std::string_view path, std::string_view tail,
                              int width) {
@@ -34,19 +51,8 @@ platform::PString FitMessage(std::string_view head, std::string_view path, std::
     return line;
 }
 
-void ShowFailure(std::string_view text) {
-    platform::CONSOLE_WRITE("\a");
-    platform::IOCHECK();
-    platform::FASTWRITE(text, MessageRow(), kMessageColumn, kFailureAttr);
-}
-
 void ShowQuestion(std::string_view text) {
     platform::FASTWRITE(text, MessageRow(), kMessageColumn, kQuestionAttr);
-}
-
-void WaitForKeyPressed() {
-    while (!platform::KEYPRESSED()) {
-    }
 }
 
 void ClearMessageRow() {

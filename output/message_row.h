@@ -10,8 +10,7 @@
 
 namespace kestro {
 
-inline constexpr std::uint8_t kFailureAttr = platform::Attr(platform::kYellow, platform::kRed);
-inline constexpr std::uint8_t kQuestionAttr = platform::Attr(platform::kWhite, platform::kRed);
+// The message row cleared.
 inline constexpr std::uint8_t kClearedAttr = platform::Attr(platform::kLightGray, platform::kBlack);
 
 int MessageRow();  // the next-to-last screen row
@@ -21,15 +20,12 @@ int MessageRow();  // the next-to-last screen row
 platform::PString FitMessage(std::string_view head, std::string_view path, std::string_view tail,
                              int width);
 
-// The bell through the console, then `text` in the failure colour.
-void ShowFailure(std::string_view text);
 // `text` in the question colour.
 void ShowQuestion(std::string_view text);
-// Waits until a key is waiting; the key stays in the buffer for the next reader.
-void WaitForKeyPressed();
 // SCREENWIDTH empty cells in kClearedAttr on the message row.
 void ClearMessageRow();
-// A failure the user must see: ShowFailure, then WaitForKeyPressed, then ClearMessageRow.
+// A failure the user must see: the bell, `text` in the failure colour, a wait until a key is
+// waiting (the key stays in the buffer for the next reader), then ClearMessageRow.
 void ReportFailure(std::string_view text);
 
 }  // namespace kestro

@@ -33,7 +33,7 @@ JobOutcome PrintYear(RunState& state) {
     title += platform::LONG2STR(state.ViewYear);
     platform::NamePrintJob(title.view());  // the name the host's print queue shows
     WritePrinterHeader(state);
-    WriteBands(state, PrintBandRow, LST());
+    WriteBands(state, SheetTarget::Printer);
     LINEFEED(12);
     BEEPPRINTER(2);
     INITPRINTER();

@@ -17,6 +17,15 @@ constexpr std::string_view kBlockGap = "    ";  // after the seven day cells of 
 constexpr std::string_view kEmptyDayCell = "   ";
 constexpr int kDayCellWidth = 3;
 
+// The banner line: the program's name, inner spacing (one width on the printer, another in the
+// file), the maker's credit of exactly 34 characters.
+constexpr std::string_view kBannerProgram = "  KESTRO1.EXE V1.00";
+constexpr std::string_view kSheetCredit = "Kestrel Softworks, Duncarrow, 1991";
+static_assert(kSheetCredit.size() == 34);
+constexpr int kPrinterBannerGap = 11;
+constexpr int kFileBannerGap = 9;
+constexpr int kYearLineIndent = 33;
+
 // Each write is checked at once; the report names the line of the caller, so it tells which
 // piece of the sheet failed.
 void Write(platform::TextFile& file, std::string_view text,
@@ -78,8 +87,7 @@ void WriteYearLine(const RunState& state, platform::TextFile& file) {
     EndLine(file);
 }
 
-}  // namespace
-
+// The one implementation behind both band row operations, writing to `destination`.
 void WriteBandRow(const RunState& state, platform::TextFile& destination, std::int16_t month,
                   std::int16_t row) {
     if (row < 0) {
@@ -89,6 +97,8 @@ void WriteBandRow(const RunState& state, platform::TextFile& destination, std::i
     }
 }
 
+}  // namespace
+
 void PrintBandRow(RunState& state, std::int16_t month, std::int16_t row) {
     WriteBandRow(state, LST(), month, row);
 }
@@ -97,7 +107,10 @@ void FileBandRow(RunState& state, std::int16_t month, std::int16_t row) {
     WriteBandRow(state, state.SheetFile, month, row);
 }
 
-void WriteBands(RunState& state, BandRowWriter band_row, platform::TextFile& destination) {
+void WriteBands(RunState& state, SheetTarget target) {
+    const bool to_printer = target == SheetTarget::Printer;
+    const auto band_row = to_printer ? PrintBandRow : FileBandRow;
+    platform::TextFile& destination = to_printer ? LST() : state.SheetFile;
     state.CurrentMonth = 1;
     while (state.CurrentMonth < 12) {
         const std::int16_t first = state.CurrentMonth;

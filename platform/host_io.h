@@ -17,13 +17,13 @@ enum class WriteEnd : unsigned char {
 };
 
 // Hands `bytes` to `write_some` (called as write_some(const char*, std::size_t), answering like
-// write(2)) until all `n` are taken: a pipe or a device may take part of them at a time, and a
+// write(2)) until all `count` are taken: a pipe or a device may take part of them at a time, and a
 // call interrupted by a signal (EINTR) is made again.
 template <typename WriteSome>
-WriteEnd WriteAllWith(WriteSome&& write_some, const char* bytes, std::size_t n) {
+WriteEnd WriteAllWith(WriteSome&& write_some, const char* bytes, std::size_t count) {
     std::size_t done = 0;
-    while (done < n) {
-        const ssize_t written = write_some(bytes + done, n - done);
+    while (done < count) {
+        const ssize_t written = write_some(bytes + done, count - done);
         if (written < 0 && errno == EINTR) continue;
         if (written < 0) return WriteEnd::Failed;
         if (written == 0) return WriteEnd::Stalled;
@@ -33,9 +33,9 @@ WriteEnd WriteAllWith(WriteSome&& write_some, const char* bytes, std::size_t n) 
 }
 
 // WriteAllWith write(2) on `fd`.
-inline WriteEnd WriteAll(int fd, const char* bytes, std::size_t n) {
+inline WriteEnd WriteAll(int fd, const char* bytes, std::size_t count) {
     return WriteAllWith(
-        [fd](const char* from, std::size_t count) { return ::write(fd, from, count); }, bytes, n);
+        [fd](const char* from, std::size_t size) { return ::write(fd, from, size); }, bytes, count);
 }
 
 }  // namespace platform

@@ -132,26 +132,26 @@ void FASTCENTER(std::string_view text, int row, std::uint8_t attr) {
     FASTWRITE(text, kit.window_y1 + row - 1, col, attr);
 }
 
-void FRAMEWINDOW(int l, int t, int r, int b, std::uint8_t fattr, std::uint8_t hattr,
+void FRAMEWINDOW(int left, int top, int right, int bottom, std::uint8_t fattr, std::uint8_t hattr,
                  std::string_view header) {
     // FRAMECHARS in code page 437: top-left, horizontal, top-right, vertical, bottom-left, bottom-right.
     constexpr char kTopLeft = '\xD5', kHorizontal = '\xCD', kTopRight = '\xB8', kVertical = '\xB3',
                    kBottomLeft = '\xD4', kBottomRight = '\xBE';
-    const int inner = r - l - 1;
-    FASTWRITE(std::string_view(&kTopLeft, 1), t, l, fattr);
-    FASTFILL(inner, kHorizontal, t, l + 1, fattr);
-    FASTWRITE(std::string_view(&kTopRight, 1), t, r, fattr);
+    const int inner = right - left - 1;
+    FASTWRITE(std::string_view(&kTopLeft, 1), top, left, fattr);
+    FASTFILL(inner, kHorizontal, top, left + 1, fattr);
+    FASTWRITE(std::string_view(&kTopRight, 1), top, right, fattr);
     if (!header.empty() && inner > 0) {
         const std::string_view cut = header.substr(0, static_cast<std::size_t>(inner));
-        FASTWRITE(cut, t, l + 1 + (inner - static_cast<int>(cut.size())) / 2, hattr);
+        FASTWRITE(cut, top, left + 1 + (inner - static_cast<int>(cut.size())) / 2, hattr);
     }
-    for (int row = t + 1; row <= b - 1; ++row) {
-        FASTWRITE(std::string_view(&kVertical, 1), row, l, fattr);
-        FASTWRITE(std::string_view(&kVertical, 1), row, r, fattr);
+    for (int row = top + 1; row <= bottom - 1; ++row) {
+        FASTWRITE(std::string_view(&kVertical, 1), row, left, fattr);
+        FASTWRITE(std::string_view(&kVertical, 1), row, right, fattr);
     }
-    FASTWRITE(std::string_view(&kBottomLeft, 1), b, l, fattr);
-    FASTFILL(inner, kHorizontal, b, l + 1, fattr);
-    FASTWRITE(std::string_view(&kBottomRight, 1), b, r, fattr);
+    FASTWRITE(std::string_view(&kBottomLeft, 1), bottom, left, fattr);
+    FASTFILL(inner, kHorizontal, bottom, left + 1, fattr);
+    FASTWRITE(std::string_view(&kBottomRight, 1), bottom, right, fattr);
 }
 
 void TEXTCOLOR(std::uint8_t color) {

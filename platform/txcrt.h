@@ -43,11 +43,12 @@ void FASTFILL(int count, char ch, int row, int col, std::uint8_t attr);
 // Writes `text` on window row `row` (1 = the window's top row), starting at screen column
 // ((L + R - 1) div 2) - (n div 2) + 1 of the window's columns L..R, n the text's length.
 void FASTCENTER(std::string_view text, int row, std::uint8_t attr);
-// Draws a frame with the kit's FRAMECHARS (╒ ═ ╕ │ ╘ ╛): top-left corner, top line, top-right
-// corner; then `header` (cut to r - l - 1 characters) centred on the top row in `hattr`; then the
-// sides on rows t+1..b-1; then the bottom corners and line. Writes nothing inside the box and
-// changes neither window, cursor nor TEXTATTR.
-void FRAMEWINDOW(int l, int t, int r, int b, std::uint8_t fattr, std::uint8_t hattr,
+// Draws a frame on screen columns left..right, rows top..bottom with the kit's FRAMECHARS
+// (╒ ═ ╕ │ ╘ ╛): top-left corner, top line, top-right corner; then `header` (cut to
+// right - left - 1 characters) centred on the top row in `hattr`; then the sides on rows
+// top+1..bottom-1; then the bottom corners and line, all in `fattr`. Writes nothing inside the
+// box and changes neither window, cursor nor TEXTATTR.
+void FRAMEWINDOW(int left, int top, int right, int bottom, std::uint8_t fattr, std::uint8_t hattr,
                  std::string_view header);
 
 // --- Attributes ---------------------------------------------------------------------------------

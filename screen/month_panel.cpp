@@ -47,37 +47,20 @@ void ConsoleLineEnd() {
     platform::IOCHECK();
 }
 
-}  // namespace
-
-void DrawMonthPanel(RunState& state, int m, int k, int t) {
-    const int left = kSlotStride * k + 1;
-    const int right = left + kPanelWidth - 1;
-    platform::WINDOW(left, t, right, t + kWindowRows - 1);
-    ConsoleLineEnd();  // window row 1 is left for the frame's top line
-    platform::FASTCENTER(kWeekdayHeader, kHeaderRow, kHeaderAttr);
-    ConsoleLineEnd();
-    DrawMonthBody(state);
-
-    const std::string_view name = platform::MONTHSTRING(m);
-    const platform::PString title = platform::CENTER(name, static_cast<int>(name.size()) + 2);
-    platform::FRAMEWINDOW(left, t, right, t + kFrameRows - 1, kFrameAttr, kTitleAttr, title);
-}
-
-void DrawMonthBody(RunState& state) {
-    const std::int16_t last_thursday_row = LastThursdayRow(state);
-    const std::int16_t first_monday_row = FirstMondayRow(state);
+// The six week rows of CurrentMonth through the console output, and the leap-year label.
+void DrawMonthBody(const RunState& state) {
+    const MarkerRows markers = MarkerRowsOfCurrentMonth(state);
     const auto& month = state.YearGrid[state.CurrentMonth];
 
-    for (int i = 0; i <= 5; ++i) {
+    for (int week_row = 0; week_row <= 5; ++week_row) {
         ConsoleText(" ");  // under the frame's left side
-        for (int j = 1; j <= 7; ++j) {
-            const int d = month[7 * i + j];
-            if (d == 0) {
+        for (int column = 1; column <= 7; ++column) {
+            const int day = month[7 * week_row + column];
+            if (day == 0) {
                 ConsoleText("   ");  // in whatever colour the last day left
             } else {
-                platform::TEXTCOLOR(
-                    DayCellColor(state, i, j, d, last_thursday_row, first_monday_row));
-                ConsoleNumber(d, 3);
+                platform::TEXTCOLOR(DayCellColor(state, markers, week_row, column, day));
+                ConsoleNumber(day, 3);
             }
         }
         ConsoleLineEnd();
@@ -88,6 +71,24 @@ void DrawMonthBody(RunState& state) {
     }
     ConsoleLineEnd();
     ConsoleLineEnd();
+}
+
+}  // namespace
+
+void DrawMonthPanel(RunState& state, int month, int slot, int top_row) {
+    state.CurrentMonth = static_cast<std::int16_t>(month);  // the body and the colours read it here
+    const int left = kSlotStride * slot + 1;
+    const int right = left + kPanelWidth - 1;
+    platform::WINDOW(left, top_row, right, top_row + kWindowRows - 1);
+    ConsoleLineEnd();  // window row 1 is left for the frame's top line
+    platform::FASTCENTER(kWeekdayHeader, kHeaderRow, kHeaderAttr);
+    ConsoleLineEnd();
+    DrawMonthBody(state);
+
+    const std::string_view name = platform::MONTHSTRING(month);
+    const platform::PString title = platform::CENTER(name, static_cast<int>(name.size()) + 2);
+    platform::FRAMEWINDOW(left, top_row, right, top_row + kFrameRows - 1, kFrameAttr, kTitleAttr,
+                          title);
 }
 
 }  // namespace kestro

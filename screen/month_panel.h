@@ -5,9 +5,9 @@
 
 namespace kestro {
 
-// Draws month m (= state.CurrentMonth) in column slot k (0..2) with its top row at t.
-void DrawMonthPanel(RunState& state, int m, int k, int t);
-// The six week rows of CurrentMonth through the console output, and the leap-year label.
-void DrawMonthBody(RunState& state);
+// Draws `month` (1..12) in column slot `slot` (0..2) with its top row at `top_row`. The month
+// becomes state.CurrentMonth, which the body and the day colours read. Leaves the panel's window
+// current and TEXTATTR at the colour of the last day written.
+void DrawMonthPanel(RunState& state, int month, int slot, int top_row);
 
 }  // namespace kestro

@@ -34,9 +34,8 @@ constexpr int kTallSecondHalfLowerRow = 33;
 
 // Three panels side by side from `first_month`, the band's top row at `top`.
 void DrawBand(RunState& state, int first_month, int top) {
-    for (int m = first_month; m < first_month + 3; ++m) {
-        state.CurrentMonth = static_cast<std::int16_t>(m);
-        DrawMonthPanel(state, m, m - first_month, top);
+    for (int slot = 0; slot < 3; ++slot) {
+        DrawMonthPanel(state, first_month + slot, slot, top);
     }
 }
 

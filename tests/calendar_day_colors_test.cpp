@@ -31,12 +31,10 @@ std::unique_ptr<kestro::RunState> YearOnView(int y, Today today) {
 // The colour the panel gives day d of month m, found through the grid as the month body does.
 int ColorOfDay(kestro::RunState& state, int m, int d) {
     state.CurrentMonth = static_cast<std::int16_t>(m);
-    const auto last_thursday = kestro::LastThursdayRow(state);
-    const auto first_monday = kestro::FirstMondayRow(state);
+    const kestro::MarkerRows markers = kestro::MarkerRowsOfCurrentMonth(state);
     for (int c = 1; c <= 42; ++c) {
         if (state.YearGrid[m][c] == d) {
-            return kestro::DayCellColor(state, (c - 1) / 7, (c - 1) % 7 + 1, d, last_thursday,
-                                        first_monday);
+            return kestro::DayCellColor(state, markers, (c - 1) / 7, (c - 1) % 7 + 1, d);
         }
     }
     ADD_FAILURE() << "day " << d << " of month " << m << " not in the grid";

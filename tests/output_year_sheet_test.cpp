@@ -40,7 +40,7 @@ protected:
         const std::size_t before = vm.stdout_bytes().size();
         OpenSheetOnStdout();
         kestro::WriteFileHeader(state);
-        kestro::WriteBands(state, kestro::FileBandRow, state.SheetFile);
+        kestro::WriteBands(state, kestro::SheetTarget::File);
         state.SheetFile.CLOSE();
         platform::IOCHECK();
         return vm.stdout_bytes().substr(before);
@@ -151,7 +151,7 @@ TEST_F(YearSheet, PrinterVariantFramesTheSameBandsInEscPSequences) {
         ViewYear(year);
         const std::size_t before = vm.printer_bytes().size();
         kestro::WritePrinterHeader(state);
-        kestro::WriteBands(state, kestro::PrintBandRow, kestro::LST());
+        kestro::WriteBands(state, kestro::SheetTarget::Printer);
         kestro::LINEFEED(12);
         kestro::BEEPPRINTER(2);
         kestro::INITPRINTER();

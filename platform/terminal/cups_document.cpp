@@ -1,10 +1,10 @@
 #include "platform/terminal/cups_document.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 #include "platform/terminal/escp_text.h"
+#include "platform/txstring.h"
 
 namespace platform::terminal {
 
@@ -14,12 +14,8 @@ constexpr std::string_view kRawQueue = "Local Raw Printer";
 constexpr std::string_view kEpsonDotMatrixSeries[] = {"LX-", "FX-", "LQ-", "DFX-", "DLQ-",
                                                       "MX-", "RX-", "SQ-", "EX-",  "PLQ-"};
 
-char Upper(char ch) { return static_cast<char>(std::toupper(static_cast<unsigned char>(ch))); }
-
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char a, char b) { return Upper(a) == Upper(b); });
+    return text.size() >= prefix.size() && SameIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
 // "ESC/P" anywhere but in "ESC/P-R": ESC/P-R printers take raster only.

@@ -19,11 +19,7 @@ host_reader() {
     HOST_READER=$!
     HOST_READERS+=("$HOST_READER")
     # A FIFO without a reader is a printer that is not there: wait until the reader has it open.
-    local tries=100
-    while [ "$tries" -gt 0 ] && ! host_has_open "$HOST_READER" "$1"; do
-        sleep 0.02
-        tries=$(( tries - 1 ))
-    done
+    e2e_poll 2 host_has_open "$HOST_READER" "$1"
 }
 
 # host_has_open PID PATH: true when process PID has PATH open.
@@ -37,30 +33,29 @@ host_has_open() {
 
 # host_wait_bytes FILE COUNT [SECONDS]: waits until FILE holds COUNT bytes.
 host_wait_bytes() {
-    local file=$1 count=$2 limit=${3:-10} tries
-    tries=$(( limit * 20 ))
-    while [ "$tries" -gt 0 ]; do
-        [ "$(stat -c %s "$file" 2>/dev/null || echo 0)" = "$count" ] && return 0
-        sleep 0.05
-        tries=$(( tries - 1 ))
-    done
-    e2e_fail "$(basename "$file") holds $(stat -c %s "$file" 2>/dev/null || echo no) bytes, not $count"
+    local file=$1 count=$2 limit=${3:-10}
+    e2e_poll "$limit" host_holds_bytes "$file" "$count" ||
+        e2e_fail "$(basename "$file") holds $(stat -c %s "$file" 2>/dev/null || echo no) bytes, not $count"
 }
+
+# host_holds_bytes FILE COUNT: true when FILE holds COUNT bytes.
+host_holds_bytes() { [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" = "$2" ]; }
 
 # host_wait_polling: waits (up to 5 s) until the program sleeps in poll, the waits of the
 # terminal machine, so a test acts while the program is held up, not before.
 host_wait_polling() {
-    local limit=5 tries pid
-    tries=$(( limit * 20 ))
+    local pid
     pid=$(e2e_program_pid)
-    while [ "$tries" -gt 0 ]; do
-        case "$(cat "/proc/$pid/wchan" 2>/dev/null)" in
-            do_sys_poll | *poll*) return 0 ;;
-        esac
-        sleep 0.05
-        tries=$(( tries - 1 ))
-    done
-    e2e_fail "the program does not wait in poll; it sleeps in $(cat "/proc/$pid/wchan" 2>/dev/null)"
+    e2e_poll 5 host_sleeps_in_poll "$pid" ||
+        e2e_fail "the program does not wait in poll; it sleeps in $(cat "/proc/$pid/wchan" 2>/dev/null)"
+}
+
+# host_sleeps_in_poll PID: true when process PID sleeps in poll.
+host_sleeps_in_poll() {
+    case "$(cat "/proc/$1/wchan" 2>/dev/null)" in
+        do_sys_poll | *poll*) return 0 ;;
+        *) return 1 ;;
+    esac
 }
 
 # host_job_wrapper: a wrapper (as host_wrapper) that runs the program as the foreground job of

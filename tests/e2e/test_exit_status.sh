@@ -9,9 +9,7 @@ e2e_init "${1:-}" exit_status
 
 # ended WHAT STATUS: the program ended with STATUS, the closing screen shown, the modes restored.
 ended() {
-    local code
-    code=$(e2e_wait_exit 10)
-    [ "$code" = "$2" ] || e2e_fail "$1: exit status $code, not $2"
+    e2e_expect_exit "$2" "$1" 10
     e2e_wait_text "Thanks for using KESTRO1.EXE calendar utility."
     e2e_modes_restored || e2e_fail "$1: the terminal's modes differ from those found (stty -g)"
 }

@@ -25,8 +25,7 @@ program=$E2E_BIN
 E2E_BIN=$wrapper
 e2e_start -r 50 -- --help
 E2E_BIN=$program
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "--help on a terminal: exit status $code"
+e2e_expect_exit 0 "--help on a terminal"
 [ "$(e2e_text | sed -n 1p | sed 's/ *$//')" = "a line before" ] || e2e_fail "--help cleared the screen"
 [ "$(e2e_text | sed -n 2p | sed 's/ *$//')" = "Usage: kestro1 [S | P | F]" ] || e2e_fail "no usage under the line"
 e2e_modes_restored || e2e_fail "--help changed the terminal's modes"
@@ -35,8 +34,7 @@ e2e_modes_restored || e2e_fail "--help changed the terminal's modes"
 for argument in -H --helpme; do
     e2e_tmux kill-server
     e2e_start -- "$argument"
-    code=$(e2e_wait_exit)
-    [ "$code" = 0 ] || e2e_fail "$argument: exit status $code, not 0"
+    e2e_expect_exit 0 "$argument"
     e2e_text | grep -q '[^ ]' && e2e_fail "$argument did not leave the cleared screen"
 done
 e2e_pass

@@ -62,9 +62,7 @@ for signal in TSTP STOP; do
     E2E_BIN=$HOST_BIN
     pid=$(e2e_program_pid)
     kill -s "$signal" "$pid"
-    tries=100
-    while [ "$tries" -gt 0 ] && [ ! -e "$E2E_DIR/.stopped" ]; do sleep 0.05; tries=$(( tries - 1 )); done
-    [ -e "$E2E_DIR/.stopped" ] || e2e_fail "SIG$signal did not stop the program"
+    e2e_poll 5 test -e "$E2E_DIR/.stopped" || e2e_fail "SIG$signal did not stop the program"
     if [ "$signal" = TSTP ]; then
         # The program handed the terminal back before it stopped.
         cmp -s "$E2E_DIR/.stty_before" "$E2E_DIR/.stty_stopped" ||

@@ -71,9 +71,9 @@ int DAYOFWEEK(Date day) {
 
 ClockReading ReadClock() { return CurrentMachine().now(); }
 
-Date DayNumberOf(const ClockReading& at) { return detail::day_number(at.year, at.month, at.day); }
+Date TODAY(const ClockReading& at) { return detail::day_number(at.year, at.month, at.day); }
 
-PString DateString(const ClockReading& at, std::string_view picture) {
+PString TODAYSTRING(const ClockReading& at, std::string_view picture) {
     PString text(picture);
     fill_number(text, 'm', at.month);
     fill_number(text, 'd', at.day);
@@ -81,7 +81,7 @@ PString DateString(const ClockReading& at, std::string_view picture) {
     return text;
 }
 
-PString TimeString(const ClockReading& at, std::string_view picture) {
+PString CURRENTTIMESTRING(const ClockReading& at, std::string_view picture) {
     PString text(picture);
     int hour = at.hour;
     if (has_letter(picture, 't')) {

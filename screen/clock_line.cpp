@@ -26,11 +26,11 @@ static_assert(kLongestClockLine + 1 < kTitleColumn);
 void RefreshClockLine() {
     const platform::ClockReading now = platform::ReadClock();  // one reading for the whole line
     platform::PString line = " ";
-    line += platform::DAYSTRING(platform::DAYOFWEEK(platform::DayNumberOf(now)));
+    line += platform::DAYSTRING(platform::DAYOFWEEK(platform::TODAY(now)));
     line += " ";
-    line += platform::DateString(now, "mm-dd-yy");
+    line += platform::TODAYSTRING(now, "mm-dd-yy");
     line += " ";
-    line += platform::CENTER(platform::TimeString(now, "hh:mm:ss te"), 13);
+    line += platform::CENTER(platform::CURRENTTIMESTRING(now, "hh:mm:ss te"), 13);
     while (line.length() < kLongestClockLine) line += ' ';
     platform::FASTWRITE(line, 1, 1, kClockAttr);
 }

@@ -24,11 +24,11 @@ protected:
 std::string ClockLine() {
     const ClockReading now = ReadClock();
     PString line(" ");
-    line += DAYSTRING(DAYOFWEEK(DayNumberOf(now)));
+    line += DAYSTRING(DAYOFWEEK(TODAY(now)));
     line += " ";
-    line += DateString(now, "mm-dd-yy");
+    line += TODAYSTRING(now, "mm-dd-yy");
     line += " ";
-    line += CENTER(TimeString(now, "hh:mm:ss te"), 13);
+    line += CENTER(CURRENTTIMESTRING(now, "hh:mm:ss te"), 13);
     return std::string(line.view());
 }
 
@@ -51,10 +51,10 @@ TEST_F(KitDates, TwelveHourClockAndDroppedHundredths) {
                           Case{12, 59, 59, 0, "12:59:59 pm"}, Case{13, 0, 0, 0, "01:00:00 pm"},
                           Case{23, 59, 59, 99, "11:59:59 pm"}}) {
         at({1991, 6, 1, c.hour, c.minute, c.second, c.hundredths});
-        EXPECT_EQ(TimeString(ReadClock(), "hh:mm:ss te"), c.shown) << c.hour;
+        EXPECT_EQ(CURRENTTIMESTRING(ReadClock(), "hh:mm:ss te"), c.shown) << c.hour;
     }
     at({1991, 6, 1, 13, 4, 5, 0});
-    EXPECT_EQ(TimeString(ReadClock(), "hh:mm:ss"), "13:04:05");  // no "t": the 24-hour clock
+    EXPECT_EQ(CURRENTTIMESTRING(ReadClock(), "hh:mm:ss"), "13:04:05");  // no "t": the 24-hour clock
 }
 
 TEST_F(KitDates, PictureRuleFillsRunsFromTheRight) {
@@ -73,16 +73,16 @@ TEST_F(KitDates, PictureRuleFillsRunsFromTheRight) {
     };
     for (const Case& c : cases) {
         at(c.now);
-        EXPECT_EQ(DateString(ReadClock(), c.picture), c.shown) << c.picture;
+        EXPECT_EQ(TODAYSTRING(ReadClock(), c.picture), c.shown) << c.picture;
     }
 }
 
 TEST_F(KitDates, EachReadingTakesTheClockAfresh) {
     at({1999, 12, 31, 23, 59, 59, 0});
-    EXPECT_EQ(DateString(ReadClock(), "yy"), "99");
+    EXPECT_EQ(TODAYSTRING(ReadClock(), "yy"), "99");
     at({2000, 1, 1, 0, 0, 0, 0});
-    EXPECT_EQ(DateString(ReadClock(), "yy"), "00");
-    EXPECT_EQ(TimeString(ReadClock(), "hh te"), "12 am");
+    EXPECT_EQ(TODAYSTRING(ReadClock(), "yy"), "00");
+    EXPECT_EQ(CURRENTTIMESTRING(ReadClock(), "hh te"), "12 am");
 }
 
 TEST_F(KitDates, DayNumbersAndWeekdaysAgreeWithChronoFrom1901To2099) {
@@ -91,7 +91,7 @@ TEST_F(KitDates, DayNumbersAndWeekdaysAgreeWithChronoFrom1901To2099) {
          day <= sys_days(year{2099} / December / 31); day += days{1}) {
         const year_month_day ymd(day);
         at({int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day()))});
-        const Date number = DayNumberOf(ReadClock());
+        const Date number = TODAY(ReadClock());
         ASSERT_EQ(number, (day - origin).count())
             << int(ymd.year()) << "-" << unsigned(ymd.month());
         ASSERT_EQ(DAYOFWEEK(number), int(weekday(day).c_encoding())) << number;

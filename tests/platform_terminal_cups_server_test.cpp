@@ -1,6 +1,7 @@
 // LPT1 as a CUPS destination against a real CUPS server of the test's own (tests/cups): each
-// queue's state as its status byte, the job as it reaches the device, a refused job and a server
-// that goes away as the printer's write fault and general failure, a wait that is told to stop.
+// queue's state as its status byte, the job as it reaches the device (the stream, or the page as
+// text), a refused job and a server that goes away as the printer's write fault and general
+// failure, a wait that is told to stop.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -122,6 +123,18 @@ TEST_F(CupsServer, RawAndEscpQueuesGetTheExactStream) {
         EXPECT_EQ(CapturedWhenComplete(queue, before + stream.size()).substr(before), stream)
             << queue;
     }
+}
+
+// A printer that is not ESC/P gets the page as text: on a queue whose device takes text as it is,
+// the 54 lines of the sheet arrive, the two empty ones that close it too.
+TEST_F(CupsServer, ATextQueueGetsTheFiftyFourLinesOfTheSheet) {
+    std::string text;
+    for (const std::string& line : sheet_oracle::PrintedPageLines(1991)) text += line + "\n";
+    CountedWait wait;
+    CupsPrinter printer(wait);
+    ASSERT_TRUE(printer.look_up("laser"));
+    EXPECT_EQ(printer.submit("KESTRO1 1991", sheet_oracle::PrinterStream(1991)), 0);
+    EXPECT_EQ(CapturedWhenComplete("laser", text.size()), text);
 }
 
 // The user's lpoptions: its instances and its default, below $PRINTER.

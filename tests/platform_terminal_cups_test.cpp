@@ -77,19 +77,18 @@ TEST(CupsDocument, RawQueuesAndEscpPrintersTakeTheStreamAsItIs) {
     EXPECT_EQ(raw.cpi, nullptr);
 }
 
-// The text of a laser queue: the 54 printed lines and nothing else, at a pitch that fits.
+// The text of a laser queue: the 54 lines of the sheet, its two empty closing lines too, and
+// nothing else, at a pitch that fits.
 TEST(CupsDocument, OtherPrintersGetThePrintedPageAsText) {
     const auto lines = sheet_oracle::PrintedPageLines(1991);
     ASSERT_EQ(lines.size(), 54u);
+    ASSERT_EQ(lines[53], "");
     std::string expected;
-    std::size_t last_printed = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (!lines[i].empty()) last_printed = i;
-    for (std::size_t i = 0; i <= last_printed; ++i) expected += lines[i] + "\n";
+    for (const std::string& line : lines) expected += line + "\n";
 
     const auto text = DocumentFor("Printer - IPP Everywhere", sheet_oracle::PrinterStream(1991));
     EXPECT_STREQ(text.format, "text/plain");
-    EXPECT_EQ(text.data, expected) << "the closing line feeds only advance the paper";
+    EXPECT_EQ(text.data, expected) << "54 lines; the closing line feeds only advance the paper";
     EXPECT_STREQ(text.cpi, "12") << "the widest line is not condensed";
     EXPECT_STREQ(text.lpi, "6");
 }
@@ -115,6 +114,11 @@ TEST(EscpText, ControlsAndParametersNeverReachTheText) {
          "C\x42page\r\n"s,
          "page\n", false},
         {"one\r\n\n\ntwo\r\n\n\n\n\f"s, "one\n\n\ntwo\n", false},
+        // Empty lines ended by CR LF after the last print are lines of the page; from the first
+        // bare feed on, the paper only moves to the next form.
+        {"one\r\n\r\n\r\n\n\n\a\x1b@"s, "one\n\n\n", false},
+        {"one\r\n\r\n\f\r\n"s, "one\n\n", false},
+        {"one\n\r\n"s, "one\n\n", false},
         {"abc\rX\r\n"s, "Xbc\n", false},                   // printed over after CR
         {"\x82t\xe9\r\n"s, "\xc3\xa9t\xce\x98\n", false},  // code page 437: é, Θ
         {"no line end"s, "no line end\n", false},

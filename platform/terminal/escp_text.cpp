@@ -29,25 +29,35 @@ EscpPage RenderEscpAsText(std::string_view stream) {
     std::size_t column = 0;  // where the next character prints (CR sets it back)
     bool condensed = false;
     bool line_condensed = false;
-    std::string pending_breaks;  // line ends not yet known to come before more print
+    bool returned = false;  // a CR came since the last line end: CR LF is a line end of the text
+    // Line ends since the last printed line, not yet known to come before more print; of them,
+    // those before the first bare paper feed (LF without CR, FF) are lines of the text.
+    std::size_t pending_breaks = 0;
+    std::size_t text_breaks = 0;
+    bool fed = false;
     std::size_t widest = 0;
 
-    const auto end_line = [&] {
-        std::string utf8;
-        for (const char ch : line) AppendCp437Utf8(utf8, static_cast<std::uint8_t>(ch));
+    const auto end_line = [&](char ch) {
         if (!line.empty()) {
-            page.text += pending_breaks;
-            pending_breaks.clear();
-            page.text += utf8;
+            page.text.append(pending_breaks, '\n');
+            for (const char printed : line)
+                AppendCp437Utf8(page.text, static_cast<std::uint8_t>(printed));
             if (line.size() > widest) {
                 widest = line.size();
                 page.widest_condensed = line_condensed;
             }
+            pending_breaks = 0;
+            text_breaks = 0;
+            fed = false;
+        } else if (ch == '\f' || !returned) {
+            fed = true;
         }
-        pending_breaks += '\n';
+        ++pending_breaks;
+        if (!fed) ++text_breaks;
         line.clear();
         column = 0;
         line_condensed = false;
+        returned = false;
     };
 
     for (std::size_t i = 0; i < stream.size(); ++i) {
@@ -61,8 +71,10 @@ EscpPage RenderEscpAsText(std::string_view stream) {
         const auto byte = static_cast<std::uint8_t>(ch);
         if (ch == kShiftIn) condensed = true;
         else if (ch == kDeviceControl2) condensed = false;
-        else if (ch == '\r') column = 0;
-        else if (ch == '\n' || ch == '\f') end_line();
+        else if (ch == '\r') {
+            column = 0;
+            returned = true;
+        } else if (ch == '\n' || ch == '\f') end_line(ch);
         else if (byte >= 0x20 && byte != 0x7f) {
             if (column < line.size()) line[column] = ch;  // printed over: the later character shows
             else line += ch;
@@ -70,8 +82,8 @@ EscpPage RenderEscpAsText(std::string_view stream) {
             line_condensed = line_condensed || condensed;
         }
     }
-    if (!line.empty()) end_line();
-    if (!page.text.empty()) page.text += '\n';
+    if (!line.empty()) end_line('\n');
+    if (!page.text.empty()) page.text.append(text_breaks, '\n');
     return page;
 }
 

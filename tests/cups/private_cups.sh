@@ -17,6 +17,7 @@
 # Queues:
 #   raw         a raw queue: the job's bytes go to capture/raw.prn unchanged
 #   epson       a queue whose make and model is an Epson ESC/P dot-matrix printer (capture/epson.prn)
+#   laser       a laser printer, not ESC/P, whose device takes text as it is (capture/laser.prn)
 #   eve         the IPP Everywhere printer, driverless (documents in eve/)
 #   paper needed jam door offline connecting failing lowtoner
 #               queues whose device reports media-empty-error, media-needed, media-jam-error,
@@ -149,6 +150,7 @@ queue() {  # queue NAME lpadmin-options...
 }
 queue raw -v kestro1test:/none
 queue epson -v kestro1test:/none -P "$HERE/epson_escp.ppd"
+queue laser -v kestro1test:/none -P "$HERE/text_laser.ppd"
 queue eve -v "ipp://localhost:$port/ipp/print" -m everywhere
 queue stopped -v kestro1test:/none
 queue rejecting -v kestro1test:/none

@@ -1,7 +1,7 @@
 // LPT1 as a CUPS destination against a real CUPS server of the test's own (tests/cups): each
 // queue's state as its status byte, the job as it reaches the device (the stream, or the page as
 // text), a refused job and a server that goes away as the printer's write fault and general
-// failure, a wait that is told to stop.
+// failure, a document the server never answers for, a wait that is told to stop.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -135,6 +135,31 @@ TEST_F(CupsServer, ATextQueueGetsTheFiftyFourLinesOfTheSheet) {
     ASSERT_TRUE(printer.look_up("laser"));
     EXPECT_EQ(printer.submit("KESTRO1 1991", sheet_oracle::PrinterStream(1991)), 0);
     EXPECT_EQ(CapturedWhenComplete("laser", text.size()), text);
+}
+
+// A server that accepts the job and never answers the request carrying its document: the print
+// fails (162), whether the wait is given up at its limit or stopped because the program ends,
+// and the job is cancelled, so nothing stays queued (job-incoming, 0 bytes).
+TEST_F(CupsServer, ADocumentNeverAnsweredFailsAndItsJobIsCancelled) {
+    const struct {
+        const char* what;
+        bool keep_waiting;
+        long limit_ms;
+    } cases[] = {
+        {"given up at the limit", true, 1000},
+        {"stopped: the program ends", false, CupsPrinter::kRequestLimitMs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::setenv("CUPS_SERVER", server_->stalling_socket().c_str(), 1);
+        CountedWait wait;
+        CupsPrinter printer(wait, c.limit_ms);
+        ASSERT_TRUE(printer.look_up("raw"));
+        wait.answer = c.keep_waiting;
+        EXPECT_EQ(printer.submit("KESTRO1 1991", sheet_oracle::PrinterStream(1991)), 162);
+        EXPECT_GT(wait.asked, 0);
+        EXPECT_EQ(server_->unfinished_jobs("raw"), 0) << "the job stays queued";
+    }
 }
 
 // The user's lpoptions: its instances and its default, below $PRINTER.

@@ -32,7 +32,9 @@ bool ResolveAll(void* handle, CupsLibrary& cups) {
            Resolve(handle, "cupsCreateJob", cups.cupsCreateJob) &&
            Resolve(handle, "cupsStartDocument", cups.cupsStartDocument) &&
            Resolve(handle, "cupsWriteRequestData", cups.cupsWriteRequestData) &&
-           Resolve(handle, "cupsFinishDocument", cups.cupsFinishDocument) &&
+           Resolve(handle, "cupsGetResponse", cups.cupsGetResponse) &&
+           Resolve(handle, "ippGetStatusCode", cups.ippGetStatusCode) &&
+           Resolve(handle, "ippDelete", cups.ippDelete) &&
            Resolve(handle, "cupsCancelJob2", cups.cupsCancelJob2) &&
            Resolve(handle, "cupsLastError", cups.cupsLastError) &&
            Resolve(handle, "cupsSetPasswordCB2", cups.cupsSetPasswordCB2);

@@ -25,7 +25,9 @@ struct CupsLibrary {
     decltype(&::cupsCreateJob) cupsCreateJob;
     decltype(&::cupsStartDocument) cupsStartDocument;
     decltype(&::cupsWriteRequestData) cupsWriteRequestData;
-    decltype(&::cupsFinishDocument) cupsFinishDocument;
+    decltype(&::cupsGetResponse) cupsGetResponse;
+    decltype(&::ippGetStatusCode) ippGetStatusCode;
+    decltype(&::ippDelete) ippDelete;
     decltype(&::cupsCancelJob2) cupsCancelJob2;
     decltype(&::cupsLastError) cupsLastError;
     decltype(&::cupsSetPasswordCB2) cupsSetPasswordCB2;

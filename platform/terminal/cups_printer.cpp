@@ -2,7 +2,6 @@
 
 #include <ctime>
 
-#include "platform/terminal/cups_document.h"
 #include "platform/terminal/ipp_printer_state.h"
 
 namespace platform::terminal {
@@ -14,9 +13,9 @@ constexpr int kWriteFault = 160;
 constexpr int kGeneralFailure = 162;
 
 constexpr double kWaitSliceSeconds = 0.1;
-constexpr long kRequestLimitMs = 15000;
-constexpr long kCancelLimitMs = 2000;
+constexpr long kCancelLimitMs = 1000;
 constexpr int kConnectLimitMs = 1500;
+constexpr int kCancelConnectLimitMs = 500;
 
 long MonotonicMs() {
     timespec now{};
@@ -28,6 +27,16 @@ long MonotonicMs() {
 // refuses the job.
 extern "C" const char* NoPassword(const char*, http_t*, const char*, const char*, void*) {
     return nullptr;
+}
+
+// Refused by the server: 160, the printer's write fault. The library's own failures (no
+// connection, a broken or timed-out exchange) and a success where an answer was due: 162.
+int FailureOf(ipp_status_t error) {
+    const bool no_answer = error == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ||
+                           error == IPP_STATUS_ERROR_INTERNAL ||
+                           error == IPP_STATUS_ERROR_TIMEOUT ||
+                           error < IPP_STATUS_ERROR_BAD_REQUEST;
+    return no_answer ? kGeneralFailure : kWriteFault;
 }
 
 }  // namespace
@@ -57,7 +66,7 @@ void CupsPrinter::disconnect() {
     http_ = nullptr;
 }
 
-bool CupsPrinter::connect() {
+bool CupsPrinter::connect(int limit_ms) {
     if (!loaded_) {
         loaded_ = LoadCupsLibrary(cups_);
         if (!loaded_) return false;
@@ -65,7 +74,7 @@ bool CupsPrinter::connect() {
     }
     cups_.cupsSetServer(nullptr);  // the server as the environment and client.conf name it now
     http_ = cups_.httpConnect2(cups_.cupsServer(), cups_.ippPort(), nullptr, AF_UNSPEC,
-                               cups_.cupsEncryption(), 1, kConnectLimitMs, nullptr);
+                               cups_.cupsEncryption(), 1, limit_ms, nullptr);
     if (http_ == nullptr) return false;
     cups_.httpSetTimeout(http_, kWaitSliceSeconds, on_wait_slice, this);
     return true;
@@ -81,13 +90,13 @@ void CupsPrinter::forget_destination() {
 // look for network printers on connections of its own, whose waits are not ours.)
 bool CupsPrinter::look_up(std::string_view name) {
     forget_destination();
-    if (!connect()) return false;
+    if (!connect(kConnectLimitMs)) return false;
     const std::string full(name);
     const std::size_t slash = full.find('/');
     const std::string queue = full.substr(0, slash);
     const std::string instance = slash == std::string::npos ? std::string()
                                                             : full.substr(slash + 1);
-    start_deadline(kRequestLimitMs, true);
+    start_deadline(request_limit_ms_, true);
     cups_dest_t* all = nullptr;
     const int count = cups_.cupsGetDests2(http_, &all);
     cups_dest_t* found = cups_.cupsGetDest(queue.empty() ? nullptr : queue.c_str(),
@@ -109,19 +118,8 @@ std::uint8_t CupsPrinter::status() const {
                                  option("printer-state-reasons")});
 }
 
-// Refused by the server: 160, the printer's write fault. The library's own failures (no
-// connection, a broken or timed-out exchange): 162.
-int CupsPrinter::failure_of_last_call() const {
-    const ipp_status_t error = cups_.cupsLastError();
-    const bool no_answer = error == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ||
-                           error == IPP_STATUS_ERROR_INTERNAL ||
-                           error == IPP_STATUS_ERROR_TIMEOUT ||
-                           error < IPP_STATUS_ERROR_BAD_REQUEST;
-    return no_answer ? kGeneralFailure : kWriteFault;
-}
-
 int CupsPrinter::submit(std::string_view title, std::string_view escp_stream) {
-    if (dest_ == nullptr || !connect()) return kGeneralFailure;
+    if (dest_ == nullptr || !connect(kConnectLimitMs)) return kGeneralFailure;
     const char* make_and_model = cups_.cupsGetOption("printer-make-and-model", dest_->num_options,
                                                      dest_->options);
     const CupsDocument document = DocumentFor(make_and_model != nullptr ? make_and_model : "",
@@ -139,35 +137,52 @@ int CupsPrinter::submit(std::string_view title, std::string_view escp_stream) {
         num_options = cups_.cupsAddOption("lpi", document.lpi, num_options, &options);
 
     const std::string job_title(title);
-    start_deadline(kRequestLimitMs, true);
+    start_deadline(request_limit_ms_, true);
     const int job_id = cups_.cupsCreateJob(http_, dest_->name, job_title.c_str(), num_options,
                                            options);
     cups_.cupsFreeOptions(num_options, options);
     if (job_id == 0) {
-        const int failure = failure_of_last_call();
+        const int failure = FailureOf(cups_.cupsLastError());
         disconnect();
         return failure;
     }
+    const int result = send_document(job_id, job_title, document);
+    disconnect();
+    if (result != 0) cancel_job(job_id);
+    return result;
+}
 
-    int result = 0;
-    if (cups_.cupsStartDocument(http_, dest_->name, job_id, job_title.c_str(), document.format,
-                                1) != HTTP_STATUS_CONTINUE ||
+// The server's own answer decides, not cupsFinishDocument's status: when no answer comes (the
+// wait was stopped, or given up), that is still the status of the request before, Create-Job's
+// success.
+int CupsPrinter::send_document(int job_id, const std::string& title, const CupsDocument& document) {
+    if (cups_.cupsStartDocument(http_, dest_->name, job_id, title.c_str(), document.format, 1) !=
+            HTTP_STATUS_CONTINUE ||
         cups_.cupsWriteRequestData(http_, document.data.data(), document.data.size()) !=
             HTTP_STATUS_CONTINUE) {
-        result = kGeneralFailure;
-        (void)cups_.cupsFinishDocument(
-            http_, dest_->name);  // ends the exchange; the job is cancelled below
-    } else if (cups_.cupsFinishDocument(http_, dest_->name) > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        result = failure_of_last_call();
+        return kGeneralFailure;
     }
-    if (result != 0) {
-        // Even when the program is ending: a short wait of its own, so no job is left half-made.
-        start_deadline(kCancelLimitMs, false);
-        (void)cups_.cupsCancelJob2(http_, dest_->name, job_id,
-                                   1);  // purged: nothing half-sent is queued
-    }
+    const std::string resource = std::string("/printers/") + dest_->name;
+    ipp_t* answer = cups_.cupsGetResponse(http_, resource.c_str());
+    // No answer: an HTTP error the server sent instead is its refusal; none at all leaves the
+    // last status at Create-Job's success, which counts as a general failure here.
+    if (answer == nullptr) return FailureOf(cups_.cupsLastError());
+    const ipp_status_t status = cups_.ippGetStatusCode(answer);
+    cups_.ippDelete(answer);
+    return status > IPP_STATUS_OK_EVENTS_COMPLETE ? FailureOf(status) : 0;
+}
+
+// A job the server made but will not get whole is cancelled and purged, so nothing of it stays
+// queued (job-incoming, 0 bytes), whatever ends the print: a refusal, no answer, the program
+// ending meanwhile. On a connection of its own, opened within a short limit: the one of the
+// failed exchange is cut off in the middle of a request, and libcups would open another for the
+// cancel anyway, without our limit. The request has a short bound of its own that no signal cuts
+// short, so the program's ending waits for it about a second at most.
+void CupsPrinter::cancel_job(int job_id) {
+    start_deadline(kCancelLimitMs, false);
+    if (!connect(kCancelConnectLimitMs)) return;
+    (void)cups_.cupsCancelJob2(http_, dest_->name, job_id, 1);
     disconnect();
-    return result;
 }
 
 }  // namespace platform::terminal

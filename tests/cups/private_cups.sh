@@ -13,6 +13,8 @@
 # DIR/cups.sock          the server: CUPS_SERVER=DIR/cups.sock
 # DIR/capture/QUEUE.prn  the bytes that reached the device of QUEUE (the test backend, below)
 # DIR/eve/               the documents the IPP Everywhere printer received
+# DIR/stall.sock         the same server behind a relay that never answers the request carrying a
+#                        job's document (stall_relay.py): CUPS_SERVER=DIR/stall.sock
 #
 # Queues:
 #   raw         a raw queue: the job's bytes go to capture/raw.prn unchanged
@@ -172,6 +174,10 @@ for entry in "${states[@]}"; do
     done
     fail "queue ${entry%%:*} does not report ${entry#*:}"
 done
+
+spawn python3 "$HERE/stall_relay.py" "$DIR/stall.sock" "$SOCK"
+for _ in $(seq 100); do [ -S "$DIR/stall.sock" ] && break; sleep 0.05; done
+[ -S "$DIR/stall.sock" ] || fail "the stalling relay did not start"
 
 echo "ready $DIR"
 # Serve until the caller closes our standard input.

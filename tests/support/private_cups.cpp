@@ -1,5 +1,6 @@
 #include "support/private_cups.h"
 
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
@@ -69,6 +70,17 @@ Server::~Server() {
 
 std::string Server::captured(const std::string& queue) const {
     return sheet_oracle::ReadWholeFile(dir_ + "/capture/" + queue + ".prn");
+}
+
+int Server::unfinished_jobs(const std::string& queue) const {
+    const std::string command = "lpstat -h '" + socket() + "' -o '" + queue + "' 2>/dev/null";
+    FILE* lpstat = ::popen(command.c_str(), "r");
+    if (lpstat == nullptr) return -1;
+    int lines = 0;
+    for (int ch = std::fgetc(lpstat); ch != EOF; ch = std::fgetc(lpstat))
+        if (ch == '\n') ++lines;
+    ::pclose(lpstat);
+    return lines;
 }
 
 void Server::stop_cupsd() {

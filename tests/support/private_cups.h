@@ -18,6 +18,10 @@ public:
     bool ready() const { return !dir_.empty(); }
     const std::string& why() const { return why_; }  // when not ready
     std::string socket() const { return dir_ + "/cups.sock"; }
+    // The same server behind a relay that never answers the request carrying a job's document.
+    std::string stalling_socket() const { return dir_ + "/stall.sock"; }
+    // The jobs of `queue` not yet completed, cancelled or aborted (lpstat -o).
+    int unfinished_jobs(const std::string& queue) const;
     // The bytes that reached the device of `queue` so far.
     std::string captured(const std::string& queue) const;
     // The documents the IPP Everywhere printer received, by path.

@@ -103,6 +103,11 @@ int RunProgram(Machine& machine, int argc, const char* const argv[],
             if (halt.exit_code != 0) throw;
         }
         detail::end_print_job();  // a program that ends well ends its print job too
+        // A Ctrl-Break noted after the program last read a key or wrote to the console (typed
+        // during a print of mode P, which reads and writes neither before it ends) is honoured
+        // here: the closing screen stays, "^C" follows below it, and the status is 255, so the
+        // run does not pass for one the user let finish.
+        detail::honour_noted_break();
     } catch (const ProgramHalt& halt) {
         exit_code = halt.exit_code;
     } catch (...) {

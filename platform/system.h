@@ -35,7 +35,9 @@ struct CodeAddress {
 // buffer, break flag, I/O result), runs `body`, and ends through `Machine::leave` (exactly once)
 // whichever way the body ends. Returns the exit code: 0 when the body returns, the code of a
 // `ProgramHalt`, and 217 with the report "Runtime error 217 at 0000:0000." when any other
-// exception escapes the body. Also used by tests, once per run.
+// exception escapes the body. A body that ends with 0 while a Ctrl-Break is still noted (the
+// kit's, or one the machine holds) ends by the break instead: the last screen, "^C", 255. Also
+// used by tests, once per run.
 int RunProgram(Machine& machine, int argc, const char* const argv[],
                const std::function<void()>& body);
 

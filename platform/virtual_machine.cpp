@@ -79,6 +79,10 @@ VirtualMachine& VirtualMachine::ctrl_break_after_printer_bytes(std::size_t after
     printer_break_after_ = after_bytes;
     return *this;
 }
+VirtualMachine& VirtualMachine::ctrl_break_at_file_write(int nth_call) {
+    file_break_nth_ = nth_call;
+    return *this;
+}
 VirtualMachine& VirtualMachine::wait_seconds(int seconds) {
     if (seconds > 0) script_.push_back(Step{Step::Seconds, static_cast<std::uint16_t>(seconds)});
     return *this;
@@ -190,6 +194,11 @@ void VirtualMachine::advance_clock(int seconds) {
     }
 }
 
+void VirtualMachine::type_ctrl_break_now() {
+    script_.push_front(Step{Step::CtrlBreak, 0});
+    break_waiting_ = true;
+}
+
 int VirtualMachine::printer_write(const char* bytes, std::size_t n) {
     const std::size_t room = printer_.size() < printer_fail_after_
                                  ? printer_fail_after_ - printer_.size()
@@ -198,8 +207,7 @@ int VirtualMachine::printer_write(const char* bytes, std::size_t n) {
     printer_.append(bytes, taken);
     if (printer_.size() >= printer_break_after_) {
         printer_break_after_ = SIZE_MAX;
-        script_.push_front(Step{Step::CtrlBreak, 0});
-        break_waiting_ = true;
+        type_ctrl_break_now();
     }
     return taken == n ? 0 : printer_fail_code_;
 }
@@ -218,7 +226,9 @@ ssize_t VirtualMachine::stdout_write(const char* bytes, std::size_t n) {
 }
 
 ssize_t VirtualMachine::file_write(int fd, const void* bytes, std::size_t n) {
-    if (++file_writes_ == fail_write_nth_) {
+    ++file_writes_;
+    if (file_writes_ == file_break_nth_) type_ctrl_break_now();
+    if (file_writes_ == fail_write_nth_) {
         if (fail_write_err_ != 0) {
             errno = fail_write_err_;
             return -1;

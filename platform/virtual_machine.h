@@ -71,6 +71,8 @@ public:
     // A Ctrl-Break typed while the printer has `after_bytes` of the run's bytes: it comes before
     // every key of the script, and ctrl_break_waiting() says so until the kit takes it.
     VirtualMachine& ctrl_break_after_printer_bytes(std::size_t after_bytes);
+    // The same, typed during the n-th call (1-based, counted over the run) of file_write.
+    VirtualMachine& ctrl_break_at_file_write(int nth_call);
     VirtualMachine& wait_seconds(int seconds);
     // Faults: the n-th call (1-based, counted over the run) of file_write fails with `err`
     // (0 for a short write of half the bytes); printer writes after `after_bytes` fail with `code`.
@@ -139,6 +141,7 @@ public:
 
 private:
     void advance_clock(int seconds);
+    void type_ctrl_break_now();  // a Ctrl-Break ahead of every key of the script, not yet taken
 
     DisplayType display_;
     bool font8x8_ = false;
@@ -155,6 +158,7 @@ private:
     int dir_fd_ = -1;  // drive C:, held open as the terminal machine holds its start directory
     std::size_t printer_fail_after_ = SIZE_MAX;
     std::size_t printer_break_after_ = SIZE_MAX;
+    int file_break_nth_ = 0;
     bool break_waiting_ = false;
     int printer_fail_code_ = 0;
     int end_job_fail_code_ = 0;

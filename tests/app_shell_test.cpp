@@ -16,6 +16,7 @@
 #include "platform/virtual_machine.h"
 #include "screen/year_page.h"
 #include "support/screen_expect.h"
+#include "support/sheet_oracle.h"
 
 namespace {
 
@@ -163,6 +164,37 @@ TEST(Shell, AFailedPrintOrFileJobEndsWithAStatusOfItsOwn) {
         EXPECT_EQ(vm.final_text(), "");
         ExpectClosingScreen(vm);
         std::filesystem::permissions(vm.file_path("RO.TXT"), std::filesystem::perms::owner_all);
+    }
+}
+
+// A Ctrl-Break typed while the job of mode P or F sends its sheet (a slow printer, a slow reader
+// of the file) is noted; the job reads no key and writes nothing to the console, so it finishes,
+// whole, and the closing screen follows. The noted break is then honoured at the end: "^C" below
+// the closing screen and 255, so a script sees that the user broke off, as on the calendar screen.
+TEST(Shell, ACtrlBreakDuringAJobOfTheCommandLineEndsWithCtrlCAfterTheClosingScreen) {
+    const struct {
+        const char* mode;
+        void (*typed)(VirtualMachine&);
+    } cases[] = {
+        {"P", [](VirtualMachine& vm) { vm.ctrl_break_after_printer_bytes(100); }},
+        {"F",
+         [](VirtualMachine& vm) { vm.keys({VirtualMachine::kEnter}).ctrl_break_at_file_write(1); }},
+    };
+    for (const auto& c : cases) {
+        VirtualMachine vm;
+        vm.set_clock(kNewYearsEve1991);
+        c.typed(vm);
+        SCOPED_TRACE(c.mode);
+        EXPECT_EQ(vm.run(kestro::KESTRO1, {c.mode}), 255);
+        EXPECT_EQ(vm.final_text(), "^C\r\n");
+        ExpectClosingScreen(vm);
+        if (*c.mode == 'P') {
+            ASSERT_EQ(vm.printer_jobs().size(), 1u) << "the job is ended, whole";
+            EXPECT_EQ(vm.printer_jobs()[0].bytes, sheet_oracle::PrinterStream(1991));
+        } else {
+            EXPECT_EQ(sheet_oracle::ReadWholeFile(vm.file_path("RUVAVADU.TXT")),
+                      sheet_oracle::FileSheet(1991));
+        }
     }
 }
 

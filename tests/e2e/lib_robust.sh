@@ -21,6 +21,16 @@ robust_way_out() {
     return 0
 }
 
+# robust_break_at_the_end WHAT: a Ctrl-Break came during a job of mode P or F, which finished:
+# exit code 255, the terminal's modes as found, the closing screen and "^C" on the line below it.
+robust_break_at_the_end() {
+    local what=$1
+    e2e_expect_exit 255 "$what" 10
+    e2e_modes_restored || e2e_fail "$what: the terminal's modes differ from those found (stty -g)"
+    e2e_text | grep -A 1 -F "Thanks for using" | tail -n 1 | grep -Eq '^\^C *$' ||
+        e2e_fail "$what: no \"^C\" on the line below the closing screen"
+}
+
 # robust_no_temporary_files: no temporary file of a sheet is left in the start directory.
 robust_no_temporary_files() {
     local left

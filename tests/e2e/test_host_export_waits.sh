@@ -2,7 +2,8 @@
 # A year sheet written to a FIFO or a pipe whose reader stalls never holds the program for good:
 # the export waits answerable, SIGTERM, SIGHUP and a closed terminal end it at once (143, 129),
 # keys typed meanwhile are kept, and once the reader takes the sheet it is whole. The same for
-# standard output on a FIFO (the empty path). After each way out: the exit code and the
+# standard output on a FIFO (the empty path). Ctrl-C while file mode waits is noted: the sheet
+# goes out whole, then the closing screen, ^C and 255. After each way out: the exit code and the
 # terminal's modes (stty -g) as found, and no temporary file left.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_robust.sh"
@@ -52,6 +53,25 @@ sleep 0.3
 host_wait_bytes "$got" "$sheet_bytes"
 robust_way_out "ESC typed while the sheet's reader stalled" 0
 cmp -s "$got" "$golden" || e2e_fail "the reader did not get the exact sheet"
+
+# Ctrl-C in file mode while the reader stalls: noted, and honoured once the sheet is out.
+robust_restart
+rm -f "$fifo" "$got" "$go"
+mkfifo "$fifo" || e2e_fail "mkfifo"
+host_reader "$fifo" "$got" --pipe-size 4096 --fill --stall-until "$go"
+e2e_start -- F
+e2e_wait_row 24 " Enter Path/File Name: C:\\RUVAVADU.TXT"
+e2e_keys -l 'C:\SHEET.FIFO'
+e2e_keys Enter
+e2e_wait_row 24 " Overwrite "
+e2e_keys y
+host_wait_polling
+e2e_keys C-c
+sleep 0.3
+: > "$go"
+robust_break_at_the_end "Ctrl-C in file mode while the sheet's reader stalled"
+host_wait_bytes "$got" "$sheet_bytes"
+cmp -s "$got" "$golden" || e2e_fail "Ctrl-C in file mode cut the sheet short"
 
 # --- Standard output on a FIFO whose reader stalls (the empty path, file mode) -------------------
 for way in TERM reads; do

@@ -7,7 +7,8 @@
 #   error 160;
 # - keys typed while the printer holds the sheet up are kept and acted on afterwards;
 # - SIGTERM, SIGHUP and a closed terminal end the program at once while it waits (143, 129), and
-#   Ctrl-C or SIGINT keep their meaning (noted; once the sheet is out, ^C and 255).
+#   Ctrl-C or SIGINT keep their meaning (noted; once the sheet is out, ^C and 255: on the calendar
+#   at its next output, in print mode after the closing screen).
 # After each way out: the exit code and the terminal's modes (stty -g) as found.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_robust.sh"
@@ -108,6 +109,19 @@ for way in keys signal; do
     host_wait_bytes "$got" "$sheet_bytes"
     cmp -s "$got" "$golden" || e2e_fail "Ctrl-Break ($way) cut the sheet short"
     e2e_text | grep -qF "^C" || e2e_fail "no ^C after Ctrl-Break ($way) during a print"
+done
+
+# --- The same in print mode: the sheet whole, the closing screen, then ^C and 255 ----------------
+for way in keys signal; do
+    fresh_fifo
+    host_reader "$fifo" "$got" --pipe-size 4096 --fill --stall-until "$go" --rate 256
+    e2e_start -e "KESTRO1_LPT1=$fifo" -- P
+    host_wait_polling
+    if [ "$way" = keys ]; then e2e_keys C-c; else kill -s INT "$(e2e_program_pid)"; fi
+    : > "$go"
+    robust_break_at_the_end "Ctrl-Break ($way) during a print of print mode"
+    host_wait_bytes "$got" "$sheet_bytes"
+    cmp -s "$got" "$golden" || e2e_fail "Ctrl-Break ($way) in print mode cut the sheet short"
 done
 
 e2e_pass

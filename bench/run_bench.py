@@ -6,7 +6,12 @@ times are those of bytes reaching a terminal, without a multiplexer in between. 
 each figure with its goal, KESTRO1, the other tool measured in the same run, and the ratio
 (KESTRO1 / other; below 1 means KESTRO1 is faster, smaller or quieter).
 
-    python3 bench/run_bench.py --kestro1 BUILD/kestro1 --sheet-bench BUILD/bench/kestro1_sheet_bench
+    python3 bench/run_bench.py --kestro1 BUILD/kestro1 --sheet-bench BUILD/bench/kestro1_sheet_bench \
+        --idle-floor BUILD/bench/kestro1_idle_floor
+
+Two floors stand beside the figures that the machine bounds: /bin/true as a whole process (the
+cost of starting any program here) and kestro1_idle_floor, idle (one wake-up a second and two
+bytes written, nothing else).
 
 Counts come from the kernel and from valgrind, not from the clock: writes are the `syscw` of
 /proc/PID/io, wake-ups the voluntary context switches of /proc/PID/status, system calls per idle
@@ -334,8 +339,8 @@ def start_and_whole_process(binary, cal, args, work, years):
     """Interleaved, so that both sides see the same machine: exec to the first complete page of
     kestro1, `kestro1 x` (a rejected mode letter: the screen cleared, exit code 0) and `cal -y`
     on the terminal, exec to exit; `kestro1 F` (Enter to the path prompt, the sheet written) and
-    `cal -y > file`, exec to exit."""
-    first_page, x_runs, cal_runs, f_runs, cal_file_runs = [], [], [], [], []
+    `cal -y > file`, exec to exit; /bin/true, exec to exit, as the floor of any start."""
+    first_page, x_runs, cal_runs, f_runs, cal_file_runs, true_runs = [], [], [], [], [], []
     target = os.path.join(years, "RUVAVADU.TXT")
     for _ in range(args.starts):
         prog = PtyProgram([binary], work, child_env(work))
@@ -351,7 +356,8 @@ def start_and_whole_process(binary, cal, args, work, years):
         for argv, into, stdout_path in (([binary, "x"], x_runs, None),
                                         ([cal, "-y", "1991"], cal_runs, None),
                                         ([cal, "-y", "1991"], cal_file_runs,
-                                         os.path.join(years, "cal.txt"))):
+                                         os.path.join(years, "cal.txt")),
+                                        (["/bin/true"], true_runs, None)):
             prog = PtyProgram(argv, years, child_env(work), stdout_path)
             prog.wait_exit_blocking()
             into.append(prog.ended - prog.started)
@@ -367,7 +373,7 @@ def start_and_whole_process(binary, cal, args, work, years):
                 f_runs.append(prog.ended - prog.started)
         prog.close()
     return {"first_page": median(first_page), "x": median(x_runs), "cal": median(cal_runs),
-            "f": median(f_runs), "cal_file": median(cal_file_runs)}
+            "f": median(f_runs), "cal_file": median(cal_file_runs), "true": median(true_runs)}
 
 
 def instructions(argv, work, idle_seconds, page_key, page_count, settle):
@@ -462,6 +468,18 @@ def measure_calcurse(args, work):
             "syscalls_by_name": by_name, **idle}
 
 
+def measure_idle_floor(binary, args, work):
+    """CPU time per minute and wake-ups of the floor program, idle as long as the others."""
+    prog = PtyProgram([binary], work, child_env(work))
+    prog.read_some(2.0)  # its first tick
+    idle = idle_figures(prog, args.idle)
+    prog.send(ESC)
+    if not prog.wait_exit(2.0):
+        prog.kill()
+    prog.close()
+    return idle
+
+
 def measure_sheet_bench(binary, work):
     """The in-process sheet figures from Google Benchmark, seconds per sheet by benchmark name."""
     result = subprocess.run([binary, "--benchmark_format=json", "--benchmark_min_time=0.5"],
@@ -511,7 +529,7 @@ def row(figure, goal, ours, theirs, fmt, met, other_name):
             "" if theirs is None else f"{fmt(theirs)} ({other_name})", ratio)
 
 
-def print_table(k, wp, cc, sheets, ins, cins, args):
+def print_table(k, wp, cc, floor, sheets, ins, cins, args):
     s, u, cs, cu = k["space"], k["up"], cc["space"], cc["up"]
     s50, u50, cs50, cu50 = (median(x["times"]) for x in (s, u, cs, cu))
     ticks_per_s = 1.0  # the clock line turns once a second
@@ -550,6 +568,10 @@ def print_table(k, wp, cc, sheets, ins, cins, args):
             fmt_time, None, "calcurse ↑/↓"),
         row("instructions per page turn (Space, callgrind)", "", ins[1], cins[1], num(digits=0),
             None, "calcurse →"),
+        row("idle: CPU time per minute beside its floor", "", k["cpu_per_min"],
+            floor["cpu_per_min"], num("s", 4), None, "one wake-up a second, 2 bytes written"),
+        row("start: exec to first complete page beside the floor of any start", "",
+            wp["first_page"], wp["true"], fmt_time, None, "/bin/true, exec → exit"),
         row("idle: the program's own wake-ups per second (voluntary switches)", "≤ 1",
             k["voluntary_per_s"], cc["voluntary_per_s"], num(digits=2),
             k["voluntary_per_s"] <= 1.05, "calcurse"),
@@ -587,6 +609,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--kestro1", required=True)
     parser.add_argument("--sheet-bench", required=True)
+    parser.add_argument("--idle-floor", required=True)
     parser.add_argument("--keys", type=int, default=200, help="keys per response figure")
     parser.add_argument("--idle", type=float, default=30.0, help="idle seconds per program")
     parser.add_argument("--starts", type=int, default=20, help="runs per whole-process figure")
@@ -599,7 +622,7 @@ def main():
         sys.exit("make bench compares against cal and calcurse and counts with valgrind and strace;"
                  " missing: " + ", ".join(missing)
                  + "\n  Debian: apt-get install ncal calcurse valgrind strace")
-    for path in (args.kestro1, args.sheet_bench):
+    for path in (args.kestro1, args.sheet_bench, args.idle_floor):
         if not os.access(path, os.X_OK):
             sys.exit(f"not built: {path}")
 
@@ -615,12 +638,14 @@ def main():
         k = measure_kestro1(binary, args, work)
         print("calcurse on the terminal ...", file=sys.stderr)
         cc = measure_calcurse(args, work)
+        print("the idle floor ...", file=sys.stderr)
+        floor = measure_idle_floor(os.path.abspath(args.idle_floor), args, work)
         print("instructions (callgrind) ...", file=sys.stderr)
         ins = instructions([binary], work, 5.0, SPACE, 10, settle=0.5)
         cdata = os.path.join(work, "calcurse")
         cins = instructions([shutil.which("calcurse"), "-D", cdata], work, 5.0, RIGHT, 10,
                             settle=1.5)
-    print_table(k, wp, cc, sheets, ins, cins, args)
+    print_table(k, wp, cc, floor, sheets, ins, cins, args)
 
 
 if __name__ == "__main__":

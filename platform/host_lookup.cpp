@@ -214,8 +214,7 @@ int ResolveName(int dir, std::string_view name, bool typed, bool is_last,
     return is_last ? DosErrorOf(errno) : DirectoryError(errno);
 }
 
-}  // namespace
-
+// Looks `path` up with drive C: and relative host paths at the machine's start directory.
 FoundEntry FindHostEntry(const HostPath& path, const Machine& machine) {
     FoundEntry found;
     found.target = path.target;
@@ -300,6 +299,8 @@ FoundEntry FindHostEntry(const HostPath& path, const Machine& machine) {
     }
     return fail(absent);  // every name was a directory: the device's directory is there
 }
+
+}  // namespace
 
 FoundEntry FindDosPath(std::string_view dos_path, const Machine& machine) {
     return FindHostEntry(MapDosPath(dos_path), machine);

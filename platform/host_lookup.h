@@ -39,10 +39,8 @@ struct FoundEntry {
     StaleTemporaries stale;         // our temporaries of dead runs beside the path's last name
 };
 
-// Looks `path` up with drive C: and relative host paths at the machine's start directory.
-FoundEntry FindHostEntry(const HostPath& path, const Machine& machine);
-
-// MapDosPath, then FindHostEntry.
+// Looks a DOS path up (MapDosPath) with drive C: and relative host paths at the machine's start
+// directory.
 FoundEntry FindDosPath(std::string_view dos_path, const Machine& machine);
 
 // The kit remembers the entry EXISTFILE found last, so that the overwrite question and the

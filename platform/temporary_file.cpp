@@ -36,8 +36,7 @@ bool ProcessIsGone(long pid) {
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-}  // namespace
-
+// True when `name` has the form of our temporary files; `pid` is then the run that made it.
 bool IsTemporaryName(std::string_view name, long& pid) {
     if (name.size() < 2 || name.front() != '.') return false;
     const std::size_t mark = name.rfind(kMark);
@@ -48,6 +47,8 @@ bool IsTemporaryName(std::string_view name, long& pid) {
     rest.remove_prefix(1);
     return TakeNumber(rest, attempt) && rest.empty();
 }
+
+}  // namespace
 
 void NoteIfTemporary(StaleTemporaries& noted, std::string_view name) {
     long pid = 0;

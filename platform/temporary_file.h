@@ -21,9 +21,6 @@ struct StaleTemporaries {
     char names[kMaxStaleNoted][kMaxHostName] = {};
 };
 
-// True when `name` has the form of our temporary files; `pid` is then the run that made it.
-bool IsTemporaryName(std::string_view name, long& pid);
-
 // Notes `name` when it has the form of our temporary files and there is room.
 void NoteIfTemporary(StaleTemporaries& noted, std::string_view name);
 

@@ -34,12 +34,17 @@ ColorPlan PlanColors(const ColorCapabilities& caps) {
     return plan;
 }
 
+namespace {
+
+// The terminal's colour number (COLOR_BLACK ... COLOR_WHITE order) of a PC colour 0-7.
 int CursesColorOfPc(int pc_color) {
     // PC: black, blue, green, cyan, red, magenta, brown, light grey.
     // Terminal: 0 black, 1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white.
     static constexpr int kTerminalOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     return kTerminalOf[pc_color & 7];
 }
+
+}  // namespace
 
 Look LookOfAttribute(std::uint8_t attr, const ColorPlan& plan) {
     const int fg = attr & 0x0F;

@@ -26,11 +26,6 @@ struct ColorPlan {
 
 ColorPlan PlanColors(const ColorCapabilities& caps);
 
-// The terminal's colour number (COLOR_BLACK ... COLOR_WHITE order: black, red, green, yellow,
-// blue, magenta, cyan, white) of a PC colour 0-7 (black, blue, green, cyan, red, magenta, brown,
-// light grey).
-int CursesColorOfPc(int pc_color);
-
 // The look of one attribute: a colour pair and the video modes, which the machine turns into
 // A_BOLD, A_BLINK ... (kept apart from <curses.h> so that tests need no terminal).
 struct Look {

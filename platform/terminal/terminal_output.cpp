@@ -20,8 +20,7 @@ void AppendNumber(std::string& out, int n) {
     out += static_cast<char>('0' + n % 10);
 }
 
-}  // namespace
-
+// The rows of `picture` laid out on a terminal of `rows` x `cols`.
 RowLayout LayOutRows(const Picture& picture, int rows, int cols) {
     const RowFit fit = FitRows(picture, rows, cols);
     RowLayout layout;
@@ -34,6 +33,7 @@ RowLayout LayOutRows(const Picture& picture, int rows, int cols) {
     return layout;
 }
 
+// The size notice: " kestro1 needs a terminal of 80 x 25; this one is 80 x 20 ".
 std::string SizeNotice(int picture_rows, int rows, int cols) {
     std::string text = " kestro1 needs a terminal of ";
     AppendNumber(text, kScreenColumns);
@@ -46,6 +46,8 @@ std::string SizeNotice(int picture_rows, int rows, int cols) {
     text += ' ';
     return text;
 }
+
+}  // namespace
 
 void TerminalOutput::start(int fd, const TerminalStrings& strings, const ColorCapabilities& caps,
                            bool unicode) {

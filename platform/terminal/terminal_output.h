@@ -31,11 +31,6 @@ struct RowLayout {
     friend bool operator==(const RowLayout&, const RowLayout&) = default;
 };
 
-RowLayout LayOutRows(const Picture& picture, int rows, int cols);
-
-// The size notice: " kestro1 needs a terminal of 80 x 25; this one is 80 x 20 ".
-std::string SizeNotice(int picture_rows, int rows, int cols);
-
 class TerminalOutput {
 public:
     TerminalOutput() = default;

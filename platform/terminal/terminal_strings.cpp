@@ -55,10 +55,15 @@ std::string PlainCap(const char* cap) {
     return out;
 }
 
+namespace {
+
+// The terminfo expansion of `cap` for p1 and p2, padding left out.
 std::string ExpandCap(const char* cap, int p1, int p2) {
     if (Absent(cap)) return {};
     return PlainCap(tiparm(cap, p1, p2));
 }
+
+}  // namespace
 
 ParamString::ParamString(const char* cap) {
     if (Absent(cap)) return;

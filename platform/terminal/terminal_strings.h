@@ -37,8 +37,6 @@ private:
     int slots_ = 0;
 };
 
-// The terminfo expansion of `cap` for p1 and p2, padding left out.
-std::string ExpandCap(const char* cap, int p1, int p2);
 // `cap` without padding; empty for nullptr or the "absent" marker.
 std::string PlainCap(const char* cap);
 

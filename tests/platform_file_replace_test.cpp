@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <set>
 #include <string>
@@ -17,10 +16,13 @@
 #include "platform/system.h"
 #include "platform/text_file.h"
 #include "platform/virtual_machine.h"
+#include "support/host_files.h"
 #include "support/host_users.h"
 #include "support/sheet_oracle.h"
 
 namespace {
+
+using host_files::EntriesOf;
 
 using namespace host_users;
 
@@ -36,18 +38,6 @@ struct stat StatOf(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
     return st;
-}
-
-std::set<std::string> Entries(const std::string& dir) {
-    std::set<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..") names.insert(name);
-        }
-        ::closedir(d);
-    }
-    return names;
 }
 
 class FileReplaceTest : public ::testing::Test {
@@ -136,7 +126,7 @@ TEST_F(FileReplaceTest, ADirectoryThatMayNotBeReadStillTakesExactNames) {
     EXPECT_EQ(RunAs(kNobody, kNogroup, {}, [] { return Export("C:\\DROPBOX\\MINE.TXT"); }), 0);
     EXPECT_EQ(RunAs(kNobody, kNogroup, {}, [] { return Export("C:\\DROPBOX\\NEW.TXT"); }), 0);
     EXPECT_EQ(sheet_oracle::ReadWholeFile(path("dropbox/MINE.TXT")), "new\r\n");
-    EXPECT_EQ(Entries(path("dropbox")), (std::set<std::string>{"MINE.TXT", "NEW.TXT"}));
+    EXPECT_EQ(EntriesOf(path("dropbox")), (std::set<std::string>{"MINE.TXT", "NEW.TXT"}));
 }
 
 // A directory's default ACL gives a new file its ACL, as for any program; a replaced file keeps
@@ -193,7 +183,7 @@ TEST_F(FileReplaceTest, TargetsTheRenameWouldRefuseAreRefusedBeforeWriting) {
         Put(path("sticky/roots.txt"), "old", 0666);
         Put(path("sticky/nobodys.txt"), "old", 0666);
         EXPECT_EQ(c.as_whom(), c.expected);
-        EXPECT_EQ(Entries(path("sticky")), (std::set<std::string>{"nobodys.txt", "roots.txt"}));
+        EXPECT_EQ(EntriesOf(path("sticky")), (std::set<std::string>{"nobodys.txt", "roots.txt"}));
     }
     EXPECT_EQ(sheet_oracle::ReadWholeFile(path("sticky/roots.txt")), "old");
 
@@ -219,8 +209,8 @@ TEST_F(FileReplaceTest, TargetsTheRenameWouldRefuseAreRefusedBeforeWriting) {
             << "chattr +a/+i cannot be set here (the file system, or no CAP_LINUX_IMMUTABLE)";
     EXPECT_EQ(sheet_oracle::ReadWholeFile(path("append.txt")), "old");
     EXPECT_EQ(sheet_oracle::ReadWholeFile(path("immutable.txt")), "old");
-    EXPECT_EQ(Entries(path("appenddir")), std::set<std::string>{"in.txt"});
-    EXPECT_EQ(Entries(vm.files_dir()),
+    EXPECT_EQ(EntriesOf(path("appenddir")), std::set<std::string>{"in.txt"});
+    EXPECT_EQ(EntriesOf(vm.files_dir()),
               (std::set<std::string>{"append.txt", "appenddir", "immutable.txt", "sticky"}));
 }
 
@@ -231,7 +221,7 @@ TEST_F(FileReplaceTest, ARenameThatStillFailsLeavesTheOldFile) {
     vm.fail_file_rename(EPERM);
     EXPECT_EQ(Export("C:\\OLD.TXT"), 5);
     EXPECT_EQ(sheet_oracle::ReadWholeFile(path("OLD.TXT")), "old");
-    EXPECT_EQ(Entries(vm.files_dir()), std::set<std::string>{"OLD.TXT"});
+    EXPECT_EQ(EntriesOf(vm.files_dir()), std::set<std::string>{"OLD.TXT"});
 }
 
 // A file that replaces another is synced before the rename; a new one is not.
@@ -251,7 +241,7 @@ TEST_F(FileReplaceTest, TemporariesOfKilledRunsAreRemovedAndNothingElse) {
         file.REWRITE();
         ASSERT_EQ(platform::INOUTRES(), 0);
         EXPECT_EQ(
-            Entries(vm.files_dir()),
+            EntriesOf(vm.files_dir()),
             std::set<std::string>{".SHEET.TXT.kestro1-tmp-" + std::to_string(::getpid()) + "-0"});
     }  // abandoned: it removes its own
 
@@ -293,7 +283,7 @@ TEST_F(FileReplaceTest, TemporariesOfKilledRunsAreRemovedAndNothingElse) {
     for (const Leftover& l : leftovers) {
         if (!l.removed) expected.insert(l.name);
     }
-    EXPECT_EQ(Entries(vm.files_dir()), expected);
+    EXPECT_EQ(EntriesOf(vm.files_dir()), expected);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <set>
@@ -17,8 +16,11 @@
 #include "platform/text_file.h"
 #include "platform/txcrt.h"
 #include "platform/virtual_machine.h"
+#include "support/host_files.h"
 
 namespace {
+
+using host_files::EntriesOf;
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -30,18 +32,6 @@ std::string read_file(const std::string& path) {
 void write_file(const std::string& path, const std::string& content, mode_t mode = 0644) {
     std::ofstream(path, std::ios::binary) << content;
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-}
-
-std::set<std::string> entries_of(const std::string& dir) {
-    std::set<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..") names.insert(name);
-        }
-        ::closedir(d);
-    }
-    return names;
 }
 
 mode_t mode_of(const std::string& path) {
@@ -84,14 +74,14 @@ TEST_F(TextFileTest, SheetIsWrittenByteForByteAndRenamedIntoPlace) {
     ASSERT_EQ(platform::INOUTRES(), 0);
     EXPECT_TRUE(file.is_open());
     const std::string expected = write_sheet(file);
-    EXPECT_EQ(entries_of(vm.files_dir()).count("SHEET.TXT"), 0u)
+    EXPECT_EQ(EntriesOf(vm.files_dir()).count("SHEET.TXT"), 0u)
         << "the target appears only at CLOSE";
     file.CLOSE();
     EXPECT_EQ(platform::INOUTRES(), 0);
     EXPECT_FALSE(file.is_open());
     EXPECT_GT(expected.size(), 2000u);
     EXPECT_EQ(read_file(path("SHEET.TXT")), expected);
-    EXPECT_EQ(entries_of(vm.files_dir()), std::set<std::string>{"SHEET.TXT"});
+    EXPECT_EQ(EntriesOf(vm.files_dir()), std::set<std::string>{"SHEET.TXT"});
     const mode_t mask = ::umask(0);
     ::umask(mask);
     EXPECT_EQ(mode_of(path("SHEET.TXT")), 0666 & ~mask);
@@ -111,7 +101,7 @@ TEST_F(TextFileTest, ReplacedFileKeepsItsModeAndASymlinkStaysALink) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(read_file(path("real.txt")), "new\r\n");
     EXPECT_EQ(mode_of(path("real.txt")), 0640u);
-    EXPECT_EQ(entries_of(vm.files_dir()), (std::set<std::string>{"LINK.TXT", "real.txt"}));
+    EXPECT_EQ(EntriesOf(vm.files_dir()), (std::set<std::string>{"LINK.TXT", "real.txt"}));
 }
 
 struct WriteFault {
@@ -145,7 +135,7 @@ TEST_F(TextFileTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
             if (f.big) {
                 write_sheet(file);
                 EXPECT_EQ(platform::INOUTRES(), f.dos_code);
-                EXPECT_EQ(entries_of(machine.files_dir()), std::set<std::string>{"OLD.TXT"});
+                EXPECT_EQ(EntriesOf(machine.files_dir()), std::set<std::string>{"OLD.TXT"});
             } else {
                 file.WRITELN("short");
             }
@@ -156,7 +146,7 @@ TEST_F(TextFileTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
         }
         EXPECT_EQ(read_file(old_path), "previous content\r\n");
         EXPECT_EQ(mode_of(old_path), 0600u);
-        EXPECT_EQ(entries_of(machine.files_dir()), std::set<std::string>{"OLD.TXT"});
+        EXPECT_EQ(EntriesOf(machine.files_dir()), std::set<std::string>{"OLD.TXT"});
     }
 }
 
@@ -181,7 +171,7 @@ TEST(TextFileCloseTest, FailedCloseLeavesTheOldFileAndNoTemporary) {
     file.CLOSE();
     EXPECT_EQ(platform::IORESULT(), 29);
     EXPECT_EQ(read_file(machine.file_path("OLD.TXT")), "previous");
-    EXPECT_EQ(entries_of(machine.files_dir()), std::set<std::string>{"OLD.TXT"});
+    EXPECT_EQ(EntriesOf(machine.files_dir()), std::set<std::string>{"OLD.TXT"});
 }
 
 TEST_F(TextFileTest, AbandonedFileRemovesItsTemporary) {
@@ -191,10 +181,11 @@ TEST_F(TextFileTest, AbandonedFileRemovesItsTemporary) {
         file.ASSIGN("C:\\OLD.TXT");
         file.REWRITE();
         file.WRITELN("half a sheet");
-        EXPECT_EQ(entries_of(vm.files_dir()).size(), 2u);  // the old file and the temporary
+        EXPECT_EQ(EntriesOf(vm.files_dir()).size(),
+                  2u);  // the old file and the temporary
     }
     EXPECT_EQ(read_file(path("OLD.TXT")), "previous");
-    EXPECT_EQ(entries_of(vm.files_dir()), std::set<std::string>{"OLD.TXT"});
+    EXPECT_EQ(EntriesOf(vm.files_dir()), std::set<std::string>{"OLD.TXT"});
 }
 
 struct CreateFault {
@@ -225,8 +216,8 @@ TEST_F(TextFileTest, CreateFailuresGiveDosCodes) {
     }
     EXPECT_EQ(read_file(path("READONLY.TXT")), "keep");
     EXPECT_EQ(read_file(path("RODIR/IN.TXT")), "keep too");
-    EXPECT_EQ(entries_of(path("RODIR")), std::set<std::string>{"IN.TXT"});
-    EXPECT_EQ(entries_of(vm.files_dir()), (std::set<std::string>{"READONLY.TXT", "RODIR", "SUB"}));
+    EXPECT_EQ(EntriesOf(path("RODIR")), std::set<std::string>{"IN.TXT"});
+    EXPECT_EQ(EntriesOf(vm.files_dir()), (std::set<std::string>{"READONLY.TXT", "RODIR", "SUB"}));
     ::chmod(path("RODIR").c_str(), 0755);  // so the machine can remove its directory
 }
 
@@ -246,7 +237,7 @@ TEST_F(TextFileTest, FifoWithAReaderGetsTheBytesAtOnce) {
     file.CLOSE();
     EXPECT_EQ(platform::INOUTRES(), 0);
     ::close(reader);
-    EXPECT_EQ(entries_of(vm.files_dir()), std::set<std::string>{"pipe"});
+    EXPECT_EQ(EntriesOf(vm.files_dir()), std::set<std::string>{"pipe"});
 }
 
 TEST_F(TextFileTest, FifoWithoutAReaderFailsInsteadOfHanging) {
@@ -264,7 +255,7 @@ TEST_F(TextFileTest, NullDeviceTakesEverythingAndCreatesNothing) {
     write_sheet(file);
     file.CLOSE();
     EXPECT_EQ(platform::INOUTRES(), 0);
-    EXPECT_TRUE(entries_of(vm.files_dir()).empty());
+    EXPECT_TRUE(EntriesOf(vm.files_dir()).empty());
 }
 
 TEST_F(TextFileTest, RedirectedStandardOutputGetsTheBytes) {
@@ -339,7 +330,7 @@ TEST_F(TextFileTest, NothingHappensWhileAnErrorIsPending) {
     platform::INOUTRES() = 5;
     file.REWRITE();
     EXPECT_FALSE(file.is_open());
-    EXPECT_TRUE(entries_of(vm.files_dir()).empty());
+    EXPECT_TRUE(EntriesOf(vm.files_dir()).empty());
 
     platform::TextFile out;
     out.ASSIGN("");
@@ -358,7 +349,7 @@ TEST_F(TextFileTest, WritingAFileNotOpenIsError105) {
     file.ASSIGN("C:\\X.TXT");
     file.WRITELN("x");
     EXPECT_EQ(platform::IORESULT(), 105);
-    EXPECT_TRUE(entries_of(vm.files_dir()).empty());
+    EXPECT_TRUE(EntriesOf(vm.files_dir()).empty());
 }
 
 TEST_F(TextFileTest, IoCheckAfterAFailedWriteEndsWithTheErrorNumber) {
@@ -376,7 +367,7 @@ TEST_F(TextFileTest, IoCheckAfterAFailedWriteEndsWithTheErrorNumber) {
     } catch (const platform::ProgramHalt& halt) {
         EXPECT_EQ(halt.exit_code, 101);
     }
-    EXPECT_TRUE(entries_of(machine.files_dir()).empty());
+    EXPECT_TRUE(EntriesOf(machine.files_dir()).empty());
 }
 
 }  // namespace

@@ -25,3 +25,18 @@ out_wait_same() {
 
 # out_stop: ends the session of the last program so e2e_start can run another.
 out_stop() { e2e_tmux kill-session -t "$E2E_TARGET" >/dev/null 2>&1; rm -f "$E2E_DIR/.exit_code"; }
+
+# out_export_to NAME: F on the calendar screen, NAME typed over the offered path, Enter.
+out_export_to() {
+    e2e_keys f
+    e2e_wait_row 24 " Enter Path/File Name: "
+    e2e_keys -l "$1"
+    e2e_keys Enter
+}
+
+# out_refused NAME: the error line for NAME; a key dismisses it and the calendar goes on.
+out_refused() {
+    e2e_wait_row 24 " Error creating $1 !    <press any key>"
+    e2e_keys x
+    out_wait_row_empty 24
+}

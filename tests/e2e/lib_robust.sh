@@ -21,6 +21,20 @@ robust_way_out() {
     return 0
 }
 
+# robust_full_device_error: on a fresh calendar, F to /dev/full and Y to the question, so that the
+# export ends the program with run-time error 101 (disk full).
+robust_full_device_error() {
+    robust_restart
+    e2e_start
+    e2e_wait_row 25 "ESC=QUIT"
+    e2e_keys f
+    e2e_wait_row 24 " Enter Path/File Name: C:\\RUVAVADU.TXT"
+    e2e_keys -l "/dev/full"
+    e2e_keys Enter
+    e2e_wait_row 24 " Overwrite /DEV/FULL ?  (Y/N)"
+    e2e_keys y
+}
+
 # robust_break_at_the_end WHAT: a Ctrl-Break came during a job of mode P or F, which finished:
 # exit code 255, the terminal's modes as found, the closing screen and "^C" on the line below it.
 robust_break_at_the_end() {

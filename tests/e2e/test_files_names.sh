@@ -13,18 +13,6 @@ mkdir "$start"
 echo old > "$start/grüße.txt"
 for name in cal.txt Cal.txt; do echo "$name" > "$start/$name"; done
 
-# export_to NAME: F on the calendar screen, NAME typed over the offered path, Enter.
-export_to() {
-    e2e_keys f
-    e2e_wait_row 24 " Enter Path/File Name: "
-    e2e_keys -l "$1"
-    e2e_keys Enter
-}
-refused() {
-    e2e_wait_row 24 " Error creating $1 !    <press any key>"
-    e2e_keys x
-    out_wait_row_empty 24
-}
 
 e2e_start -d "$start" -e LANG=C.UTF-8
 e2e_wait_text "ESC=QUIT"
@@ -40,22 +28,22 @@ e2e_wait_row 24 " Overwrite GRüßE.TXT ?  (Y/N)"
 e2e_keys y
 out_wait_same "$start/grüße.txt" "$golden"
 # A new name beyond ASCII is created in UTF-8, as typed and upper-cased.
-export_to "größe.txt"
+out_export_to "größe.txt"
 out_wait_same "$start/GRößE.TXT" "$golden"
 
 # C:\..\ is C:\ itself.
-export_to 'C:\..\..\outside.txt'
+out_export_to 'C:\..\..\outside.txt'
 out_wait_same "$start/OUTSIDE.TXT" "$golden"
 [ ! -e "$E2E_DIR/OUTSIDE.TXT" ] || e2e_fail "C:\\..\\ left the start directory"
 
 # cal.txt and Cal.txt: which one is CAL.TXT? Neither is touched.
-export_to cal.txt
-refused "CAL.TXT"
+out_export_to cal.txt
+out_refused "CAL.TXT"
 [ "$(cat "$start/cal.txt")$(cat "$start/Cal.txt")" = "cal.txtCal.txt" ] || e2e_fail "a clashing name was replaced"
 
 for device in aux com1 lpt3 'clock$'; do
-    export_to "$device"
-    refused "$(echo "$device" | LC_ALL=C tr '[:lower:]' '[:upper:]')"
+    out_export_to "$device"
+    out_refused "$(echo "$device" | LC_ALL=C tr '[:lower:]' '[:upper:]')"
 done
 
 # The start directory moves away and a link to another directory takes its place: C: is still
@@ -63,7 +51,7 @@ done
 mkdir "$E2E_DIR/elsewhere"
 mv "$start" "$E2E_DIR/moved"
 ln -s elsewhere "$start"
-export_to 'C:\HELD.TXT'
+out_export_to 'C:\HELD.TXT'
 out_wait_same "$E2E_DIR/moved/HELD.TXT" "$golden"
 [ -z "$(ls -A "$E2E_DIR/elsewhere")" ] || e2e_fail "the export followed the link put in place of C:"
 

@@ -17,19 +17,6 @@ as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
 as_member() { setpriv --reuid=nobody --regid=nogroup --groups=users "$@"; }  # of the group users
 chmod 755 "$E2E_DIR"
 
-# export_to NAME: F on the calendar screen, NAME typed over the offered path, Enter.
-export_to() {
-    e2e_keys f
-    e2e_wait_row 24 " Enter Path/File Name: "
-    e2e_keys -l "$1"
-    e2e_keys Enter
-}
-# refused NAME: the error line for NAME; a key dismisses it and the calendar goes on.
-refused() {
-    e2e_wait_row 24 " Error creating $1 !    <press any key>"
-    e2e_keys x
-    out_wait_row_empty 24
-}
 # finish: ESC leaves the calendar with exit code 0.
 finish() {
     e2e_keys Escape
@@ -48,13 +35,13 @@ ln -s ../mine.txt "$sticky/mine.txt"                             # root's own li
 
 e2e_start -d "$sticky"
 e2e_wait_text "ESC=QUIT"
-export_to dangling.txt
-refused "DANGLING.TXT"
-export_to cal.txt
-refused "CAL.TXT"
+out_export_to dangling.txt
+out_refused "DANGLING.TXT"
+out_export_to cal.txt
+out_refused "CAL.TXT"
 [ ! -e "$E2E_DIR/planted.txt" ] || e2e_fail "another user's dangling link created planted.txt"
 [ "$(cat "$E2E_DIR/precious.txt")" = precious ] || e2e_fail "another user's link replaced precious.txt"
-export_to mine.txt
+out_export_to mine.txt
 e2e_wait_row 24 " Overwrite $E2E_DIR/mine.txt ?  (Y/N)"
 e2e_keys y
 out_wait_same "$E2E_DIR/mine.txt" "$golden"
@@ -80,7 +67,7 @@ done
 
 e2e_start -u nobody:users -d "$team"
 e2e_wait_text "ESC=QUIT"
-export_to plan.txt
+out_export_to plan.txt
 e2e_wait_row 24 " Overwrite PLAN.TXT ?  (Y/N)"
 e2e_keys y
 out_wait_same "$team/plan.txt" "$golden"
@@ -97,10 +84,10 @@ kill "$alive" 2>/dev/null
 echo old > "$sticky/roots.txt" && chmod 666 "$sticky/roots.txt"
 e2e_start -u nobody -d "$sticky"
 e2e_wait_text "ESC=QUIT"
-export_to roots.txt  # root's file in a sticky directory: nobody may write it, not replace it
+out_export_to roots.txt  # root's file in a sticky directory: nobody may write it, not replace it
 e2e_wait_row 24 " Overwrite ROOTS.TXT ?  (Y/N)"
 e2e_keys y
-refused "ROOTS.TXT"
+out_refused "ROOTS.TXT"
 finish
 [ "$(cat "$sticky/roots.txt")" = old ] || e2e_fail "roots.txt was replaced"
 
@@ -108,10 +95,10 @@ echo old > "$E2E_DIR/append.txt"
 if chattr +a "$E2E_DIR/append.txt" 2>/dev/null; then
     e2e_start
     e2e_wait_text "ESC=QUIT"
-    export_to append.txt
+    out_export_to append.txt
     e2e_wait_row 24 " Overwrite APPEND.TXT ?  (Y/N)"
     e2e_keys y
-    refused "APPEND.TXT"
+    out_refused "APPEND.TXT"
     finish
     chattr -a "$E2E_DIR/append.txt"
     [ "$(cat "$E2E_DIR/append.txt")" = old ] || e2e_fail "the append-only file was replaced"

@@ -26,6 +26,18 @@ fresh_fifo() {
     rm -f "$fifo" "$got" "$go"
     mkfifo "$fifo" || e2e_fail "mkfifo"
 }
+# stalled_printer [READER OPTION ...]: a fresh FIFO whose reader has a full pipe and reads nothing
+# until $go exists.
+stalled_printer() {
+    fresh_fifo
+    host_reader "$fifo" "$got" --pipe-size 4096 --fill --stall-until "$go" "$@"
+}
+# print_on_calendar [E2E_START OPTION ...]: the calendar on LPT1 = the FIFO, and P.
+print_on_calendar() {
+    e2e_start -e "KESTRO1_LPT1=$fifo" "$@"
+    e2e_wait_row 25 "ESC=QUIT"
+    e2e_keys p
+}
 
 # --- No reader: not ready, at once ---------------------------------------------------------------
 fresh_fifo
@@ -36,11 +48,8 @@ robust_way_out "print mode without a reader" 91  # the printer was not ready
 e2e_text | grep -qF "Thanks for using" || e2e_fail "no closing screen after the error line"
 
 # --- A reader that takes nothing before the sheet: the time-out, the error line ------------------
-fresh_fifo
-host_reader "$fifo" "$got" --pipe-size 4096 --fill --stall-until "$go"
-e2e_start -e "KESTRO1_LPT1=$fifo" -e KESTRO1_LPT1_TIMEOUT=1
-e2e_wait_row 25 "ESC=QUIT"
-e2e_keys p
+stalled_printer
+print_on_calendar -e KESTRO1_LPT1_TIMEOUT=1
 e2e_wait_row 24 "$error_line" 5
 e2e_keys Escape  # the key that dismisses the line is the next command
 robust_way_out "ESC after a printer that timed out" 0
@@ -58,11 +67,8 @@ robust_way_out "a printer that stopped mid-sheet" 160
 e2e_text | grep -Eq 'Runtime error 160 at [0-9A-F]{4}:[0-9A-F]{4}' || e2e_fail "no run-time error 160"
 
 # --- Keys typed while the printer holds the sheet up are kept ------------------------------------
-fresh_fifo
-host_reader "$fifo" "$got" --pipe-size 4096 --fill --stall-until "$go"
-e2e_start -e "KESTRO1_LPT1=$fifo"
-e2e_wait_row 25 "ESC=QUIT"
-e2e_keys p
+stalled_printer
+print_on_calendar
 host_wait_polling
 e2e_keys Space Escape
 sleep 0.3
@@ -74,22 +80,16 @@ e2e_text | grep -qF "Thanks for using" || e2e_fail "no closing screen after ESC"
 
 # --- SIGTERM and SIGHUP while the printer holds the sheet up -------------------------------------
 for signal in TERM HUP; do
-    fresh_fifo
-    host_reader "$fifo" "$got" --pipe-size 4096 --fill --stall-until "$go"
-    e2e_start -e "KESTRO1_LPT1=$fifo"
-    e2e_wait_row 25 "ESC=QUIT"
-    e2e_keys p
+    stalled_printer
+    print_on_calendar
     host_wait_polling
     kill -s "$signal" "$(e2e_program_pid)"
     robust_way_out "SIG$signal while the printer was busy" $(( 128 + $(kill -l "$signal") ))
 done
 
 # --- The terminal closes while the printer holds the sheet up ------------------------------------
-fresh_fifo
-host_reader "$fifo" "$got" --pipe-size 4096 --fill --stall-until "$go"
-e2e_start -R -e "KESTRO1_LPT1=$fifo"
-e2e_wait_row 25 "ESC=QUIT"
-e2e_keys p
+stalled_printer
+print_on_calendar -R
 host_wait_polling
 pid=$(e2e_program_pid)
 robust_restart
@@ -97,11 +97,8 @@ robust_wait_gone "$pid" 5
 
 # --- Ctrl-C and SIGINT while the printer is slow: the sheet goes out whole, then ^C and 255 -------
 for way in keys signal; do
-    fresh_fifo
-    host_reader "$fifo" "$got" --pipe-size 4096 --fill --stall-until "$go" --rate 256
-    e2e_start -e "KESTRO1_LPT1=$fifo"
-    e2e_wait_row 25 "ESC=QUIT"
-    e2e_keys p
+    stalled_printer --rate 256
+    print_on_calendar
     host_wait_polling
     if [ "$way" = keys ]; then e2e_keys C-c; else kill -s INT "$(e2e_program_pid)"; fi
     : > "$go"
@@ -113,8 +110,7 @@ done
 
 # --- The same in print mode: the sheet whole, the closing screen, then ^C and 255 ----------------
 for way in keys signal; do
-    fresh_fifo
-    host_reader "$fifo" "$got" --pipe-size 4096 --fill --stall-until "$go" --rate 256
+    stalled_printer --rate 256
     e2e_start -e "KESTRO1_LPT1=$fifo" -- P
     host_wait_polling
     if [ "$way" = keys ]; then e2e_keys C-c; else kill -s INT "$(e2e_program_pid)"; fi

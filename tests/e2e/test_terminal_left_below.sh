@@ -62,15 +62,7 @@ for signal in TERM HUP; do
 done
 
 # --- A run-time error: the report on a line of its own ----------------------------------------------
-robust_restart
-e2e_start
-e2e_wait_row 25 "ESC=QUIT"
-e2e_keys f
-e2e_wait_row 24 " Enter Path/File Name: C:\\RUVAVADU.TXT"
-e2e_keys -l "/dev/full"
-e2e_keys Enter
-e2e_wait_row 24 " Overwrite /DEV/FULL ?  (Y/N)"
-e2e_keys y
+robust_full_device_error
 robust_way_out "the run-time error" 101
 line_is 23 " ESC=QUIT"
 e2e_text | sed -n 24p | grep -Eq '^Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\. *$' ||

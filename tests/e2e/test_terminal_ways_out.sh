@@ -20,15 +20,7 @@ robust_way_out "the letter x" 0
 e2e_text | grep -qF "Thanks for using" && e2e_fail "the letter x showed the closing screen"
 
 # --- A run-time error from the calendar screen: a full device ------------------------------------
-robust_restart
-e2e_start
-e2e_wait_row 25 "ESC=QUIT"
-e2e_keys f
-e2e_wait_row 24 " Enter Path/File Name: C:\\RUVAVADU.TXT"
-e2e_keys -l "/dev/full"
-e2e_keys Enter
-e2e_wait_row 24 " Overwrite /DEV/FULL ?  (Y/N)"
-e2e_keys y
+robust_full_device_error
 robust_way_out "the run-time error" 101
 # The report stands on a line of its own below the calendar.
 e2e_text | grep -Eq 'Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}' || e2e_fail "no run-time error report"

@@ -1,0 +1,12 @@
+// What a directory holds, for in-process tests that check which files an export left behind.
+#pragma once
+
+#include <set>
+#include <string>
+
+namespace host_files {
+
+// The names in directory `dir`, without "." and ".."; empty when it cannot be read.
+std::set<std::string> EntriesOf(const std::string& dir);
+
+}  // namespace host_files

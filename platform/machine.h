@@ -131,7 +131,9 @@ public:
     // --- Printer LPT1 -----------------------------------------------------------------------
     // A print job is what the program writes to LPT1 up to its next wait for a key: the kit ends
     // it with printer_end_job when the program next asks for a key (KEYPRESSED, and so READKEY
-    // and READKEYWORD) or ends with exit code 0, under the title the program last gave
+    // and READKEYWORD), clears the screen (CLRSCR: print mode's closing screen, so a job that
+    // fails ends the program before that screen, as a write fault would) or ends with exit code
+    // 0, under the title the program last gave
     // (NamePrintJob, platform/system.h). A job not ended when the program ends any other way (a
     // run-time error, Ctrl-Break, a signal) is abandoned: the machine's leave drops what it holds
     // of it, so a spooling destination gets nothing of a failed or cancelled sheet.

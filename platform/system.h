@@ -65,7 +65,8 @@ void GETDATE(std::int16_t& year, std::int16_t& month, std::int16_t& day, std::in
 
 // --- Print jobs --------------------------------------------------------------------------------
 // Names the print job that the program's printer output belongs to, as the host's print queue
-// shows it. The job ends at the program's next wait for a key or when it ends (machine.h).
+// shows it. The job ends at the program's next wait for a key or clear of the screen, or when it ends
+// (machine.h).
 void NamePrintJob(std::string_view title);
 
 // --- I/O result --------------------------------------------------------------------------------

@@ -96,6 +96,7 @@ void WINDOW(int x1, int y1, int x2, int y2) {
 }
 
 void CLRSCR() {
+    detail::end_print_job();  // a program that clears the screen has moved on from its print
     KitState& kit = state();
     clear_rows(kit, kit.window_y1, kit.window_y2, kit.window_x1, kit.window_x2,
                Cell{' ', kit.text_attr});

@@ -78,7 +78,8 @@ TEST_F(PrintJob, PrintKeyPrintsTheYearOnViewAsOneJobEach) {
 }
 
 // A job the host refuses to take is the printer's write fault or failure, reported when the job
-// is handed on: at the key wait after P, or at the end of print mode.
+// is handed on: at the key wait after P, or when print mode clears the screen for its closing
+// screen, which a run-time error then leaves undrawn.
 TEST_F(PrintJob, AJobTheHostRefusesEndsTheProgramWithItsNumber) {
     for (const int code : {160, 162}) {
         VirtualMachine machine;
@@ -87,6 +88,8 @@ TEST_F(PrintJob, AJobTheHostRefusesEndsTheProgramWithItsNumber) {
         EXPECT_EQ(machine.final_text().rfind("Runtime error " + std::to_string(code) + " at ", 0),
                   0u)
             << machine.final_text();
+        EXPECT_EQ(platform::test::ScreenRowText(25).find("Thanks for using"), std::string::npos)
+            << "print mode showed its closing screen before the run-time error";
 
         VirtualMachine keyed;
         keyed.fail_printer_end_job(code);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -192,7 +193,7 @@ TEST(TerminalKeyDecoder, ALoneEscWaitsForTheEscDelay) {
     const KeySequenceTable xterm = TableOf(XtermCapability);
     KeyDecoder decoder(xterm, true, 100);
     std::deque<HostKey> keys;
-    EXPECT_EQ(decoder.deadline_ms(), -1);
+    EXPECT_EQ(decoder.deadline_ms(), std::nullopt);
     decoder.feed("\x1b", 1000, keys);
     EXPECT_EQ(decoder.deadline_ms(), 1100);
     decoder.expire(1099, keys);
@@ -207,7 +208,22 @@ TEST(TerminalKeyDecoder, ALoneEscWaitsForTheEscDelay) {
     decoder.expire(2100, keys);
     decoder.feed("[A", 2150, keys);
     EXPECT_EQ(Describe(keys, 0), "011B 1A5B 1E41");
-    EXPECT_EQ(decoder.deadline_ms(), -1);
+    EXPECT_EQ(decoder.deadline_ms(), std::nullopt);
+}
+
+// The steady clock may read below zero (a clock faked to a date before 1970 moves it too): a
+// lone ESC still becomes the Esc key once its delay has passed.
+TEST(TerminalKeyDecoder, ALoneEscIsDecidedOnAClockBelowZero) {
+    const KeySequenceTable xterm = TableOf(XtermCapability);
+    KeyDecoder decoder(xterm, true, 100);
+    std::deque<HostKey> keys;
+    decoder.feed("\x1b", -5000, keys);
+    EXPECT_EQ(decoder.deadline_ms(), -4900);
+    decoder.expire(-4901, keys);
+    EXPECT_TRUE(keys.empty());
+    decoder.expire(-4900, keys);
+    EXPECT_EQ(Describe(keys, 0), "011B");
+    EXPECT_EQ(decoder.deadline_ms(), std::nullopt);
 }
 
 TEST(TerminalKeyDecoder, AStringOrPasteWithoutItsEndStopsSwallowingKeys) {

@@ -34,19 +34,20 @@ void KeyDecoder::feed(std::string_view bytes, std::int64_t now_ms, std::deque<Ho
     for (const char c : bytes) byte(static_cast<unsigned char>(c), out);
 }
 
-std::int64_t KeyDecoder::deadline_ms() const {
+std::optional<std::int64_t> KeyDecoder::deadline_ms() const {
     switch (state_) {
         case State::Escape: return last_byte_ms_ + esc_delay_ms_;
         case State::String:
         case State::Paste: return last_byte_ms_ + kIdleEndMs;
         case State::Ground: break;
     }
-    return -1;
+    return std::nullopt;
 }
 
 void KeyDecoder::expire(std::int64_t now_ms, std::deque<HostKey>& out) {
     // Each turn settles at least one byte; the bytes after it may leave something waiting again.
-    while (deadline_ms() >= 0 && now_ms >= deadline_ms()) {
+    for (std::optional<std::int64_t> deadline = deadline_ms(); deadline && now_ms >= *deadline;
+         deadline = deadline_ms()) {
         switch (state_) {
             case State::Escape:
                 if (exact_length_ != 0) {

@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,8 +48,9 @@ public:
     // Decodes `bytes`, read at `now_ms`, and appends the keys they complete to `out`.
     void feed(std::string_view bytes, std::int64_t now_ms, std::deque<HostKey>& out);
     // When something waits for time to decide it (a lone ESC, an unfinished sequence, a string
-    // or a paste without its end): the time it will be decided; -1 when nothing waits.
-    std::int64_t deadline_ms() const;
+    // or a paste without its end): the time it will be decided; none when nothing waits. (A time
+    // of the steady clock, which may be below zero: under a faked clock it counts from 1970.)
+    std::optional<std::int64_t> deadline_ms() const;
     // Decides what waits once its deadline has come (`now_ms` >= deadline_ms()); else nothing.
     void expire(std::int64_t now_ms, std::deque<HostKey>& out);
     // The characters code page 437 lacks met since the last call.

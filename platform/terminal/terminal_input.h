@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 #include "platform/machine.h"
 #include "platform/terminal/key_decoder.h"
@@ -22,8 +23,8 @@ public:
     // delay has passed. False when the terminal is gone (end of input, a hang-up, an error):
     // what it sent before is still queued.
     bool take(std::int64_t now_ms);
-    // The time the decoder has something to decide (a lone ESC ...), -1 when nothing waits.
-    std::int64_t deadline_ms() const { return decoder_.deadline_ms(); }
+    // The time the decoder has something to decide (a lone ESC ...), none when nothing waits.
+    std::optional<std::int64_t> deadline_ms() const { return decoder_.deadline_ms(); }
 
     void push(const HostKey& key);  // a key from elsewhere (SIGINT's Ctrl-Break), in order
     bool pop(HostKey& key);         // the oldest key; false when none waits

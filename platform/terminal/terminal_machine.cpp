@@ -11,6 +11,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <optional>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -389,9 +390,9 @@ bool TerminalMachine::wait_writable(int fd, int timeout_ms) {
 
 bool TerminalMachine::poll_once(int out_fd, int timeout_ms) {
     // A lone ESC waiting for its delay wakes the wait when the delay is over.
-    const std::int64_t deadline = input_->deadline_ms();
-    if (deadline >= 0) {
-        const std::int64_t until = deadline - MonotonicMilliseconds();
+    const std::optional<std::int64_t> deadline = input_->deadline_ms();
+    if (deadline) {
+        const std::int64_t until = *deadline - MonotonicMilliseconds();
         const int capped = until > 0 ? static_cast<int>(until) : 0;
         if (timeout_ms < 0 || capped < timeout_ms) timeout_ms = capped;
     }
@@ -401,7 +402,7 @@ bool TerminalMachine::poll_once(int out_fd, int timeout_ms) {
         for (pollfd& fd : fds) fd.revents = 0;  // interrupted by a signal: the pipe tells which
     }
     // Only the time-out ended it (no key, signal or hang-up, no ESC waiting for its delay).
-    quiet_ = ready == 0 && deadline < 0;
+    quiet_ = ready == 0 && !deadline;
     if (quiet_) return false;
     note_signals();
     take_terminal_input();  // a hang-up is noted as SIGHUP

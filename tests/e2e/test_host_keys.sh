@@ -8,7 +8,8 @@
 # - an arrow key split by a slow link (60 ms) is the arrow; ESCDELAY sets the delay;
 # - a bracketed paste is typed text at the prompt and one key without meaning on the calendar;
 # - Alt-2 (ESC 2) at the overwrite question is no answer;
-# - a character code page 437 lacks rings the bell and is dropped.
+# - a character code page 437 lacks rings the bell and is dropped;
+# - on a clock faked to before 1970 (the steady clock then reads below zero) a lone ESC still leaves.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_robust.sh"
 e2e_init "${1:-}" host_keys
@@ -134,5 +135,14 @@ sleep 0.3
 e2e_keys n
 robust_way_out "N after Alt-2" 93  # F: the overwrite declined
 [ "$(cat "$E2E_DIR/RUVAVADU.TXT")" = old ] || e2e_fail "Alt-2 replaced the file"
+
+# --- A clock faked to before 1970: the year in range, and a lone ESC still leaves ------------------
+for case in "1897-01-02 10:00:00=1901" "1969-12-31 10:00:00=1969"; do
+    at=${case%=*} year=${case#*=}
+    calendar -T "$at"
+    year_title | grep -qF "$year" || e2e_fail "a clock of $at: the title shows $(year_title), not $year"
+    e2e_keys Escape
+    robust_way_out "ESC on a clock of $at" 0
+done
 
 e2e_pass

@@ -2,9 +2,9 @@
 # A print server that accepts the job and then never answers the request carrying its document
 # (the private server behind tests/cups/stall_relay.py): the print does not pass for done, and
 # its job does not stay in the queue (job-incoming, 0 bytes). Print mode gives the server its
-# 15 s, then ends with run-time error 162, the job cancelled. SIGTERM, SIGHUP and a closed
-# terminal while the P key waits on the server end the program at once (143, 129), the job
-# cancelled all the same before it ends.
+# 15 s, then ends with run-time error 162 before its closing screen, the job cancelled. SIGTERM,
+# SIGHUP and a closed terminal while the P key waits on the server end the program at once (143,
+# 129), the job cancelled all the same before it ends.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_robust.sh"
 source "$(dirname "$0")/lib_cups.sh"
@@ -26,6 +26,8 @@ e2e_expect_exit 162 "print mode on a server that never answers for the document"
 e2e_modes_restored || e2e_fail "print mode: the terminal's modes differ from those found (stty -g)"
 e2e_text | grep -Eq '^Runtime error 162 at [0-9A-F]{4}:[0-9A-F]{4}\.' ||
     e2e_fail "no run-time error 162 after the server was given up"
+e2e_text | grep -qF "Thanks for using" &&
+    e2e_fail "print mode showed its closing screen before the run-time error"
 expect_nothing_queued "print mode"
 
 # The P key, and an ending while the server holds the document.

@@ -1,8 +1,7 @@
 #include "platform/terminal/cups_printer.h"
 
-#include <ctime>
-
 #include "platform/terminal/ipp_printer_state.h"
+#include "platform/terminal/wall_clock.h"
 
 namespace platform::terminal {
 
@@ -16,12 +15,6 @@ constexpr double kWaitSliceSeconds = 0.1;
 constexpr long kCancelLimitMs = 1000;
 constexpr int kConnectLimitMs = 1500;
 constexpr int kCancelConnectLimitMs = 500;
-
-long MonotonicMs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
-}
 
 // No password prompt on the terminal the calendar is drawn on: a destination that asks for one
 // refuses the job.
@@ -48,13 +41,13 @@ int CupsPrinter::on_wait_slice(http_t*, void* self) {
     auto& printer = *static_cast<CupsPrinter*>(self);
     if (printer.stopped_) return 0;
     const bool go_on = (!printer.asks_wait_ || printer.wait_.keep_waiting()) &&
-                       MonotonicMs() < printer.deadline_ms_;
+                       MonotonicMilliseconds() < printer.deadline_ms_;
     printer.stopped_ = !go_on;
     return go_on ? 1 : 0;
 }
 
 void CupsPrinter::start_deadline(long limit_ms, bool ask_wait) {
-    deadline_ms_ = MonotonicMs() + limit_ms;
+    deadline_ms_ = MonotonicMilliseconds() + limit_ms;
     asks_wait_ = ask_wait;
     stopped_ = false;
 }

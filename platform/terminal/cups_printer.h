@@ -66,9 +66,9 @@ private:
     bool loaded_ = false;
     http_t* http_ = nullptr;  // the connection of the call under way
     cups_dest_t* dest_ = nullptr;
-    long deadline_ms_ = 0;   // of the call under way, on the monotonic clock
-    bool asks_wait_ = true;  // the call under way asks `wait_` after each slice
-    bool stopped_ = false;   // a wait of the call under way was stopped
+    std::int64_t deadline_ms_ = 0;  // of the call under way, on the monotonic clock
+    bool asks_wait_ = true;         // the call under way asks `wait_` after each slice
+    bool stopped_ = false;          // a wait of the call under way was stopped
 };
 
 }  // namespace platform::terminal

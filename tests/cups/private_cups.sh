@@ -135,15 +135,34 @@ done
 lpstat -r >/dev/null 2>&1 || fail "cupsd does not answer on $SOCK"
 
 # The IPP Everywhere printer. Its DNS-SD client wants a system bus: a private, empty one.
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 spawn dbus-daemon --session --nofork --address="unix:path=$DIR/bus"
 for _ in $(seq 100); do [ -S "$DIR/bus" ] && break; sleep 0.05; done
-DBUS_SYSTEM_BUS_ADDRESS="unix:path=$DIR/bus" spawn ippeveprinter -p "$port" -n localhost -r off \
-    -M Example -m "Laser 1" -f application/pdf,text/plain -k -d "$DIR/eve" "KESTRO1 test laser"
-for _ in $(seq 100); do
-    python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null && break
-    sleep 0.05
+# A free port is only free until someone takes it: another test's printer, started at the same
+# moment, may be given the same one. Ours must be the one that answers there, alive once the port
+# answers; else another port.
+eve_answers() {
+    python3 -c "import socket; socket.create_connection(('127.0.0.1', $1), 1)" 2>/dev/null
+}
+port=""
+for _ in 1 2 3 4 5; do
+    candidate=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    DBUS_SYSTEM_BUS_ADDRESS="unix:path=$DIR/bus" spawn ippeveprinter -p "$candidate" -n localhost \
+        -r off -M Example -m "Laser 1" -f application/pdf,text/plain -k -d "$DIR/eve" \
+        "KESTRO1 test laser"
+    eve_pid=${PIDS[${#PIDS[@]} - 1]}
+    for _ in $(seq 100); do
+        kill -0 "$eve_pid" 2>/dev/null || break
+        eve_answers "$candidate" && break
+        sleep 0.05
+    done
+    sleep 0.1
+    if kill -0 "$eve_pid" 2>/dev/null && eve_answers "$candidate"; then
+        port=$candidate
+        break
+    fi
+    kill -TERM "$eve_pid" 2>/dev/null
 done
+[ -n "$port" ] || fail "the IPP Everywhere printer did not start"
 
 queue() {  # queue NAME lpadmin-options...
     local name=$1

@@ -22,11 +22,20 @@ cups_stop() {
     return 0
 }
 
+# cups_report_failure STATUS: for a test that failed, what the server logged of errors and
+# warnings, so that a refusal can be told from a fault of the program.
+cups_report_failure() {
+    if [ "$1" = 0 ] || [ -z "$CUPS_DIR" ] || [ ! -f "$CUPS_DIR/log/error_log" ]; then return 0; fi
+    echo "--- the private CUPS server's errors and warnings ---"
+    grep -E '^[EW] ' "$CUPS_DIR/log/error_log" | grep -v ' defined in policy ' | tail -n 30
+    echo "------------------------------------------------------"
+}
+
 cups_start() {
     coproc CUPS_PROC { exec bash "$E2E_LIB_DIR/../cups/private_cups.sh"; }
     CUPS_PID=$CUPS_PROC_PID
     # The terminals are gone before the server stops, so nothing of theirs holds its pipe.
-    trap 'e2e_cleanup; cups_stop' EXIT
+    trap 'cups_report_failure $?; e2e_cleanup; cups_stop' EXIT
     local line=""
     read -r -t 60 line <&"${CUPS_PROC[0]}"
     case "$line" in

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/host_io.h"
+#include "platform/terminal/environment_number.h"
 #include "platform/terminal/lpt1_choice.h"
 #include "platform/terminal/wall_clock.h"
 
@@ -254,15 +255,9 @@ void PrinterPort::abandon_job() { close_job(); }
 
 int PrinterTimeoutFromEnvironment() {
     constexpr int kLongestSeconds = 3600;
-    const char* text = std::getenv("KESTRO1_LPT1_TIMEOUT");
-    if (text == nullptr || *text == '\0') return PrinterPort::kDefaultTimeoutMs;
-    int seconds = 0;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9') return PrinterPort::kDefaultTimeoutMs;
-        seconds = seconds * 10 + (*p - '0');
-        if (seconds > kLongestSeconds) return PrinterPort::kDefaultTimeoutMs;
-    }
-    return seconds == 0 ? PrinterPort::kDefaultTimeoutMs : seconds * 1000;
+    const std::optional<int> seconds = NumberFromEnvironment("KESTRO1_LPT1_TIMEOUT",
+                                                             kLongestSeconds);
+    return seconds && *seconds > 0 ? *seconds * 1000 : PrinterPort::kDefaultTimeoutMs;
 }
 
 }  // namespace platform::terminal

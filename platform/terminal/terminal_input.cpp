@@ -2,10 +2,11 @@
 #include "platform/terminal/terminal_input.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <poll.h>
 #include <string_view>
 #include <unistd.h>
+
+#include "platform/terminal/environment_number.h"
 
 namespace platform::terminal {
 
@@ -67,15 +68,8 @@ void TerminalInput::count_breaks(std::size_t from) {
 
 int EscDelayFromEnvironment() {
     constexpr int kLongestDelayMs = 10000;
-    const char* text = std::getenv("ESCDELAY");
-    if (text == nullptr || *text == '\0') return KeyDecoder::kDefaultEscDelayMs;
-    int value = 0;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9') return KeyDecoder::kDefaultEscDelayMs;
-        value = value * 10 + (*p - '0');
-        if (value > kLongestDelayMs) return KeyDecoder::kDefaultEscDelayMs;
-    }
-    return value;
+    return NumberFromEnvironment("ESCDELAY", kLongestDelayMs)
+        .value_or(KeyDecoder::kDefaultEscDelayMs);
 }
 
 }  // namespace platform::terminal

@@ -1,4 +1,5 @@
-# The two commands: `make run` builds and starts the calendar, `make test` builds and passes every test.
+# The two commands: `make run` builds and starts the calendar, `make test` builds and passes every test
+# (./make.sh run and ./make.sh test on a machine without make: it installs make, then runs these).
 # Each target first asks tools/packages.sh for the Debian packages it needs (installing what is
 # missing where apt-get can, else stopping with the command to run).
 BUILD       ?= build
@@ -21,8 +22,8 @@ STRICT_BUILD ?= build-strict
 # The C++ sources of the tree (the build directories stand beside these folders, not in them).
 SOURCE_DIRS := app bench calendar output platform printer screen tests tools
 CXX_FILES    = $(shell find $(SOURCE_DIRS) -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
-# Every shell script of the tree: the end-to-end tests, their helpers, the CI script.
-SHELL_FILES  = $(shell find $(SOURCE_DIRS) -name '*.sh' | LC_ALL=C sort) .ci/run
+# Every shell script of the tree: the end-to-end tests, their helpers, the CI script, make.sh.
+SHELL_FILES  = $(shell find $(SOURCE_DIRS) -name '*.sh' | LC_ALL=C sort) .ci/run make.sh
 
 .PHONY: all build debug run test clean bench fuzz install package check-package picture format lint strict
 

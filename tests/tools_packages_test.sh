@@ -48,7 +48,7 @@ run() {
     code=$?
 }
 
-everything="make cmake g++ libncurses-dev libcups2-dev ninja-build libgtest-dev tmux faketime python3 ncurses-term attr acl e2fsprogs cups cups-client cups-ipp-utils dbus-daemon"
+everything="make cmake g++ libncurses-dev libcups2-dev ninja-build libgtest-dev tmux faketime procps python3 ncurses-term attr acl e2fsprogs cups cups-client cups-ipp-utils dbus-daemon"
 
 # All there: nothing said, nothing run.
 # shellcheck disable=SC2086  # the package names are words
@@ -62,12 +62,12 @@ run test
 stand_ins 0 no no make cmake g++ libncurses-dev libcups2-dev ninja-build python3 attr acl e2fsprogs cups cups-client cups-ipp-utils dbus-daemon
 run test
 [ "$code" = 0 ] || fail "as root: status $code: $(cat "$WORK/out")"
-grep -qx "kestro1: installing the missing Debian packages: libgtest-dev tmux faketime ncurses-term" "$WORK/out" ||
+grep -qx "kestro1: installing the missing Debian packages: libgtest-dev tmux faketime procps ncurses-term" "$WORK/out" ||
     fail "as root it said: $(cat "$WORK/out")"
 if [ "$(grep -c 'apt-get install' "$WORK/log")" != 2 ] || ! grep -q 'apt-get update' "$WORK/log"; then
     fail "as root without package lists apt-get ran: $(cat "$WORK/log")"
 fi
-grep -q 'install -y -q --no-install-recommends libgtest-dev tmux faketime ncurses-term$' "$WORK/log" ||
+grep -q 'install -y -q --no-install-recommends libgtest-dev tmux faketime procps ncurses-term$' "$WORK/log" ||
     fail "as root apt-get was asked for: $(cat "$WORK/log")"
 
 # A user with sudo that asks for no password: through sudo.
@@ -94,10 +94,32 @@ grep -q 'apt-get install -y -q --no-install-recommends libclang-rt-16-dev$' "$WO
 
 # The list, each package once; an unknown set is refused.
 PATH="$WORK/bin:/usr/bin:/bin" sh "$SCRIPT" --list run test > "$WORK/out"
-if [ -n "$(sort "$WORK/out" | uniq -d)" ] || [ "$(wc -l < "$WORK/out")" != 18 ]; then
+if [ -n "$(sort "$WORK/out" | uniq -d)" ] || [ "$(wc -l < "$WORK/out")" != 19 ]; then
     fail "--list run test gives: $(tr '\n' ' ' < "$WORK/out")"
 fi
 run nonsense
 [ "$code" = 2 ] || fail "an unknown set: status $code"
+
+# ./make.sh on a machine without make: make installed first (the lists fetched), then make run at
+# the top of the tree with the arguments given. A PATH of stand-ins and the few tools it needs.
+stand_ins 0 no no
+for tool in sh dirname cat env chmod; do ln -s "$(command -v "$tool")" "$WORK/bin/$tool"; done
+# Once the package lists are there, apt-get "installs" a make that says how it was run.
+cat > "$WORK/bin/apt-get" <<STUB
+#!/bin/sh
+echo "apt-get \$*" >> "$WORK/log"
+case "\$*" in *update*) : > "$WORK/lists"; exit 0 ;; esac
+[ -e "$WORK/lists" ] || exit 1
+printf '#!/bin/sh\\necho "make \$* in \$PWD"\\n' > "$WORK/bin/make"
+chmod +x "$WORK/bin/make"
+STUB
+top=$(dirname "$SCRIPT")/..
+top=$(cd "$top" && pwd)
+(cd "$WORK" && PATH="$WORK/bin" sh "$top/make.sh" test JOBS=3) > "$WORK/out" 2>&1
+code=$?
+[ "$code" = 0 ] || fail "make.sh without make: status $code: $(cat "$WORK/out")"
+grep -q 'apt-get install -y -q --no-install-recommends make$' "$WORK/log" ||
+    fail "make.sh without make: apt-get was asked for: $(cat "$WORK/log")"
+grep -qx "make test JOBS=3 in $top" "$WORK/out" || fail "make.sh without make said: $(cat "$WORK/out")"
 
 echo "PASS tools_packages"

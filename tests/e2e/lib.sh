@@ -30,6 +30,7 @@ E2E_SOCKET=""
 E2E_DIR=""
 E2E_TARGET="main"
 E2E_FAKETIME_DEFAULT="1991-12-31 23:05:09"
+E2E_CLOCK_SHARED=""
 
 e2e_tmux() { tmux -L "$E2E_SOCKET" "$@"; }
 
@@ -40,7 +41,40 @@ e2e_cleanup() {
         rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$E2E_SOCKET"
     fi
     [ -n "$E2E_DIR" ] && rm -rf "$E2E_DIR"
+    e2e_clock_remove
     return 0
+}
+
+# The faked clock's shared objects. libfaketime (0.9.10) makes a shared memory object and a
+# semaphore named by the process id in every process it is loaded into that finds none named in
+# FAKETIME_SHARED, and leaves both behind when the process ends (killed or not); a later process
+# given the same id then cannot start. So each script makes one pair, through libfaketime itself
+# in a process of its own, gives it a name of the script's own (its temporary directory's, so no
+# process id can reach it), names it in FAKETIME_SHARED for every program it starts, and removes
+# it when it ends, however it ends: the programs make none.
+E2E_CLOCK_OBJECTS=()
+e2e_clock_make() {
+    local shared sem shm name
+    name="kestro1-e2e-clock.${E2E_DIR##*.}"
+    shared=$(unset FAKETIME_SHARED
+             env LD_PRELOAD="$E2E_LIBFAKETIME" FAKETIME="@$E2E_FAKETIME_DEFAULT" \
+                 sh -c 'printf %s "$FAKETIME_SHARED"') || shared=""
+    sem=${shared% *} shm=${shared#* }
+    case "$sem $shm" in
+        /faketime_sem_[0-9]*" "/faketime_shm_[0-9]*) ;;
+        *) e2e_fail "libfaketime made no shared clock objects (FAKETIME_SHARED \"$shared\")" ;;
+    esac
+    # POSIX names: /dev/shm/NAME for shared memory, /dev/shm/sem.NAME for a semaphore.
+    E2E_CLOCK_OBJECTS=("/dev/shm/sem.${sem#/}" "/dev/shm/${shm#/}" "/dev/shm/sem.$name.sem"
+                       "/dev/shm/$name.shm")
+    mv -f "/dev/shm/sem.${sem#/}" "/dev/shm/sem.$name.sem" &&
+        mv -f "/dev/shm/${shm#/}" "/dev/shm/$name.shm" ||
+        e2e_fail "the shared clock objects could not be named $name"
+    E2E_CLOCK_SHARED="/$name.sem /$name.shm"
+}
+e2e_clock_remove() {
+    [ "${#E2E_CLOCK_OBJECTS[@]}" -gt 0 ] && rm -f "${E2E_CLOCK_OBJECTS[@]}"
+    E2E_CLOCK_OBJECTS=()
 }
 
 # e2e_poll SECONDS COMMAND [ARGS...]: runs COMMAND every 50 ms until it succeeds (status 0) or
@@ -87,9 +121,8 @@ e2e_init() {
     for tool in tmux faketime python3; do
         command -v "$tool" >/dev/null 2>&1 || { echo "FAIL $E2E_NAME: $tool is not installed"; exit 1; }
     done
-    # libfaketime is preloaded directly rather than through the faketime wrapper: the wrapper keeps
-    # shared memory and a semaphore per process id, which it leaves behind when it is killed, and a
-    # later test whose wrapper gets the same pid then fails.
+    # libfaketime is preloaded directly rather than through the faketime wrapper, which leaves its
+    # shared objects behind when it is killed; the clock's objects are the script's own (below).
     E2E_LIBFAKETIME=""
     local candidate
     for candidate in /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1; do
@@ -99,6 +132,8 @@ e2e_init() {
     E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/kestro1-e2e.XXXXXX")
     trap e2e_cleanup EXIT
     trap 'exit 1' INT TERM HUP
+    [ -n "$E2E_LIBFAKETIME" ] && e2e_clock_make
+    return 0
 }
 
 # e2e_start [-r ROWS] [-c COLS] [-t TERM] [-T FAKETIME | -R] [-e NAME=VALUE]... [-d DIR]
@@ -139,18 +174,14 @@ e2e_start() {
     for item in "${env[@]+"${env[@]}"}"; do cmd+=" $(printf %q "$item")"; done
     local run
     run="cd $(printf %q "$dir") && exec "
-    # libfaketime keeps a shared memory object named by the process id, which a killed program
-    # leaves in /dev/shm; a later program given the same id then fails to start. The id is known
-    # just before the exec, and no live process holds an object of it.
-    [ "$use_faketime" = 1 ] && [ -n "$E2E_LIBFAKETIME" ] &&
-        run+="sh -c 'rm -f /dev/shm/faketime_shm_\$\$; exec \"\$@\"' kestro1-start "
     if [ -n "$user" ]; then
         local name=${user%%:*} groups="--clear-groups"
         [ "$name" != "$user" ] && groups="--groups=${user#*:}"
         run+="setpriv --reuid=$(printf %q "$name") --regid=$(id -g "$name") $groups "
     fi
     if [ "$use_faketime" = 1 ] && [ -n "$E2E_LIBFAKETIME" ]; then
-        run+="env LD_PRELOAD=$(printf %q "$E2E_LIBFAKETIME") FAKETIME=$(printf %q "@$faketime_at") "
+        run+="env LD_PRELOAD=$(printf %q "$E2E_LIBFAKETIME") FAKETIME=$(printf %q "@$faketime_at")"
+        run+=" FAKETIME_SHARED=$(printf %q "$E2E_CLOCK_SHARED") "
     elif [ "$use_faketime" = 1 ]; then
         run+="faketime $(printf %q "$faketime_at") "
     fi

@@ -23,6 +23,7 @@ constexpr std::uint32_t kPathEditOptions = platform::SEINSERTBYDEFAULT | platfor
 // Asks " Overwrite <path> ?  (Y/N) " and reads keys until Y or N; the question goes with the
 // first key. True for Y. An extended key (READKEY gives 0, then its scan code) is no answer: its
 // scan code is read with it, so Alt-2 (scan code 79h, "y") cannot replace a file, nor can a paste.
+// When a script's keys end before an answer, no Y will come: the answer is N.
 bool ConfirmOverwrite(const platform::PString& path) {
     ShowQuestion(FitMessage(" Overwrite ", path, " ?  (Y/N) ", platform::SCREENWIDTH()));
     char answer = 0;
@@ -31,6 +32,7 @@ bool ConfirmOverwrite(const platform::PString& path) {
         if (key == 0) (void)platform::READKEY();  // the extended key's scan code
         answer = key == 0 ? '\0' : platform::UPCASE(key);
         ClearMessageRow();
+        if (answer != 'Y' && answer != 'N' && platform::KeysEnded()) answer = 'N';
     } while (answer != 'Y' && answer != 'N');
     return answer == 'Y';
 }

@@ -11,6 +11,7 @@ int MessageRow() { return platform::SCREENHEIGHT() - 1; }
 namespace {
 
 constexpr std::string_view kEllipsis = "...";
+constexpr std::string_view kPressAnyKey = "<press any key>";
 constexpr int kMessageColumn = 1;
 constexpr std::uint8_t kFailureAttr = platform::Attr(platform::kYellow, platform::kRed);
 constexpr std::uint8_t kQuestionAttr = platform::Attr(platform::kWhite, platform::kRed);
@@ -61,6 +62,12 @@ void ClearMessageRow() {
 
 void ReportFailure(std::string_view text) {
     ShowFailure(text);
+    // The host hears of it as well, as one line without its blanks and key prompt (a script's
+    // run shows it on standard error).
+    std::string_view line = text.substr(0, text.find(kPressAnyKey));
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    platform::NoteFailure(line);
     WaitForKeyPressed();
     ClearMessageRow();
 }

@@ -1,6 +1,9 @@
 #include "platform/dos_path.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <pwd.h>
+#include <unistd.h>
 
 #include "platform/cp437.h"
 #include "platform/dos_errors.h"
@@ -98,6 +101,15 @@ private:
 
 }  // namespace
 
+const char* HomeDirectory() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return home;
+    const passwd* entry = ::getpwuid(::getuid());
+    if (entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/')
+        return entry->pw_dir;
+    return nullptr;
+}
+
 HostPath MapDosPath(std::string_view dos_path) {
     HostPath out;
     if (dos_path.empty()) {
@@ -113,6 +125,9 @@ HostPath MapDosPath(std::string_view dos_path) {
         }
         rest.remove_prefix(2);  // C:\X and C:X both start in the start directory
         out.start = PathStart::DriveC;
+    } else if (rest[0] == '~' && (rest.size() == 1 || IsSeparator(rest[1]))) {
+        out.start = PathStart::Home;  // "~" alone or "~/": the home directory, as in the shell
+        rest.remove_prefix(1);
     } else {
         out.start = IsSeparator(rest[0]) ? PathStart::HostRoot : PathStart::HostRelative;
     }

@@ -7,6 +7,7 @@
 //   D:\X, ...      path not found (3): no other drive exists
 //   \X, /X         X from the host root;  X alone: below the start directory; in these host
 //                  paths ".." keeps its host meaning
+//   ~/X, ~\X, ~    X below the user's home directory, as in the shell (HomeDirectory())
 //   "."            names the directory it stands in, in every path
 //
 // The DOS devices are known as the last name of a path in any case, with or without an
@@ -42,7 +43,8 @@ enum class DosTarget : std::uint8_t {
 enum class PathStart : std::uint8_t {
     DriveC,       // the start directory, which ".." never leaves
     HostRoot,     // "/"
-    HostRelative  // the start directory, with ".." free to leave it
+    HostRelative,  // the start directory, with ".." free to leave it
+    Home           // the user's home directory (a leading "~"), ".." free to leave it
 };
 
 struct HostPath {
@@ -55,5 +57,9 @@ struct HostPath {
 };
 
 HostPath MapDosPath(std::string_view dos_path);
+
+// The user's home directory, as the shell finds it for "~": $HOME when it is an absolute path,
+// else the home directory of the user's entry in the user database; nullptr when neither is.
+const char* HomeDirectory();
 
 }  // namespace platform

@@ -229,11 +229,17 @@ FoundEntry FindHostEntry(const HostPath& path, const Machine& machine) {
     if (path.dos_error != 0) return fail(path.dos_error);
     if (!last_is_entry && path.names[0] == '\0') return fail(absent);  // a device of drive C:
 
-    const bool from_root = path.start == PathStart::HostRoot;
+    // Where the names start: the start directory, the root, or the home directory (found as
+    // the host names it; the names below it are matched as typed).
+    const char* from = nullptr;
+    if (path.start == PathStart::HostRoot) from = "/";
+    if (path.start == PathStart::Home && (from = HomeDirectory()) == nullptr)
+        return fail(kDosPathNotFound);
     CurrentDirectory dir(machine.start_directory_fd());
     ShownPath shown(found.shown);
-    if (from_root ? !dir.open(AT_FDCWD, "/") : dir.fd() < 0) return fail(kDosPathNotFound);
-    if (!shown.set(from_root ? "/" : machine.start_directory())) return fail(kDosPathNotFound);
+    if (from != nullptr ? !dir.open(AT_FDCWD, from) : dir.fd() < 0) return fail(kDosPathNotFound);
+    if (!shown.set(from != nullptr ? from : machine.start_directory()))
+        return fail(kDosPathNotFound);
     if (path.names[0] == '\0') return fail(kDosAccessDenied);  // the directory itself
 
     PendingNames pending(path.names);

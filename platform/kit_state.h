@@ -52,6 +52,11 @@ struct KitState {
     PString print_job_title;
     PString final_text;  // written by the machine after it restored the terminal
 
+    // The picture as it stood when a sheet began to go through the console (standard output on
+    // the terminal), given back when the sheet is closed: the sheet scrolls through the window,
+    // and the picture is whole again afterwards.
+    Cell console_sheet_saved[kMaxScreenRows][kScreenColumns] = {};
+    int console_sheet_cursor_row = 1, console_sheet_cursor_col = 1;
     // The entry EXISTFILE found last, kept for the REWRITE of the same path (host_lookup.h).
     FoundEntry remembered;
     PString remembered_path;

@@ -124,6 +124,13 @@ public:
     // kit notes it at once, as the PC's keyboard interrupt did, also while the program is busy
     // (a print) and reads no key. Answers at once, from what the machine has already read.
     virtual bool ctrl_break_waiting() const = 0;
+    // True once the keys have ended for good: a script's input is all read, and every wait for a
+    // key takes Esc from then on (a terminal's keys never end).
+    virtual bool keys_ended() const { return false; }
+    // A failure line the program shows on the message row ("Error creating ..."), without its
+    // key prompt. A machine whose user may not see the screen (keys from a script) reports it
+    // too, once the program ends; a terminal's user has seen it.
+    virtual void note_failure(std::string_view text) { (void)text; }
 
     // --- Clock ------------------------------------------------------------------------------
     virtual ClockReading now() = 0;

@@ -148,6 +148,10 @@ void HALT(int exit_code) { throw ProgramHalt{exit_code}; }
 
 void NamePrintJob(std::string_view title) { detail::state().print_job_title = title; }
 
+bool KeysEnded() { return CurrentMachine().keys_ended(); }
+
+void NoteFailure(std::string_view text) { CurrentMachine().note_failure(text); }
+
 void detail::end_print_job() {
     KitState& kit = state();
     if (!kit.print_job_open) return;

@@ -69,6 +69,14 @@ void GETDATE(std::int16_t& year, std::int16_t& month, std::int16_t& day, std::in
 // (machine.h).
 void NamePrintJob(std::string_view title);
 
+// --- Keys from a script ----------------------------------------------------------------------
+// True once the host's keys have ended for good (a script's input read to its end): every wait
+// for a key takes Esc from then on, so a question Esc does not answer ends by itself.
+bool KeysEnded();
+// A failure line the program shows, without its key prompt, handed to the host as well: a run
+// whose keys come from a script reports it on standard error (Machine::note_failure).
+void NoteFailure(std::string_view text);
+
 // --- I/O result --------------------------------------------------------------------------------
 // The pending I/O error of the last file operation, 0 when none. While it is not 0, file
 // operations do nothing.

@@ -17,6 +17,29 @@
 #include "platform/txcrt.h"
 
 namespace platform {
+
+namespace {
+
+// A sheet on the console scrolls through the window: the picture under it is kept, and, once the
+// sheet is complete and shown, given back whole, cursor included.
+void HoldPictureForConsoleSheet() {
+    detail::KitState& kit = detail::state();
+    std::copy_n(&kit.video[0][0], kMaxScreenRows * kScreenColumns, &kit.console_sheet_saved[0][0]);
+    kit.console_sheet_cursor_row = kit.cursor_row;
+    kit.console_sheet_cursor_col = kit.cursor_col;
+}
+
+void GiveBackPictureAfterConsoleSheet() {
+    detail::present_if_dirty();  // the sheet as the console shows it
+    detail::KitState& kit = detail::state();
+    std::copy_n(&kit.console_sheet_saved[0][0], kMaxScreenRows * kScreenColumns, &kit.video[0][0]);
+    kit.cursor_row = kit.console_sheet_cursor_row;
+    kit.cursor_col = kit.console_sheet_cursor_col;
+    detail::mark_rows(kit, 1, kMaxScreenRows);
+}
+
+}  // namespace
+
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;      // less the umask, as any new file
@@ -52,6 +75,7 @@ void TextFile::REWRITE() {
     switch (entry.target) {
         case DosTarget::StandardOutput:
             kind_ = machine.stdout_is_terminal() ? Kind::ConsoleOutput : Kind::StreamOutput;
+            if (kind_ == Kind::ConsoleOutput) HoldPictureForConsoleSheet();
             return;
         case DosTarget::Printer:
             if (const int code = machine.printer_open(); code != 0) {
@@ -185,6 +209,10 @@ void TextFile::CLOSE() {
             kind_ = Kind::Closed;
             return;
         case Kind::ConsoleOutput:
+            if (!flush()) return;
+            kind_ = Kind::Closed;
+            GiveBackPictureAfterConsoleSheet();
+            return;
         case Kind::StreamOutput:
         case Kind::Printer:
             if (flush()) kind_ = Kind::Closed;

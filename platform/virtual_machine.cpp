@@ -123,6 +123,9 @@ int VirtualMachine::run(const std::function<void()>& body,
     job_start_ = 0;
     stdout_.clear();
     final_text_.clear();
+    failure_notes_.clear();
+    keys_ended_ = false;
+    escs_at_end_ = 0;
     beeps_ = presents_ = file_writes_ = file_syncs_ = unmarked_row_changes_ = 0;
     left_ = false;
     std::vector<const char*> argv{"KESTRO1.EXE"};
@@ -154,8 +157,13 @@ void VirtualMachine::present(const Picture& picture) {
 bool VirtualMachine::read_host_key(HostKey& key, bool wait) {
     if (wait && on_wait_) on_wait_(*this);
     if (script_.empty()) {
-        if (wait) throw ProgramHalt{kScriptEnded};
-        return false;
+        if (!wait) return false;
+        if (!keys_end_with_esc_) throw ProgramHalt{kScriptEnded};
+        // As a script's input at its end: every wait takes Esc, and keys_ended() says so.
+        keys_ended_ = true;
+        if (++escs_at_end_ > kMostEscsAtEnd) throw ProgramHalt{kScriptEnded};  // it never ends
+        key = HostKey{kEsc, false};
+        return true;
     }
     Step& step = script_.front();
     switch (step.kind) {

@@ -63,6 +63,14 @@ public:
     VirtualMachine& set_printer_status(std::uint8_t status);  // default 90h (ready)
     VirtualMachine& set_starts_in_font8x8(bool on);
     VirtualMachine& set_stdout_is_terminal(bool on);  // default false (captured)
+    // Keys from a script (default false): at the end of the script every wait for a key takes
+    // Esc and keys_ended() is true, instead of the run ending with kScriptEnded; a program that
+    // still waits after kMostEscsAtEnd such keys ends the run with kScriptEnded.
+    VirtualMachine& set_keys_end_with_esc(bool on) {
+        keys_end_with_esc_ = on;
+        return *this;
+    }
+    static constexpr int kMostEscsAtEnd = 100;
     VirtualMachine& keys(std::initializer_list<std::uint16_t> words);
     VirtualMachine& type(std::string_view text);  // printable characters
     VirtualMachine& ctrl_break();
@@ -103,6 +111,8 @@ public:
     const std::vector<PrintJob>& printer_jobs() const { return jobs_; }
     const std::string& stdout_bytes() const { return stdout_; }
     const std::string& final_text() const { return final_text_; }
+    // The failure lines the program reported (note_failure) this run, in order.
+    const std::vector<std::string>& failure_notes() const { return failure_notes_; }
     int beeps() const { return beeps_; }
     int file_writes() const { return file_writes_; }  // file_write calls of the run
     int file_syncs() const { return file_syncs_; }    // file_sync calls of the run
@@ -124,6 +134,8 @@ public:
     void beep() override { ++beeps_; }
     bool read_host_key(HostKey& key, bool wait) override;
     bool ctrl_break_waiting() const override { return break_waiting_; }
+    bool keys_ended() const override { return keys_ended_; }
+    void note_failure(std::string_view text) override { failure_notes_.emplace_back(text); }
     ClockReading now() override { return clock_; }
     std::uint8_t printer_status() override { return printer_status_; }
     int printer_open() override { return 0; }
@@ -160,6 +172,9 @@ private:
     std::size_t printer_break_after_ = SIZE_MAX;
     int file_break_nth_ = 0;
     bool break_waiting_ = false;
+    bool keys_end_with_esc_ = false, keys_ended_ = false;
+    int escs_at_end_ = 0;
+    std::vector<std::string> failure_notes_;
     int printer_fail_code_ = 0;
     int end_job_fail_code_ = 0;
     std::size_t job_start_ = 0;  // where in printer_ the job under way began

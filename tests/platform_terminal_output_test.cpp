@@ -191,8 +191,10 @@ TEST(TerminalScreen, EachFrameIsOneWriteAndNothingChangedIsNone) {
     EXPECT_TRUE(vt.cursor_shown());
 }
 
-// A terminal smaller than the picture shows what fits and the size it needs on its last row;
-// once it is large enough again, every cell the notice covered shows the picture.
+// A terminal smaller than the picture shows what fits and the size it needs on its last row: the
+// size that shows it whole, so one row less while a row of it is blank (80 x 24 shows the
+// calendar fully). Once the terminal is large enough again, every cell the notice covered shows
+// the picture.
 TEST(TerminalScreen, ASmallTerminalShowsWhatFitsAndTheSizeNeeded) {
     const auto t = platform::test::DescribeTerminal("tmux-256color");
     PacketTerminal terminal;
@@ -204,9 +206,18 @@ TEST(TerminalScreen, ASmallTerminalShowsWhatFitsAndTheSizeNeeded) {
     platform::test::Vt small(20, 60, t.strings);
     output.present(page.picture(), 20, 60);
     for (const auto& w : terminal.writes()) small.feed(w);
-    const std::string notice = " kestro1 needs a terminal of 80 x 25; this one is 60 x 20 ";
+    const std::string notice = " kestro1 needs a terminal of 80 x 24; this one is 60 x 20 ";
     EXPECT_EQ(RowText(small, 19, 60).substr(0, notice.size()), notice);
     ExpectShows(small, page, 19, 60, t.plan, "what fits");
+
+    Page full;  // no blank row to leave out: all 25 rows are needed
+    for (int r = 0; r < 25; ++r) full.cell(r, 79) = {'|', 7};
+    platform::test::Vt small_full(20, 80, t.strings);
+    output.repaint_all();
+    output.present(full.picture(), 20, 80);
+    for (const auto& w : terminal.writes()) small_full.feed(w);
+    const std::string notice_full = " kestro1 needs a terminal of 80 x 25; this one is 80 x 20 ";
+    EXPECT_EQ(RowText(small_full, 19, 80).substr(0, notice_full.size()), notice_full);
 
     platform::test::Vt large(25, 80, t.strings);
     output.repaint_all();  // the resize

@@ -276,23 +276,35 @@ TEST_F(TextFileTest, RedirectedStandardOutputGetsTheBytes) {
     }
 }
 
+// Standard output on the terminal is the console: the sheet goes there at the cursor, is shown
+// once complete, and then the picture it scrolled through is given back whole, cursor included.
 TEST_F(TextFileTest, StandardOutputOnTheTerminalIsConsoleOutput) {
     platform::VirtualMachine machine;
     machine.set_stdout_is_terminal(true);
     platform::AttachMachine(machine);
+    platform::FASTWRITE("KEEP", 1, 77, 0x1E);
+    platform::GOTOXY(1, 2);
     platform::TextFile file;
     file.ASSIGN("");
     file.REWRITE();
     file.WRITELN("AB");
     file.WRITE("C");
+    EXPECT_EQ(platform::ScreenCell(2, 1).ch, 'A');
+    EXPECT_EQ(platform::ScreenCell(2, 2).ch, 'B');
+    EXPECT_EQ(platform::ScreenCell(3, 1).ch, 'C');
+    EXPECT_EQ(platform::WHEREY(), 3);
+    EXPECT_EQ(platform::WHEREX(), 2);
     file.CLOSE();
     EXPECT_EQ(platform::INOUTRES(), 0);
     EXPECT_EQ(machine.stdout_bytes(), "");
-    EXPECT_EQ(platform::ScreenCell(1, 1).ch, 'A');
-    EXPECT_EQ(platform::ScreenCell(1, 2).ch, 'B');
-    EXPECT_EQ(platform::ScreenCell(2, 1).ch, 'C');
+    const platform::Cell* shown = machine.last_picture().cells;
+    EXPECT_EQ(shown[1 * platform::kScreenColumns].ch, 'A');  // the sheet was shown
+    EXPECT_EQ(platform::ScreenCell(2, 1).ch, ' ');
+    EXPECT_EQ(platform::ScreenCell(3, 1).ch, ' ');
+    EXPECT_EQ(platform::ScreenCell(1, 77).ch, 'K');
+    EXPECT_EQ(platform::ScreenCell(1, 77).attr, 0x1E);
     EXPECT_EQ(platform::WHEREY(), 2);
-    EXPECT_EQ(platform::WHEREX(), 2);
+    EXPECT_EQ(platform::WHEREX(), 1);
 }
 
 TEST_F(TextFileTest, PrinterGetsEveryWriteAtItsEnd) {

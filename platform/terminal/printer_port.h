@@ -55,6 +55,8 @@ public:
     int end_job(std::string_view title);
     // Drops the job under way (the program ends without finishing it): nothing of it is submitted.
     void abandon_job();
+    // The device, FIFO or file the job is written to, -1 when none is open.
+    int device_fd() const { return fd_; }
 
 private:
     enum class Kind : std::uint8_t { None, Device, Fifo, File, Cups };

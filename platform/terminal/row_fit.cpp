@@ -41,4 +41,11 @@ RowFit FitRows(const Picture& picture, int terminal_rows, int terminal_columns) 
     return fit;
 }
 
+int RowsNeeded(const Picture& picture) {
+    for (int r = 0; r < picture.rows; ++r) {
+        if (RowIsBlank(picture.cells + r * kScreenColumns)) return picture.rows - 1;
+    }
+    return picture.rows;
+}
+
 }  // namespace platform::terminal

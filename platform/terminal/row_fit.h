@@ -30,4 +30,9 @@ struct RowFit {
 
 RowFit FitRows(const Picture& picture, int terminal_rows, int terminal_columns);
 
+// The fewest terminal rows that show `picture` whole, 80 columns wide: one row less than it has
+// when one of its rows is blank (FitRows leaves that row out), else all of them. The size notice
+// names this size.
+int RowsNeeded(const Picture& picture);
+
 }  // namespace platform::terminal

@@ -2,6 +2,7 @@
 #include "platform/terminal/terminal_input.h"
 
 #include <cerrno>
+#include <limits>
 #include <poll.h>
 #include <string_view>
 #include <unistd.h>
@@ -45,6 +46,12 @@ bool TerminalInput::take(std::int64_t now_ms) {
     decoder_.expire(now_ms, keys_);
     count_breaks(before);
     return alive;
+}
+
+void TerminalInput::finish() {
+    const std::size_t before = keys_.size();
+    decoder_.expire(std::numeric_limits<std::int64_t>::max(), keys_);
+    count_breaks(before);
 }
 
 void TerminalInput::push(const HostKey& key) {

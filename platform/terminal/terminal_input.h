@@ -23,6 +23,9 @@ public:
     // delay has passed. False when the terminal is gone (end of input, a hang-up, an error):
     // what it sent before is still queued.
     bool take(std::int64_t now_ms);
+    // The input has ended (a script's): what waits for more bytes is decided now, as its delay
+    // would decide it (a lone ESC is the ESC key).
+    void finish();
     // The time the decoder has something to decide (a lone ESC ...), none when nothing waits.
     std::optional<std::int64_t> deadline_ms() const { return decoder_.deadline_ms(); }
 

@@ -13,6 +13,7 @@
 #include <langinfo.h>
 #include <optional>
 #include <poll.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 
 #include "platform/host_entry.h"
 #include "platform/host_io.h"
+#include "platform/scan_codes.h"
 #include "platform/system.h"
 #include "platform/terminal/normal_screen.h"
 #include "platform/terminal/terminal_glyphs.h"
@@ -41,16 +43,41 @@ const char* CapString(const char* name) {
 bool HasCap(const char* name) { return CapString(name) != nullptr; }
 
 // The program's terminal modes, made from the modes found: each byte as typed (no line editing,
-// no echo, no signals from keys, no flow control, carriage return kept), as curses' raw, noecho
-// and nonl set them.
-termios ProgramModes(const termios& found) {
+// no echo, no flow control, carriage return kept), as curses' raw, noecho and nonl set them, but
+// with the terminal's suspend character (Ctrl-Z) still stopping the job, as in a shell. Ctrl-C
+// and Ctrl-\ come as bytes, Ctrl-C being Ctrl-Break in its place among the keys; when the keys
+// come from a script instead, the terminal's Ctrl-C and Ctrl-\ keep their signals, the only way
+// they reach the program then. Nothing typed or shown is dropped when the signal comes.
+termios ProgramModes(const termios& found, bool keys_from_terminal) {
     termios modes = found;
-    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    modes.c_lflag |= static_cast<tcflag_t>(ISIG | NOFLSH);
+    if (keys_from_terminal) {
+        modes.c_cc[VINTR] = _POSIX_VDISABLE;
+        modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+    }
     modes.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR);
     modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
     return modes;
+}
+
+constexpr std::uint16_t kEscKeyWord = KeyWordOf(kScanEsc, kCharEsc);
+
+// Standard input is no terminal: the keys come from it. A closed standard input gives none.
+bool KeysFromStandardInput(bool& open) {
+    open = ::fcntl(STDIN_FILENO, F_GETFD) != -1;
+    return !open || ::isatty(STDIN_FILENO) != 1;
+}
+
+// `text` on standard error, its CR LF line ends as LF.
+void WriteToStandardError(std::string_view text) {
+    std::string line;
+    for (const char c : text) {
+        if (c != '\r') line += c;
+    }
+    (void)WriteAll(STDERR_FILENO, line.data(), line.size());
 }
 
 // The colours the terminal offers, as its description says: none without setaf and setab.
@@ -103,7 +130,49 @@ bool LocaleIsUtf8() {
 
 }  // namespace
 
+bool TerminalMachine::take_terminal(char* why, std::size_t why_size) {
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') {
+        std::snprintf(why, why_size, "no terminal: TERM is not set");
+        return false;
+    }
+    // A script run in the background of the terminal leaves the terminal to the foreground.
+    if (script_ && ::tcgetpgrp(tty_fd_) != ::getpgrp()) {
+        std::snprintf(why, why_size, "no terminal: in the background");
+        return false;
+    }
+
+    // Look at the terminal's description first, without touching the terminal: a type without
+    // cursor addressing (dumb, hard copy) cannot show the screen.
+    int setup_error = 0;
+    if (setupterm(term, tty_fd_, &setup_error) != OK) {
+        std::snprintf(why, why_size, "no terminal: unknown terminal type \"%s\"", term);
+        return false;
+    }
+    const bool addressable = HasCap("cup") && HasCap("clear") && tigetflag("hc") != 1 &&
+                             tigetflag("gn") != 1;
+    if (!addressable) {
+        del_curterm(cur_term);
+        std::snprintf(why, why_size, "no terminal: terminal type \"%s\" cannot address the cursor",
+                      term);
+        return false;
+    }
+    // The description stays loaded: every string the program sends is taken from it once, here.
+    have_saved_modes_ = tcgetattr(tty_fd_, &saved_modes_) == 0;
+    if (have_saved_modes_) {
+        program_modes_ = ProgramModes(saved_modes_, !script_);
+        tcsetattr(tty_fd_, TCSADRAIN, &program_modes_);
+    }
+    tty_session_ = ::tcgetsid(tty_fd_);
+    terminal_ = true;
+    return true;
+}
+
 bool TerminalMachine::open(char* why, std::size_t why_size) {
+    // Before anything is opened, so that a closed standard input is not taken for one of ours.
+    bool stdin_open = true;
+    script_ = KeysFromStandardInput(stdin_open);
+    keys_fd_ = stdin_open ? STDIN_FILENO : -1;
     if (::getcwd(start_directory_, sizeof start_directory_) == nullptr) {
         std::snprintf(start_directory_, sizeof start_directory_, ".");
     }
@@ -117,47 +186,34 @@ bool TerminalMachine::open(char* why, std::size_t why_size) {
     if (tty_fd_ < 0) {
         if (errno == EMFILE || errno == ENFILE) {
             DescriptorFailure("/dev/tty", why, why_size);
-        } else {
-            std::snprintf(why, why_size, "no terminal: %s", std::strerror(errno));
+            return false;
         }
-        return false;
+        if (!script_) {
+            std::snprintf(why, why_size, "no terminal: %s", std::strerror(errno));
+            return false;
+        }
     }
     // The signal pipe and its handlers, before the terminal is taken over.
     if (!signals_.install()) {
         DescriptorFailure("the signal pipe", why, why_size);
-        return GiveBackTerminal(tty_fd_);
+        return tty_fd_ >= 0 ? GiveBackTerminal(tty_fd_) : false;
     }
-    const char* term = std::getenv("TERM");
-    if (term == nullptr || *term == '\0') {
-        std::snprintf(why, why_size, "no terminal: TERM is not set");
-        return GiveBackTerminal(tty_fd_);
+    if (tty_fd_ >= 0 && !take_terminal(why, why_size)) {
+        if (!script_) return GiveBackTerminal(tty_fd_);
+        // A script's picture needs no terminal: with none that can show it, it stays in video
+        // memory.
+        (void)GiveBackTerminal(tty_fd_);
     }
-
-    // Look at the terminal's description first, without touching the terminal: a type without
-    // cursor addressing (dumb, hard copy) cannot show the screen.
-    int setup_error = 0;
-    if (setupterm(term, tty_fd_, &setup_error) != OK) {
-        std::snprintf(why, why_size, "no terminal: unknown terminal type \"%s\"", term);
-        return GiveBackTerminal(tty_fd_);
-    }
-    const bool addressable = HasCap("cup") && HasCap("clear") && tigetflag("hc") != 1 &&
-                             tigetflag("gn") != 1;
-    if (!addressable) {
-        del_curterm(cur_term);
-        std::snprintf(why, why_size, "no terminal: terminal type \"%s\" cannot address the cursor",
-                      term);
-        return GiveBackTerminal(tty_fd_);
-    }
-    // The description stays loaded: every string the program sends is taken from it once, here.
-    have_saved_modes_ = tcgetattr(tty_fd_, &saved_modes_) == 0;
-    if (have_saved_modes_) {
-        program_modes_ = ProgramModes(saved_modes_);
-        tcsetattr(tty_fd_, TCSADRAIN, &program_modes_);
-    }
+    if (!script_) keys_fd_ = tty_fd_;
     open_ = true;
+    unicode_ = LocaleIsUtf8();
+    if (!terminal_) {
+        input_.emplace(keys_fd_, key_table_, unicode_, EscDelayFromEnvironment());
+        if (keys_fd_ < 0) end_of_keys();
+        return true;
+    }
 
     const ColorCapabilities caps = DescribedColors();
-    unicode_ = LocaleIsUtf8();
     output_.start(tty_fd_, ReadTerminalStrings(caps.has_colors ? caps.colors : 0), caps, unicode_);
     plan_ = output_.plan();
     read_size();
@@ -175,7 +231,8 @@ bool TerminalMachine::open(char* why, std::size_t why_size) {
     // The keys: this terminal's sequences, decoded with the ESC delay, in keypad transmit mode
     // and with bracketed paste where terminfo has it.
     AddTerminfoKeys(key_table_, CapString);
-    input_.emplace(tty_fd_, key_table_, unicode_, EscDelayFromEnvironment());
+    input_.emplace(keys_fd_, key_table_, unicode_, EscDelayFromEnvironment());
+    if (keys_fd_ < 0) end_of_keys();
     modes_.prepare(output_.strings(), CapString);
     send(modes_.input_on());
     crash_guard_.install(tty_fd_, have_saved_modes_ ? &saved_modes_ : nullptr, modes_.crash_exit());
@@ -187,7 +244,7 @@ bool TerminalMachine::open(char* why, std::size_t why_size) {
 }
 
 TerminalMachine::~TerminalMachine() {
-    if (open_) restore_terminal();
+    if (terminal_) restore_terminal();
     if (cur_term != nullptr) del_curterm(cur_term);
     if (tty_fd_ >= 0) ::close(tty_fd_);
     if (start_directory_fd_ >= 0) ::close(start_directory_fd_);
@@ -210,6 +267,7 @@ void TerminalMachine::read_size() {
 
 void TerminalMachine::present(const Picture& picture) {
     if (!open_) return;
+    // Kept also with no terminal: the picture is video memory only then.
     // Only the rows written since the last picture are copied; the copy is what a resize shows.
     const bool same_height = picture.rows == last_rows_;
     for (int r = 0; r < picture.rows; ++r) {
@@ -220,6 +278,7 @@ void TerminalMachine::present(const Picture& picture) {
     cursor_row_ = picture.cursor_row;
     cursor_col_ = picture.cursor_col;
     cursor_ = picture.cursor;
+    if (!terminal_) return;
     output_.present(last_picture(same_height ? picture.changed_rows : ~std::uint64_t{0}), rows_,
                     cols_);
 }
@@ -229,12 +288,21 @@ Picture TerminalMachine::last_picture(std::uint64_t changed_rows) const {
 }
 
 void TerminalMachine::repaint() {
+    if (!terminal_) return;
     output_.repaint_all();
     output_.present(last_picture(~std::uint64_t{0}), rows_, cols_);
 }
 
 void TerminalMachine::beep() {
-    if (open_) output_.ring_bell();
+    if (terminal_) output_.ring_bell();
+}
+
+void TerminalMachine::note_failure(std::string_view text) {
+    // At the terminal the user saw the line; a script's run leaves it on standard error.
+    if (!script_) return;
+    notes_ += "kestro1: ";
+    notes_ += text;
+    notes_ += '\n';
 }
 
 // --- Keyboard --------------------------------------------------------------------------------------
@@ -280,6 +348,12 @@ std::uint8_t TerminalMachine::printer_status() {
     return status;
 }
 
+int TerminalMachine::printer_write(const char* bytes, std::size_t n) {
+    const int result = printer_.write(bytes, n);
+    note_output_to(printer_.device_fd());  // a printer that is the terminal
+    return result;
+}
+
 int TerminalMachine::printer_end_job(std::string_view title) {
     const int result = printer_.end_job(title);
     take_signals();
@@ -287,10 +361,22 @@ int TerminalMachine::printer_end_job(std::string_view title) {
 }
 
 void TerminalMachine::take_terminal_input() {
-    // The terminal is gone (end of input, its other side closed): the program ends as SIGHUP
-    // ends it, whatever the signal mask let through.
-    if (!input_->take(MonotonicMilliseconds()) && halt_signal_ == 0) halt_signal_ = SIGHUP;
+    if (keys_ended_) return;
+    if (!input_->take(MonotonicMilliseconds())) {
+        if (script_) {
+            end_of_keys();
+        } else if (halt_signal_ == 0) {
+            // The terminal is gone (end of input, its other side closed): the program ends as
+            // SIGHUP ends it, whatever the signal mask let through.
+            halt_signal_ = SIGHUP;
+        }
+    }
     if (input_->take_bells() > 0) beep();  // a character code page 437 does not have
+}
+
+void TerminalMachine::end_of_keys() {
+    input_->finish();  // what waited for more bytes is decided now: none will come
+    keys_ended_ = true;
 }
 
 bool TerminalMachine::read_host_key(HostKey& key, bool wait) {
@@ -303,6 +389,12 @@ bool TerminalMachine::read_host_key(HostKey& key, bool wait) {
         take_signals();
     }
     if (input_->empty() && wait) {
+        if (keys_ended_) {
+            // The script's keys are all taken: the wait takes Esc (the prompt cancels, the
+            // error line goes, the calendar leaves), and never a key more than it asks for.
+            key = HostKey{kEscKeyWord, false};
+            return true;
+        }
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
         wait_once(-1, MillisecondsToNextSecond(now));
@@ -311,18 +403,22 @@ bool TerminalMachine::read_host_key(HostKey& key, bool wait) {
 }
 
 void TerminalMachine::resize() {
+    if (!terminal_) return;
     read_size();
     repaint();
 }
 
 void TerminalMachine::suspend() {
-    send(modes_.input_off());
-    output_.leave();
-    if (have_saved_modes_) tcsetattr(tty_fd_, TCSADRAIN, &saved_modes_);
+    if (terminal_) {
+        send(modes_.input_off());
+        output_.leave();
+        if (have_saved_modes_) tcsetattr(tty_fd_, TCSADRAIN, &saved_modes_);
+    }
     signals_.stop();
 }
 
 void TerminalMachine::resume() {
+    if (!terminal_) return;
     // The shell may have set its own modes while the program was stopped (SIGSTOP gives the
     // program no word of it): raw and without echo again, the alternate screen, the key modes.
     if (have_saved_modes_) tcsetattr(tty_fd_, TCSADRAIN, &program_modes_);
@@ -339,7 +435,20 @@ ClockReading TerminalMachine::now() {
     return ClockReadingOf(now);
 }
 
-bool TerminalMachine::stdout_is_terminal() const { return ::isatty(STDOUT_FILENO) == 1; }
+// With no terminal showing the picture, standard output is a stream like any other: the sheet
+// goes there byte for byte, never into a picture nobody sees.
+bool TerminalMachine::stdout_is_terminal() const {
+    return terminal_ && ::isatty(STDOUT_FILENO) == 1;
+}
+
+bool TerminalMachine::is_our_terminal(int fd) const {
+    // The session a terminal belongs to names it, whichever device file it was opened by.
+    return terminal_ && fd >= 0 && ::isatty(fd) == 1 && ::tcgetsid(fd) == tty_session_;
+}
+
+void TerminalMachine::note_output_to(int fd) {
+    if (is_our_terminal(fd)) output_.repaint_all();
+}
 
 ssize_t TerminalMachine::stdout_write(const char* bytes, std::size_t n) {
     return write_when_ready(STDOUT_FILENO, bytes, n);
@@ -369,6 +478,7 @@ ssize_t TerminalMachine::write_when_ready(int fd, const void* bytes, std::size_t
         const ssize_t written = ::write(fd, bytes, size);
         // Standard output may have come non-blocking from the shell: wait again, never fail.
         if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        if (!regular) note_output_to(fd);  // the sheet on the terminal itself
         return written;
     }
 }
@@ -390,22 +500,31 @@ bool TerminalMachine::wait_writable(int fd, int timeout_ms) {
 
 bool TerminalMachine::poll_once(int out_fd, int timeout_ms) {
     // A lone ESC waiting for its delay wakes the wait when the delay is over.
-    const std::optional<std::int64_t> deadline = input_->deadline_ms();
+    const std::optional<std::int64_t> deadline =
+        keys_ended_ ? std::nullopt : input_->deadline_ms();
     if (deadline) {
         const std::int64_t until = *deadline - MonotonicMilliseconds();
         const int capped = until > 0 ? static_cast<int>(until) : 0;
         if (timeout_ms < 0 || capped < timeout_ms) timeout_ms = capped;
     }
-    pollfd fds[3] = {{tty_fd_, POLLIN, 0}, {signals_.read_fd(), POLLIN, 0}, {out_fd, POLLOUT, 0}};
-    const int ready = ::poll(fds, out_fd >= 0 ? 3 : 2, timeout_ms);
+    // The keys (none once a script's have ended), the signals, room on out_fd, and for a script
+    // shown on the terminal the terminal's hang-up alone (events 0: it is not read).
+    const int hangup_fd = script_ && terminal_ ? tty_fd_ : -1;
+    pollfd fds[4] = {{keys_ended_ ? -1 : keys_fd_, POLLIN, 0},
+                     {signals_.read_fd(), POLLIN, 0},
+                     {out_fd, POLLOUT, 0},
+                     {hangup_fd, 0, 0}};
+    const int ready = ::poll(fds, 4, timeout_ms);
     if (ready < 0) {
         for (pollfd& fd : fds) fd.revents = 0;  // interrupted by a signal: the pipe tells which
     }
     // Only the time-out ended it (no key, signal or hang-up, no ESC waiting for its delay).
     quiet_ = ready == 0 && !deadline;
     if (quiet_) return false;
+    if ((fds[3].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && halt_signal_ == 0)
+        halt_signal_ = SIGHUP;  // the terminal the picture was on is gone
     note_signals();
-    take_terminal_input();  // a hang-up is noted as SIGHUP
+    take_terminal_input();  // a terminal's hang-up is noted as SIGHUP, a script's end as such
     // An error or hang-up on out_fd counts too: the write that follows reports it.
     return out_fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP | POLLNVAL)) != 0;
 }
@@ -417,27 +536,36 @@ bool TerminalMachine::wait_once(int out_fd, int timeout_ms) {
 }
 
 void TerminalMachine::send(std::string_view bytes) {
-    (void)WriteAll(tty_fd_, bytes.data(), bytes.size());
+    if (terminal_) (void)WriteAll(tty_fd_, bytes.data(), bytes.size());
 }
 
 // --- Ending ----------------------------------------------------------------------------------------
 
 void TerminalMachine::restore_terminal() {
+    if (!terminal_) return;
     send(modes_.input_off());
     output_.leave();
     // The modes exactly as found.
     if (have_saved_modes_) tcsetattr(tty_fd_, TCSADRAIN, &saved_modes_);
-    open_ = false;
+    terminal_ = false;
 }
 
 void TerminalMachine::leave(const Picture& last, const Ending& ending) {
     if (!open_) return;
+    open_ = false;
     printer_.abandon_job();  // a job the program did not finish is not handed on
-    restore_terminal();
-    // The alternate screen is gone: the last picture is written again on the normal screen, so
-    // it stays there as DOS left it, and the final text follows below it.
-    WritePictureToNormalScreen(tty_fd_, last, output_.strings(), plan_, unicode_, rows_, cols_,
-                               ending.final_text);
+    if (terminal_) {
+        restore_terminal();
+        // The alternate screen is gone: the last picture is written again on the normal screen,
+        // so it stays there as DOS left it, and the final text follows below it.
+        WritePictureToNormalScreen(tty_fd_, last, output_.strings(), plan_, unicode_, rows_,
+                                   cols_, ending.final_text);
+    } else {
+        // No picture to leave it under: the report or "^C" is standard error's, never standard
+        // output's, which may carry the sheet.
+        WriteToStandardError(ending.final_text);
+    }
+    WriteToStandardError(notes_);
 }
 
 }  // namespace platform::terminal

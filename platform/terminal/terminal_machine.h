@@ -38,13 +38,29 @@
 //   crash signal restores the terminal before the process dies (crash_guard.h).
 // - Too low a limit of open files to run (ulimit -n below kDescriptorsNeeded) is refused at start,
 //   with the terminal untouched.
+// - Ctrl-Z (the terminal's suspend character) suspends the program as SIGTSTP does, at every wait:
+//   the terminal's signal characters are on with only the suspend character left (Ctrl-C and
+//   Ctrl-\ stay keys, Ctrl-C is Ctrl-Break), so the terminal stops the whole job as a shell with
+//   job control expects.
+// - Scripts and cron: when standard input is no terminal, the keys come from it, decoded as from
+//   a terminal, and the picture goes to the controlling terminal when there is one that can show
+//   it and the program runs in its foreground; else nowhere (video memory only), and then TERM is
+//   not needed. The terminal's Ctrl-C and Ctrl-Z then act through its signals. At the end of that
+//   input every wait for a key takes Esc, and keys_ended() says so. The failure lines the program
+//   showed go to standard error as well, one line each, once the program ends; with no terminal,
+//   so does the final text (the run-time error report, "^C"). Nothing is written to standard
+//   output but the sheet.
+// - A sheet written to the terminal itself (/dev/tty, /dev/stdout, a printer that is the
+//   terminal) scrolls under the picture: the next frame draws the whole picture again.
 #pragma once
 
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <termios.h>
 
 #include "platform/machine.h"
@@ -84,12 +100,12 @@ public:
     void beep() override;
     bool read_host_key(HostKey& key, bool wait) override;
     bool ctrl_break_waiting() const override { return input_ && input_->ctrl_break_waiting(); }
+    bool keys_ended() const override { return keys_ended_; }
+    void note_failure(std::string_view text) override;
     ClockReading now() override;
     std::uint8_t printer_status() override;
     int printer_open() override { return printer_.open(); }
-    int printer_write(const char* bytes, std::size_t n) override {
-        return printer_.write(bytes, n);
-    }
+    int printer_write(const char* bytes, std::size_t n) override;
     int printer_end_job(std::string_view title) override;
     bool stdout_is_terminal() const override;
     ssize_t stdout_write(const char* bytes, std::size_t n) override;
@@ -105,6 +121,10 @@ public:
     bool wait_writable(int fd, int timeout_ms) override;
 
 private:
+    // Takes over the terminal tty_fd_ for the picture: false, with the reason in `why` and the
+    // terminal untouched, when it cannot show it (TERM unset or unknown, no cursor addressing; a
+    // script's run in the terminal's background).
+    bool take_terminal(char* why, std::size_t why_size);
     void read_size();  // the terminal's rows and columns now
     void repaint();    // everything shown again
     Picture last_picture(std::uint64_t changed_rows) const;
@@ -130,9 +150,21 @@ private:
     void suspend();  // SIGTSTP: the terminal handed back, the process stopped until SIGCONT
     void resume();   // SIGCONT: the program's modes set again, everything shown again
     void restore_terminal();
+    // True when `fd` is the terminal the picture is shown on, under whatever name it was opened.
+    bool is_our_terminal(int fd) const;
+    // Output that went to the terminal itself: the next frame draws everything again.
+    void note_output_to(int fd);
+    void end_of_keys();  // the script's input has ended: every wait takes Esc from now on
 
     int tty_fd_ = -1;
-    bool open_ = false;
+    bool open_ = false;      // the machine runs: from a successful open to leave
+    bool terminal_ = false;  // the picture is shown on the terminal tty_fd_
+    pid_t tty_session_ = -1;
+    // Keys: from the terminal, or from standard input when it is no terminal (a script).
+    bool script_ = false;
+    int keys_fd_ = -1;
+    bool keys_ended_ = false;
+    std::string notes_;  // the failure lines shown, for standard error at the end (scripts)
     termios saved_modes_{};    // as found, given back on every way out
     termios program_modes_{};  // while the program runs
     bool have_saved_modes_ = false;

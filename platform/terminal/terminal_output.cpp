@@ -33,12 +33,13 @@ RowLayout LayOutRows(const Picture& picture, int rows, int cols) {
     return layout;
 }
 
-// The size notice: " kestro1 needs a terminal of 80 x 25; this one is 80 x 20 ".
-std::string SizeNotice(int picture_rows, int rows, int cols) {
+// The size notice, with the size that shows the picture whole (RowsNeeded):
+// " kestro1 needs a terminal of 80 x 24; this one is 80 x 20 ".
+std::string SizeNotice(int rows_needed, int rows, int cols) {
     std::string text = " kestro1 needs a terminal of ";
     AppendNumber(text, kScreenColumns);
     text += " x ";
-    AppendNumber(text, picture_rows);
+    AppendNumber(text, rows_needed);
     text += "; this one is ";
     AppendNumber(text, cols);
     text += " x ";
@@ -90,7 +91,7 @@ void TerminalOutput::present(const Picture& picture, int rows, int cols) {
         // The notice alone on its row, the rest of the row blank.
         const int t = layout.notice_row;
         for (auto& cell : notice_) cell = Cell{};
-        const std::string text = SizeNotice(picture.rows, rows, cols);
+        const std::string text = SizeNotice(RowsNeeded(picture), rows, cols);
         for (std::size_t i = 0; i < text.size() && i < std::size_t{kScreenColumns}; ++i) {
             notice_[i] = Cell{static_cast<std::uint8_t>(text[i]), kNoticeAttr};
         }

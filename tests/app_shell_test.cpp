@@ -167,6 +167,65 @@ TEST(Shell, AFailedPrintOrFileJobEndsWithAStatusOfItsOwn) {
     }
 }
 
+// Keys from a script: once they end, every wait takes Esc. So the prompt cancels (93), an error
+// line goes and the job's status stands (91, 92), the calendar leaves, and the overwrite question,
+// which Esc does not answer, is answered N: nothing is replaced without a Y. Each failure line
+// shown is also handed to the machine (a script's standard error), without its key prompt.
+TEST(Shell, AtTheEndOfAScriptsKeysEveryWaitTakesEsc) {
+    using V = VirtualMachine;
+    const auto typed = [](std::string_view text, std::initializer_list<std::uint16_t> more) {
+        std::vector<std::uint16_t> keys;
+        for (const char c : text) keys.push_back(V::key_of(c));
+        keys.insert(keys.end(), more);
+        return keys;
+    };
+    const struct {
+        const char* what;
+        const char* mode;
+        std::uint8_t printer_status;
+        std::vector<std::uint16_t> keys;  // then the script ends
+        int status;
+        std::vector<std::string> notes;
+        const char* written;  // the file that holds the sheet afterwards, if any
+    } cases[] = {
+        {"printed", "P", 0x90, {}, 0, {}, nullptr},
+        {"printer not ready", "P", 0x28, {}, kestro::kExitPrinterNotReady,
+         {"Error sending C:\\RUVAVADU.TXT to printer LPT1 !"}, nullptr},
+        {"the prompt at the end", "F", 0x90, {}, kestro::kExitExportCancelled, {}, nullptr},
+        {"a path and Enter", "F", 0x90, typed("year.txt", {V::kEnter}), 0, {}, "YEAR.TXT"},
+        {"a missing directory", "F", 0x90, typed("nodir\\x.txt", {V::kEnter}),
+         kestro::kExitFileNotCreated, {"Error creating NODIR\\X.TXT !"}, nullptr},
+        {"the overwrite question at the end", "F", 0x90, typed("old.txt", {V::kEnter}),
+         kestro::kExitExportCancelled, {}, nullptr},
+        {"the overwrite question, then the end", "F", 0x90,
+         typed("old.txt", {V::kEnter, V::kSpace, V::kF1}), kestro::kExitExportCancelled, {},
+         nullptr},
+        {"the calendar at the end", "S", 0x90, {}, 0, {}, nullptr},
+        {"a failed print on the calendar", "S", 0x28, typed("p", {}), 0,
+         {"Error sending C:\\RUVAVADU.TXT to printer LPT1 !"}, nullptr},
+        {"a sheet from the calendar", "S", 0x90, typed("f", {V::kEnter}), 0, {}, "RUVAVADU.TXT"},
+    };
+    for (const auto& c : cases) {
+        VirtualMachine vm;
+        std::ofstream(vm.file_path("OLD.TXT")) << "old";
+        vm.set_clock(kNewYearsEve1991).set_printer_status(c.printer_status);
+        vm.set_keys_end_with_esc(true);
+        for (const std::uint16_t key : c.keys) vm.keys({key});
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(vm.run(kestro::KESTRO1, {c.mode}), c.status);
+        EXPECT_EQ(vm.failure_notes(), c.notes);
+        ExpectClosingScreen(vm);
+        EXPECT_EQ(sheet_oracle::ReadWholeFile(vm.file_path("OLD.TXT")), "old");
+        if (c.written != nullptr) {
+            EXPECT_EQ(sheet_oracle::ReadWholeFile(vm.file_path(c.written)),
+                      sheet_oracle::FileSheet(1991));
+        }
+        if (*c.mode == 'P') {
+            EXPECT_EQ(vm.printer_jobs().size(), c.status == 0 ? 1U : 0U);
+        }
+    }
+}
+
 // A Ctrl-Break typed while the job of mode P or F sends its sheet (a slow printer, a slow reader
 // of the file) is noted; the job reads no key and writes nothing to the console, so it finishes,
 // whole, and the closing screen follows. The noted break is then honoured at the end: "^C" below

@@ -36,6 +36,15 @@ TEST(DosPathTest, NamesBelowWhereThePathStarts) {
         {"..\\OUTSIDE.TXT", PathStart::HostRelative, "../OUTSIDE.TXT"},
         {"\\TMP\\..\\ETC", PathStart::HostRoot, "TMP/../ETC"},
         {"/", PathStart::HostRoot, ""},
+        // A leading "~" alone or before a separator is the home directory, as in the shell; a
+        // name that only starts with "~", or a "~" after a drive, is a name.
+        {"~/CAL.TXT", PathStart::Home, "CAL.TXT"},
+        {"~\\SUB\\CAL.TXT", PathStart::Home, "SUB/CAL.TXT"},
+        {"~", PathStart::Home, ""},
+        {"~/../X", PathStart::Home, "../X"},
+        {"~CAL.TXT", PathStart::HostRelative, "~CAL.TXT"},
+        {"SUB/~/X", PathStart::HostRelative, "SUB/~/X"},
+        {"C:~/X", PathStart::DriveC, "~/X"},
         // Code page 437 becomes UTF-8: ü 81h, ß E1h, é 82h, ░ B0h, nbsp FFh.
         {"C:\\GR\x81\xE1"
          "E.TXT",

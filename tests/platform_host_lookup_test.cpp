@@ -3,7 +3,9 @@
 // open, and symbolic links under the rule of sticky world-writable directories.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fcntl.h>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -194,6 +196,37 @@ TEST_F(HostLookupTest, LinksOfOtherUsersInStickyWorldWritableDirectoriesAreNotFo
         EXPECT_EQ(where(base + "\\TO_DIR\\VICTIM.TXT"), c.followed ? "victim.txt" : "error 5");
         EXPECT_EQ(platform::EXISTFILE(base + "\\TO_FILE"), c.followed);
     }
+}
+
+// "~" is the home directory: $HOME when it is an absolute path, else the user's entry in the user
+// database (as the shell finds it); the names below it keep their matching, so the prompt's
+// upper case ~/CAL.TXT finds ~/cal.txt.
+TEST_F(HostLookupTest, TildeIsTheHomeDirectory) {
+    const char* saved = std::getenv("HOME");
+    const std::string saved_home = saved != nullptr ? saved : "";
+    ASSERT_EQ(::mkdir(path("home").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(path("home/Sub").c_str(), 0755), 0);
+    Touch(path("home/cal.txt"));
+    ASSERT_EQ(::setenv("HOME", path("home").c_str(), 1), 0);
+    const WhereCase cases[] = {
+        {"~/CAL.TXT", "home/cal.txt"},       {"~\\SUB\\NEW.TXT", "home/Sub/NEW.TXT"},
+        {"~/../PLAIN.TXT", "PLAIN.TXT"},     {"~", "error 5"},
+        {"~CAL.TXT", "~CAL.TXT"},            {"C:~/CAL.TXT", "error 3"},
+    };
+    for (const WhereCase& c : cases) EXPECT_EQ(where(c.dos_path), c.found) << c.dos_path;
+    EXPECT_TRUE(platform::EXISTFILE("~/CAL.TXT"));
+
+    // No usable $HOME: the user database's home directory.
+    const passwd* entry = ::getpwuid(::getuid());
+    ASSERT_NE(entry, nullptr);
+    for (const char* home : {"", "relative/home"}) {
+        ASSERT_EQ(::setenv("HOME", home, 1), 0);
+        EXPECT_EQ(std::string(find("~/CAL.TXT").shown).rfind(entry->pw_dir, 0), 0U) << home;
+    }
+    ASSERT_EQ(::unsetenv("HOME"), 0);
+    EXPECT_EQ(std::string(find("~/CAL.TXT").shown).rfind(entry->pw_dir, 0), 0U);
+
+    if (saved != nullptr) ::setenv("HOME", saved_home.c_str(), 1);
 }
 
 }  // namespace

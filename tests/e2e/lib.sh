@@ -200,6 +200,17 @@ e2e_start() {
     done
 }
 
+# e2e_faked COMMAND [ARGS...]: runs COMMAND with the clock of the tests (the default time, running
+# on), outside tmux: for runs without a terminal.
+e2e_faked() {
+    if [ -n "$E2E_LIBFAKETIME" ]; then
+        LD_PRELOAD="$E2E_LIBFAKETIME" FAKETIME="@$E2E_FAKETIME_DEFAULT" \
+            FAKETIME_SHARED="$E2E_CLOCK_SHARED" "$@"
+    else
+        faketime "$E2E_FAKETIME_DEFAULT" "$@"
+    fi
+}
+
 # The screen as text (no attributes), trailing blanks kept.
 e2e_text() { e2e_tmux capture-pane -p -N -t "$E2E_TARGET"; }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Names as typed: letters beyond ASCII reach the disk in UTF-8 and find an existing file ignoring
 # case, "..\" at C:\ stays in the start directory, names that differ only in case are refused,
-# the DOS devices this PC lacks are "Error creating", and drive C: stays the start directory
-# after it is moved away and a link is put in its place.
+# the DOS devices this PC lacks are "Error creating", drive C: stays the start directory after it
+# is moved away and a link is put in its place, and ~/ is the home directory.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_output.sh"
 e2e_init "${1:-}" files_names
@@ -14,8 +14,20 @@ echo old > "$start/grüße.txt"
 for name in cal.txt Cal.txt; do echo "$name" > "$start/$name"; done
 
 
-e2e_start -d "$start" -e LANG=C.UTF-8
+home="$E2E_DIR/home"
+mkdir "$home" && echo old > "$home/cal.txt"
+
+e2e_start -d "$start" -e LANG=C.UTF-8 -e "HOME=$home"
 e2e_wait_text "ESC=QUIT"
+
+# ~/ is the home directory, as in the shell: ~/CAL.TXT, as the prompt upper-cases it, finds
+# ~/cal.txt (the question names the path as typed), and a new name is created there as typed.
+out_export_to "~/cal.txt"
+e2e_wait_row 24 " Overwrite ~/CAL.TXT ?  (Y/N)"
+e2e_keys y
+out_wait_same "$home/cal.txt" "$golden"
+out_export_to "~/new.txt"
+out_wait_same "$home/NEW.TXT" "$golden"
 
 # grüße.txt pasted: GRüßE.TXT finds grüße.txt (only a-z change case at the prompt).
 e2e_keys f

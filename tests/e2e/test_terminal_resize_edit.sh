@@ -15,7 +15,7 @@ e2e_wait_row 24 " Enter Path/File Name: C:\\RUVAVADU.TXT"
 e2e_keys -l "ab"
 e2e_wait_row 24 " Enter Path/File Name: AB "
 e2e_resize 60 20
-e2e_wait_row 20 "kestro1 needs a terminal of 80 x 25; this one is 60 x 20"
+e2e_wait_row 20 "kestro1 needs a terminal of 80 x 24; this one is 60 x 20"
 e2e_keys -l "c"
 e2e_resize 100 30
 e2e_wait_row 24 " Enter Path/File Name: ABC "

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Terminals of every kind: one without cursor addressing (dumb), an unknown type and no terminal at
-# all are refused with one line and exit code 1, leaving the terminal as it was; a monochrome
+# Terminals of every kind: one without cursor addressing (dumb), an unknown type and no controlling
+# terminal at all are refused with one line and exit code 1 when the keys are to come from the
+# terminal, leaving it as it was; a monochrome
 # vt100 shows the attributes as bold and reverse, and so does any terminal under NO_COLOR; a
 # terminal of 8 colours shows the same cells as one of 256; a locale without UTF-8 gets ASCII
 # look-alikes; a terminal too small shows what fits and the size needed, a resize shows everything
@@ -21,13 +22,21 @@ refused() {
 refused dumb 'kestro1: no terminal: terminal type "dumb" cannot address the cursor'
 refused no-such-terminal 'kestro1: no terminal: unknown terminal type "no-such-terminal"'
 
-# No controlling terminal at all.
-err="$E2E_DIR/no_tty.err"
-setsid -w "$E2E_BIN" < /dev/null > /dev/null 2> "$err"
-code=$?
-[ "$code" = 1 ] || e2e_fail "without a terminal the exit code is $code, not 1"
-grep -q '^kestro1: no terminal: ' "$err" || e2e_fail "without a terminal stderr says: $(cat "$err")"
-[ "$(wc -l < "$err")" = 1 ] || e2e_fail "the message without a terminal is not one line"
+# Keys from the terminal (standard input is one) but no controlling terminal to show the picture
+# on (a new session): refused with one line, standard output untouched. (With its keys from
+# standard input instead, the program runs without a terminal: test_scripts.sh.)
+e2e_tmux kill-server 2>/dev/null
+printf '#!/bin/sh\nexec setsid -w %q "$@" > .no_tty.out 2> .no_tty.err\n' "$E2E_BIN" > "$E2E_DIR/.no_tty"
+chmod +x "$E2E_DIR/.no_tty"
+bin=$E2E_BIN
+E2E_BIN="$E2E_DIR/.no_tty"
+e2e_start
+E2E_BIN=$bin
+e2e_expect_exit 1 "no controlling terminal"
+grep -q '^kestro1: no terminal: ' "$E2E_DIR/.no_tty.err" ||
+    e2e_fail "without a terminal stderr says: $(cat "$E2E_DIR/.no_tty.err")"
+[ "$(wc -l < "$E2E_DIR/.no_tty.err")" = 1 ] || e2e_fail "the message without a terminal is not one line"
+[ -s "$E2E_DIR/.no_tty.out" ] && e2e_fail "without a terminal something went to standard output"
 
 # screen: 8 colours and 64 pairs, so bright foregrounds are bold and light grey on black is the
 # default pair; the page reads back the same, cell by cell. So do the strings of xterm-256color
@@ -96,7 +105,7 @@ e2e_wait_row 23 " ^ > =INC YEAR  v < =DEC YEAR  HOME=THIS YEAR"
 # Too small: what fits, and the size needed on the last row; keys still act; a resize shows all.
 e2e_tmux kill-server
 e2e_start -r 20
-e2e_wait_row 20 "kestro1 needs a terminal of 80 x 25; this one is 80 x 20"
+e2e_wait_row 20 "kestro1 needs a terminal of 80 x 24; this one is 80 x 20"
 e2e_wait_row 3 "January"
 e2e_keys Space
 e2e_wait_row 3 "July"
@@ -104,7 +113,7 @@ e2e_resize 80 25
 e2e_wait_row 25 "ESC=QUIT"
 e2e_check_screen "$SCREENS/second_half_1991_25.txt"
 e2e_resize 60 25
-e2e_wait_row 25 "kestro1 needs a terminal of 80 x 25; this one is 60 x 25"
+e2e_wait_row 25 "kestro1 needs a terminal of 80 x 24; this one is 60 x 25"
 e2e_resize 80 25
 e2e_wait_row 25 " ESC=QUIT    "
 e2e_check_screen "$SCREENS/second_half_1991_25.txt"
@@ -121,7 +130,7 @@ e2e_wait_row 25 "ESC=QUIT"
 e2e_keys M
 e2e_wait_row 50 "ESC=QUIT"
 e2e_resize 80 25
-e2e_wait_row 25 "kestro1 needs a terminal of 80 x 50; this one is 80 x 25"
+e2e_wait_row 25 "kestro1 needs a terminal of 80 x 49; this one is 80 x 25"
 e2e_keys M
 e2e_wait_row 3 "January"
 e2e_wait_row 25 " ESC=QUIT                                                                       "

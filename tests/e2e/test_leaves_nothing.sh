@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The end-to-end scripts leave nothing in /dev/shm, however their programs and they themselves
+# end: the programs under the faked clock make no shared objects of their own (libfaketime's
+# are named by the process id, and a later process given that id could not start), and the pair
+# of the script's own goes with it, also when it is ended by a signal or fails.
+source "$(dirname "$0")/lib.sh"
+e2e_init "${1:-}" leaves_nothing
+
+# no_objects_of PID WHAT: nothing in /dev/shm named by process PID.
+no_objects_of() {
+    local left
+    left=$(find /dev/shm -maxdepth 1 \( -name "*_$1" -o -name "*_$1.*" \) -printf '%f ' 2>/dev/null)
+    [ -z "$left" ] || e2e_fail "$2 left $left in /dev/shm"
+}
+
+# A program that ends by itself, and one that is killed.
+e2e_start
+e2e_wait_row 25 "ESC=QUIT"
+pid=$(e2e_program_pid)
+e2e_keys Escape
+e2e_expect_exit 0 "ESC"
+no_objects_of "$pid" "a program that ended by itself"
+e2e_tmux kill-server
+e2e_start
+e2e_wait_row 25 "ESC=QUIT"
+pid=$(e2e_program_pid)
+kill -KILL "$pid"
+e2e_poll 5 e2e_ended || e2e_fail "the killed program did not end"
+no_objects_of "$pid" "a killed program"
+
+# A script ended by SIGTERM while its program runs, and one that fails: neither its program nor
+# its own clock objects stay behind.
+for ending in 'kill -TERM $$' 'e2e_fail "on purpose"'; do
+    state="$E2E_DIR/nested"
+    rm -rf "$state" && mkdir "$state"
+    bash -c '
+        source "$1/lib.sh"
+        e2e_init "$2" nested
+        echo "$E2E_CLOCK_SHARED" > "$3/shared"
+        e2e_start
+        e2e_wait_row 25 "ESC=QUIT"
+        e2e_program_pid > "$3/pid"
+        eval "$4"
+    ' nested "$E2E_LIB_DIR" "$E2E_BIN" "$state" "$ending" > /dev/null 2>&1
+    [ -s "$state/pid" ] || e2e_fail "the script to be ended ($ending) did not start its program"
+    no_objects_of "$(cat "$state/pid")" "a script ended by $ending"
+    for name in $(cat "$state/shared"); do
+        [ -e "/dev/shm/${name#/}" ] || [ -e "/dev/shm/sem.${name#/}" ] &&
+            e2e_fail "a script ended by $ending left its clock object $name"
+    done
+done
+e2e_pass

@@ -447,7 +447,9 @@ bool TerminalMachine::is_our_terminal(int fd) const {
 }
 
 void TerminalMachine::note_output_to(int fd) {
+    const int write_errno = errno;  // the write's error stays the caller's to read
     if (is_our_terminal(fd)) output_.repaint_all();
+    errno = write_errno;
 }
 
 ssize_t TerminalMachine::stdout_write(const char* bytes, std::size_t n) {

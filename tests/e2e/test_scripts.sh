@@ -90,15 +90,18 @@ grep -Eqx 'Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\.' "$err" ||
     e2e_fail "a full device: standard error says: $(cat "$err")"
 [ -s "$out" ] && e2e_fail "a full device: standard output holds $(wc -c < "$out") bytes"
 
-# A signal while it waits for input that has not ended.
-(cd "$E2E_DIR" && exec setsid -w env TERM=dumb "$E2E_BIN" < <(exec sleep 60) > "$out" 2> "$err") &
-runner=$!
-pid=""
-find_program() { pid=$(pgrep -n -x kestro1 -P "$runner") || pid=$(pgrep -n -f "^$E2E_BIN\$"); [ -n "$pid" ]; }
-e2e_poll 5 find_program || e2e_fail "the program waiting for input was not found"
-kill -TERM "$pid"
+# A signal while it waits for input that has not ended (a FIFO whose writer stays).
+mkfifo "$E2E_DIR/.keys"
+sleep 60 > "$E2E_DIR/.keys" 2> /dev/null &
+writer=$!
+(cd "$E2E_DIR" && exec setsid -w env TERM=dumb "$E2E_BIN" < "$E2E_DIR/.keys" > "$out" 2> "$err") &
+runner=$!  # setsid makes the session without a fork here: the program itself
+waits_for_keys() { host_sleeps_in_poll "$runner"; }
+e2e_poll 5 waits_for_keys || e2e_fail "the program does not wait for its keys"
+kill -TERM "$runner"
 wait "$runner"
 code=$?
+kill "$writer" 2> /dev/null
 expect "SIGTERM while the keys have not ended" 143 empty empty
 
 # --- A terminal, the keys from a pipe -------------------------------------------------------------

@@ -41,8 +41,8 @@ enum class DosTarget : std::uint8_t {
 
 // Where the names of a host path are looked up from.
 enum class PathStart : std::uint8_t {
-    DriveC,       // the start directory, which ".." never leaves
-    HostRoot,     // "/"
+    DriveC,        // the start directory, which ".." never leaves
+    HostRoot,      // "/"
     HostRelative,  // the start directory, with ".." free to leave it
     Home           // the user's home directory (a leading "~"), ".." free to leave it
 };

@@ -209,9 +209,9 @@ TEST_F(HostLookupTest, TildeIsTheHomeDirectory) {
     Touch(path("home/cal.txt"));
     ASSERT_EQ(::setenv("HOME", path("home").c_str(), 1), 0);
     const WhereCase cases[] = {
-        {"~/CAL.TXT", "home/cal.txt"},       {"~\\SUB\\NEW.TXT", "home/Sub/NEW.TXT"},
-        {"~/../PLAIN.TXT", "PLAIN.TXT"},     {"~", "error 5"},
-        {"~CAL.TXT", "~CAL.TXT"},            {"C:~/CAL.TXT", "error 3"},
+        {"~/CAL.TXT", "home/cal.txt"},   {"~\\SUB\\NEW.TXT", "home/Sub/NEW.TXT"},
+        {"~/../PLAIN.TXT", "PLAIN.TXT"}, {"~", "error 5"},
+        {"~CAL.TXT", "~CAL.TXT"},        {"C:~/CAL.TXT", "error 3"},
     };
     for (const WhereCase& c : cases) EXPECT_EQ(where(c.dos_path), c.found) << c.dos_path;
     EXPECT_TRUE(platform::EXISTFILE("~/CAL.TXT"));

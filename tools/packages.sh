@@ -7,8 +7,8 @@
 #
 # Sets: make (make alone: ./make.sh installs it before it hands over to the Makefile), run (build
 # and start the program), test (make test), fuzz (make fuzz: clang and the sanitizer runtime of the
-# clang installed), package (make package and its lintian check), lint (clang-format, clang-tidy,
-# shellcheck), bench (make bench).
+# clang installed), package (make package and its lintian check), lint (clang-format, clang-tidy
+# and shellcheck), bench (make bench).
 #
 # Missing packages are installed with apt-get where that needs no password (as root, or with sudo
 # that asks for none), saying which; otherwise the script stops at once with the one command that

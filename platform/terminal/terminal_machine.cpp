@@ -502,8 +502,7 @@ bool TerminalMachine::wait_writable(int fd, int timeout_ms) {
 
 bool TerminalMachine::poll_once(int out_fd, int timeout_ms) {
     // A lone ESC waiting for its delay wakes the wait when the delay is over.
-    const std::optional<std::int64_t> deadline =
-        keys_ended_ ? std::nullopt : input_->deadline_ms();
+    const std::optional<std::int64_t> deadline = keys_ended_ ? std::nullopt : input_->deadline_ms();
     if (deadline) {
         const std::int64_t until = *deadline - MonotonicMilliseconds();
         const int capped = until > 0 ? static_cast<int>(until) : 0;
@@ -560,8 +559,8 @@ void TerminalMachine::leave(const Picture& last, const Ending& ending) {
         restore_terminal();
         // The alternate screen is gone: the last picture is written again on the normal screen,
         // so it stays there as DOS left it, and the final text follows below it.
-        WritePictureToNormalScreen(tty_fd_, last, output_.strings(), plan_, unicode_, rows_,
-                                   cols_, ending.final_text);
+        WritePictureToNormalScreen(tty_fd_, last, output_.strings(), plan_, unicode_, rows_, cols_,
+                                   ending.final_text);
     } else {
         // No picture to leave it under: the report or "^C" is standard error's, never standard
         // output's, which may carry the sheet.

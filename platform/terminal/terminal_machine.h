@@ -164,7 +164,7 @@ private:
     bool script_ = false;
     int keys_fd_ = -1;
     bool keys_ended_ = false;
-    std::string notes_;  // the failure lines shown, for standard error at the end (scripts)
+    std::string notes_;        // the failure lines shown, for standard error at the end (scripts)
     termios saved_modes_{};    // as found, given back on every way out
     termios program_modes_{};  // while the program runs
     bool have_saved_modes_ = false;

@@ -56,6 +56,7 @@ E2E_CLOCK_OBJECTS=()
 e2e_clock_make() {
     local shared sem shm name
     name="kestro1-e2e-clock.${E2E_DIR##*.}"
+    # shellcheck disable=SC2016  # the variable of the child, which libfaketime set
     shared=$(unset FAKETIME_SHARED
              env LD_PRELOAD="$E2E_LIBFAKETIME" FAKETIME="@$E2E_FAKETIME_DEFAULT" \
                  sh -c 'printf %s "$FAKETIME_SHARED"') || shared=""
@@ -67,9 +68,10 @@ e2e_clock_make() {
     # POSIX names: /dev/shm/NAME for shared memory, /dev/shm/sem.NAME for a semaphore.
     E2E_CLOCK_OBJECTS=("/dev/shm/sem.${sem#/}" "/dev/shm/${shm#/}" "/dev/shm/sem.$name.sem"
                        "/dev/shm/$name.shm")
-    mv -f "/dev/shm/sem.${sem#/}" "/dev/shm/sem.$name.sem" &&
-        mv -f "/dev/shm/${shm#/}" "/dev/shm/$name.shm" ||
+    if ! mv -f "/dev/shm/sem.${sem#/}" "/dev/shm/sem.$name.sem" ||
+        ! mv -f "/dev/shm/${shm#/}" "/dev/shm/$name.shm"; then
         e2e_fail "the shared clock objects could not be named $name"
+    fi
     E2E_CLOCK_SHARED="/$name.sem /$name.shm"
 }
 e2e_clock_remove() {

@@ -22,11 +22,13 @@ e2e_wait_text "ESC=QUIT"
 
 # ~/ is the home directory, as in the shell: ~/CAL.TXT, as the prompt upper-cases it, finds
 # ~/cal.txt (the question names the path as typed), and a new name is created there as typed.
-out_export_to "~/cal.txt"
+# shellcheck disable=SC2088  # the text typed at the prompt, not a shell path
+out_export_to '~/cal.txt'
 e2e_wait_row 24 " Overwrite ~/CAL.TXT ?  (Y/N)"
 e2e_keys y
 out_wait_same "$home/cal.txt" "$golden"
-out_export_to "~/new.txt"
+# shellcheck disable=SC2088
+out_export_to '~/new.txt'
 out_wait_same "$home/NEW.TXT" "$golden"
 
 # grüße.txt pasted: GRüßE.TXT finds grüße.txt (only a-z change case at the prompt).

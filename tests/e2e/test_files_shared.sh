@@ -19,8 +19,10 @@ chmod 755 "$E2E_DIR"
 # nobody cannot run a program below a directory it may not enter (a checkout in /root, or a clone
 # in a directory of mktemp -d, mode 0700): the program runs from a copy in the test's own
 # directory, which goes with it.
-mkdir "$E2E_DIR/bin" && cp "$E2E_BIN" "$E2E_DIR/bin/kestro1" && chmod 755 "$E2E_DIR/bin/kestro1" ||
+if ! mkdir "$E2E_DIR/bin" || ! cp "$E2E_BIN" "$E2E_DIR/bin/kestro1" ||
+    ! chmod 755 "$E2E_DIR/bin/kestro1"; then
     e2e_fail "the program could not be copied for nobody"
+fi
 E2E_BIN="$E2E_DIR/bin/kestro1"
 
 # finish: ESC leaves the calendar with exit code 0.

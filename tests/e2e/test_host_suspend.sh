@@ -29,7 +29,7 @@ suspended() {
 start_job() {
     robust_restart
     E2E_BIN=$(host_job_wrapper)
-    e2e_start "$@"
+    e2e_start
     E2E_BIN=$HOST_BIN
     e2e_wait_row 25 "ESC=QUIT"
 }

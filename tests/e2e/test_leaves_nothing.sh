@@ -44,9 +44,11 @@ for ending in 'kill -TERM $$' 'e2e_fail "on purpose"'; do
     ' nested "$E2E_LIB_DIR" "$E2E_BIN" "$state" "$ending" > /dev/null 2>&1
     [ -s "$state/pid" ] || e2e_fail "the script to be ended ($ending) did not start its program"
     no_objects_of "$(cat "$state/pid")" "a script ended by $ending"
-    for name in $(cat "$state/shared"); do
-        [ -e "/dev/shm/${name#/}" ] || [ -e "/dev/shm/sem.${name#/}" ] &&
+    read -r -a names < "$state/shared"
+    for name in "${names[@]}"; do
+        if [ -e "/dev/shm/${name#/}" ] || [ -e "/dev/shm/sem.${name#/}" ]; then
             e2e_fail "a script ended by $ending left its clock object $name"
+        fi
     done
 done
 e2e_pass

@@ -9,7 +9,7 @@ source "$(dirname "$0")/lib_output.sh"
 e2e_init "${1:-}" print_without_libcups
 
 no_cups="$E2E_DIR/no-libcups"
-mkdir "$no_cups" && : > "$no_cups/libcups.so.2" || e2e_fail "could not make $no_cups"
+if ! mkdir "$no_cups" || ! : > "$no_cups/libcups.so.2"; then e2e_fail "could not make $no_cups"; fi
 hidden="LD_LIBRARY_PATH=$no_cups"
 
 spool="$E2E_DIR/spool.prn"

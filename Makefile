@@ -10,6 +10,7 @@ JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 BENCH_BUILD ?= build-bench-release
 FUZZ_BUILD  ?= build-fuzz
 FUZZ_SECONDS ?= 120
+FUZZ_TARGETS := fuzz_line_editor fuzz_driver fuzz_frame_writer fuzz_key_decoder
 PREFIX      ?= /usr/local
 PICTURE     ?= docs/screen.svg
 CLANG_FORMAT ?= clang-format
@@ -63,8 +64,8 @@ clean:
 fuzz:
 	@$(PACKAGES) fuzz
 	@test -f $(FUZZ_BUILD)/CMakeCache.txt || CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRO1_SANITIZE=ON -DKESTRO1_TESTS=ON -DKESTRO1_FUZZ=ON
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_line_editor fuzz_driver
-	for t in fuzz_line_editor fuzz_driver; do \
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
+	for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/artifacts && \
 	  $(FUZZ_BUILD)/tests/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -max_len=1024 -len_control=0 \
 	    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$t- \

@@ -43,6 +43,7 @@ KEY_TIMEOUT = 1.0       # no answer to a key within this long counts as a missin
 ESC, ENTER, SPACE = b"\x1b", b"\r", b" "
 UP, DOWN, RIGHT, LEFT = "A", "B", "C", "D"  # cursor keys, sent as the terminal's mode asks
 APP_CURSOR_ON, APP_CURSOR_OFF = b"\x1b[?1h", b"\x1b[?1l"
+CURSOR_QUERY = b"\x1b[6n"  # kestro1 asks where the cursor went after a frame character
 
 
 # --- A program on a pseudo-terminal ------------------------------------------------------------
@@ -100,6 +101,10 @@ class PtyProgram:
             self.last_byte = time.perf_counter()
             # Only the new bytes (and a few before them, for a sequence split between reads).
             seen = bytes(self.output[-4:]) + data
+            # A query (split between reads, or not) answered once, as a terminal does: the cursor
+            # after one cell.
+            if CURSOR_QUERY in bytes(self.output[-3:]) + data:
+                os.write(self.master, b"\x1b[1;2R")
             on, off = seen.rfind(APP_CURSOR_ON), seen.rfind(APP_CURSOR_OFF)
             if on != off:
                 self.application_cursor = on > off

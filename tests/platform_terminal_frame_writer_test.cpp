@@ -1,15 +1,17 @@
-// The frame writer against a terminal's reading of its bytes: the VT emulator of the tests replays
-// every frame, and the emulated screen must show each cell's glyph in its attribute's colours and
-// modes. Then the
-// bytes themselves where their count is the point: a clock tick, an unchanged frame, pens,
-// erasing, the bottom-right cell.
+// The frame writer against an independent reader of its bytes: libvterm replays every frame for
+// each terminal type of the table, in each glyph set, and must then show every cell of the
+// terminal in the colours and modes its attribute gives (explicit colours on every colour
+// terminal, never the terminal's defaults), with its glyph. Then the bytes themselves where their
+// count is the point: a clock tick, an unchanged frame, pens, erasing, the bottom-right cell, the
+// line-drawing set, a cursor that cannot be hidden.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/terminal/frame_writer.h"
-#include "support/vt_emulator.h"
+#include "support/terminal_reader.h"
 
 namespace {
 
@@ -17,12 +19,19 @@ using platform::Cell;
 using platform::CursorShape;
 using platform::kScreenColumns;
 using platform::terminal::FrameWriter;
+using platform::terminal::GlyphSet;
+using platform::terminal::PlanColors;
 using platform::terminal::TerminalFrame;
+using platform::terminal::TerminalStrings;
+using platform::test::ExpectedScreen;
+using platform::test::VtermReader;
 
-using Terminal = platform::test::TerminalDescription;
-using platform::test::Vt;
-
-Terminal Describe(const char* name) { return platform::test::DescribeTerminal(name); }
+TerminalStrings Load(const char* name) {
+    auto strings = platform::test::LoadTerminalType(name);
+    EXPECT_TRUE(strings.has_value())
+        << "no terminfo entry for " << name << " (Debian: ncurses-term, kitty-terminfo)";
+    return strings.value_or(TerminalStrings{});
+}
 
 struct Screen {
     std::vector<Cell> cells;  // 50 x 80
@@ -38,66 +47,52 @@ TerminalFrame FrameOf(Screen& screen, int rows, int cols) {
     return frame;
 }
 
-// Every cell of the terminal shows the frame (the bottom-right one excepted where writing it would
-// scroll), cells outside it a blank in attribute 7, and a visible cursor stands where it should.
-void ExpectTerminalShows(const Vt& vt, const TerminalFrame& frame, const Terminal& t, bool unicode,
-                         const std::string& context) {
-    const Cell grey{' ', 7};
-    int wrong = 0;
-    for (int r = 0; r < frame.terminal_rows && wrong < 5; ++r) {
-        for (int c = 0; c < frame.terminal_cols && wrong < 5; ++c) {
-            if (r == frame.terminal_rows - 1 && c == frame.terminal_cols - 1 && t.strings.am &&
-                !t.strings.xenl) {
-                continue;
-            }
-            const bool inside = r < 50 && c < kScreenColumns && frame.rows[r] != nullptr;
-            const Cell& want = inside ? frame.rows[r][c] : grey;
-            const auto shows = platform::test::VtShows(vt.at(r, c), want, t.plan, unicode);
-            if (!shows) {
-                ADD_FAILURE() << context << ": row " << r << " column " << c << ": "
-                              << shows.message();
-                ++wrong;
-            }
-        }
-    }
+// The reader shows the frame cell for cell; a visible cursor stands where it should, a hidden one
+// is hidden or, on a terminal that cannot hide it, parked in the bottom-right corner.
+void ExpectReaderShows(const VtermReader& reader, const TerminalFrame& frame,
+                       const TerminalStrings& strings, GlyphSet glyphs,
+                       const std::string& context) {
+    const std::string wrong = reader.differences(ExpectedScreen(frame, strings, glyphs));
+    EXPECT_EQ(wrong, "") << context;
     if (frame.cursor != CursorShape::Hidden) {
-        EXPECT_TRUE(vt.cursor_shown()) << context;
-        EXPECT_EQ(vt.row(), frame.cursor_row) << context;
-        EXPECT_EQ(vt.col(), frame.cursor_col) << context;
-    } else if (!t.strings.civis.empty()) {
-        EXPECT_FALSE(vt.cursor_shown()) << context;
+        EXPECT_TRUE(reader.cursor_visible()) << context;
+        EXPECT_EQ(reader.cursor_row(), frame.cursor_row) << context;
+        EXPECT_EQ(reader.cursor_col(), frame.cursor_col) << context;
+    } else if (!strings.civis.empty()) {
+        EXPECT_FALSE(reader.cursor_visible()) << context;
+    } else {
+        EXPECT_EQ(reader.cursor_row(), frame.terminal_rows - 1) << context << ": not parked";
+        EXPECT_EQ(reader.cursor_col(), frame.terminal_cols - 1) << context << ": not parked";
     }
-    EXPECT_EQ(vt.scrolls(), 0) << context << ": the screen scrolled";
 }
 
-// --- Frames replayed through the emulator ------------------------------------------------------
+// --- Frames replayed through libvterm ------------------------------------------------------------
 
 struct Size {
     int rows, cols;
 };
 
 // Random screens, each a few changes from the last (cells, runs, blank tails, whole rows, the
-// cursor), on every terminal type and both glyph sets, the terminal resized now and then; each
-// frame's bytes go to the emulator, which must then show exactly the frame.
+// cursor), on every terminal type and in every glyph set, the terminal resized now and then; each
+// frame's bytes go to libvterm, which must then show exactly the frame.
 TEST(FrameWriter, EveryFrameReadsBackCellForCell) {
     const Size sizes[] = {{25, 80}, {24, 80}, {50, 80}, {30, 100}, {20, 60}, {25, 80}};
-    for (const char* name :
-         {"tmux-256color", "xterm-256color", "linux", "vt100", "screen", "xterm"}) {
-        const Terminal t = Describe(name);
-        for (const bool unicode : {true, false}) {
+    for (const char* name : platform::test::kTerminalTable) {
+        const TerminalStrings strings = Load(name);
+        for (const GlyphSet glyphs : {GlyphSet::Unicode, GlyphSet::Ascii, GlyphSet::Narrow}) {
             std::mt19937 random(20240601);
             auto pick = [&](int n) {
                 return static_cast<int>(random() % static_cast<unsigned>(n));
             };
-            FrameWriter writer(t.strings, t.plan, unicode);
+            FrameWriter writer(strings, PlanColors(strings.colors), glyphs);
             Screen screen;
             std::size_t size_index = 0;
             Size size = sizes[0];
-            Vt vt(size.rows, size.cols, t.strings.am, t.strings.xenl, t.strings.bce);
-            for (int frame_no = 0; frame_no < 240; ++frame_no) {
-                if (frame_no % 40 == 39) {  // a resize: a new terminal of the new size
+            auto reader = std::make_unique<VtermReader>(size.rows, size.cols);
+            for (int frame_no = 0; frame_no < 120; ++frame_no) {
+                if (frame_no % 20 == 19) {  // a resize: a new terminal of the new size
                     size = sizes[++size_index % std::size(sizes)];
-                    vt = Vt(size.rows, size.cols, t.strings.am, t.strings.xenl, t.strings.bce);
+                    reader = std::make_unique<VtermReader>(size.rows, size.cols);
                     writer.repaint_all();
                 }
                 std::uint64_t changed = 0;
@@ -125,10 +120,11 @@ TEST(FrameWriter, EveryFrameReadsBackCellForCell) {
                 }
                 std::string bytes;
                 writer.write(frame, bytes);
-                vt.feed(bytes);
-                ExpectTerminalShows(vt, frame, t, unicode,
-                                    std::string(name) + (unicode ? " UTF-8" : " ASCII") +
-                                        " frame " + std::to_string(frame_no));
+                reader->feed(bytes);
+                ExpectReaderShows(*reader, frame, strings, glyphs,
+                                  std::string(name) + " glyphs " +
+                                      std::to_string(static_cast<int>(glyphs)) + " frame " +
+                                      std::to_string(frame_no));
                 if (HasFailure()) return;
             }
         }
@@ -139,11 +135,12 @@ TEST(FrameWriter, EveryFrameReadsBackCellForCell) {
 
 // The calendar's clock line after its first frame: "11:05:09" in white on black at row 1.
 struct ClockScreen {
-    Terminal t = Describe("tmux-256color");
-    FrameWriter writer{t.strings, t.plan, true};
+    TerminalStrings strings;
+    FrameWriter writer;
     Screen screen;
 
-    ClockScreen() {
+    explicit ClockScreen(const char* name = "tmux-256color")
+        : strings(Load(name)), writer(strings, PlanColors(strings.colors), GlyphSet::Unicode) {
         set_time("11:05:09");
         std::string first;
         writer.write(frame(), first);
@@ -177,6 +174,21 @@ TEST(FrameWriter, AClockTickIsItsDigitsAndOneShortMove) {
     EXPECT_EQ(clock.tick("11:06:00"), "\b\b\b\b6:0");
 }
 
+// vt100 cannot hide its cursor: it waits in the bottom-right corner, not in the clock line, and
+// each tick goes there and back.
+TEST(FrameWriter, ACursorThatCannotBeHiddenIsParkedInTheCorner) {
+    ClockScreen clock("vt100");
+    VtermReader reader(25, 80);
+    std::string bytes;
+    clock.writer.repaint_all();
+    clock.writer.write(clock.frame(), bytes);
+    bytes += clock.tick("11:05:10");
+    reader.feed(bytes);
+    EXPECT_EQ(reader.cursor_row(), 24);
+    EXPECT_EQ(reader.cursor_col(), 79);
+    EXPECT_EQ(reader.at(0, 27).ch, U'0');  // the tick went out
+}
+
 TEST(FrameWriter, RowsOutsideTheChangedOnesAreNotLookedAt) {
     ClockScreen clock;
     EXPECT_EQ(clock.tick("11:05:10", /*changed_rows=*/0b10), "");
@@ -184,8 +196,8 @@ TEST(FrameWriter, RowsOutsideTheChangedOnesAreNotLookedAt) {
 }
 
 TEST(FrameWriter, PensChangeByTheirDifference) {
-    const Terminal t = Describe("xterm-256color");
-    FrameWriter writer(t.strings, t.plan, true);
+    const TerminalStrings strings = Load("xterm-256color");
+    FrameWriter writer(strings, PlanColors(strings.colors), GlyphSet::Unicode);
     Screen screen;
     screen.row(0)[0] = Cell{'a', 0x1E};  // yellow on blue
     screen.row(0)[1] = Cell{'b', 0x1F};  // bright white on blue: the foreground alone
@@ -198,15 +210,18 @@ TEST(FrameWriter, PensChangeByTheirDifference) {
     EXPECT_EQ(drawn.substr(0, expected.size()), expected);
 }
 
-TEST(FrameWriter, BlankTailsAreErasedWhereTheBackgroundComesOutRight) {
+// A blank tail is erased only where erasing paints attribute 7: the terminal erases in the pen's
+// background (bce), or has no colours, so its own look is attribute 7's. Elsewhere the blanks are
+// written, in explicit colours.
+TEST(FrameWriter, BlankTailsAreErasedOnlyWhereErasingPaintsThemRight) {
     struct Case {
         const char* terminal;
-        bool erases;  // bce, or attribute 7 in the terminal's default colours
+        bool erases;
     };
-    for (const Case c : {Case{"xterm-256color", true}, Case{"linux", true}, Case{"screen", true},
-                         Case{"vt100", true}, Case{"tmux-256color", false}}) {
-        const Terminal t = Describe(c.terminal);
-        FrameWriter writer(t.strings, t.plan, true);
+    for (const Case c : {Case{"xterm-256color", true}, Case{"linux", true}, Case{"vt100", true},
+                         Case{"screen", false}, Case{"tmux-256color", false}}) {
+        const TerminalStrings strings = Load(c.terminal);
+        FrameWriter writer(strings, PlanColors(strings.colors), GlyphSet::Unicode);
         Screen screen;
         for (int col = 0; col < kScreenColumns; ++col) screen.row(23)[col] = Cell{'x', 0x4E};
         std::string bytes;
@@ -214,28 +229,44 @@ TEST(FrameWriter, BlankTailsAreErasedWhereTheBackgroundComesOutRight) {
         for (int col = 0; col < kScreenColumns; ++col) screen.row(23)[col] = Cell{0, 7};
         bytes.clear();
         writer.write(FrameOf(screen, 25, 80), bytes);
-        EXPECT_EQ(bytes.find(t.strings.el) != std::string::npos, c.erases) << c.terminal;
+        EXPECT_EQ(bytes.find(strings.el) != std::string::npos, c.erases) << c.terminal;
         EXPECT_LT(bytes.size(), c.erases ? 30U : 100U) << c.terminal;
     }
 }
 
 TEST(FrameWriter, TheBottomRightCellNeverScrollsTheScreen) {
-    Terminal t = Describe("vt100");
+    TerminalStrings strings = Load("vt100");
     for (const bool xenl : {true, false}) {
-        t.strings.xenl = xenl;
-        FrameWriter writer(t.strings, t.plan, true);
+        strings.xenl = xenl;
+        FrameWriter writer(strings, PlanColors(strings.colors), GlyphSet::Unicode);
         Screen screen;
         for (int r = 0; r < 25; ++r) {
             for (int col = 0; col < kScreenColumns; ++col) screen.row(r)[col] = Cell{'#', 0x70};
         }
-        Vt vt(25, 80, true, xenl, false);
+        VtermReader reader(25, 80);
         std::string bytes;
         const TerminalFrame frame = FrameOf(screen, 25, 80);
         writer.write(frame, bytes);
-        vt.feed(bytes);
-        ExpectTerminalShows(vt, frame, t, true, xenl ? "with xenl" : "without xenl");
-        EXPECT_EQ(vt.at(24, 79).ch, xenl ? U'#' : U' ');
+        reader.feed(bytes);
+        ExpectReaderShows(reader, frame, strings, GlyphSet::Unicode,
+                          xenl ? "with xenl" : "without xenl");
+        EXPECT_EQ(reader.at(24, 79).ch, xenl ? U'#' : U' ');
     }
+}
+
+// The narrow glyphs take the line-drawing set for a run of frame lines and leave it for the text
+// between: one switch each way, not one per cell (a blank is the same in both).
+TEST(FrameWriter, TheLineDrawingSetIsSwitchedOncePerRun) {
+    const TerminalStrings strings = Load("xterm-256color");
+    FrameWriter writer(strings, PlanColors(strings.colors), GlyphSet::Narrow);
+    Screen screen;
+    const char* text = "\xD5\xCD\xCD January \xCD\xCD\xB8";  // ╒══ January ══╕
+    for (int i = 0; text[i] != '\0'; ++i) {
+        screen.row(2)[i] = Cell{static_cast<std::uint8_t>(text[i]), 30};
+    }
+    std::string bytes;
+    writer.write(FrameOf(screen, 25, 80), bytes);
+    EXPECT_NE(bytes.find("\x1b(0lqq \x1b(BJanuary \x1b(0qqk"), std::string::npos);
 }
 
 TEST(FrameWriter, ARepaintStartsFromAClearedTerminal) {
@@ -243,12 +274,11 @@ TEST(FrameWriter, ARepaintStartsFromAClearedTerminal) {
     clock.writer.repaint_all();
     const std::string bytes = clock.tick("11:05:09");
     // The cursor's visibility is sent again, then the terminal is cleared, before any cell.
-    EXPECT_EQ(bytes.find(clock.t.strings.sgr0 + clock.t.strings.clear),
-              clock.t.strings.civis.size());
+    EXPECT_EQ(bytes.find(clock.strings.sgr0 + clock.strings.clear), clock.strings.civis.size());
     // A new terminal size repaints too.
     std::string resized;
     clock.writer.write(FrameOf(clock.screen, 24, 80), resized);
-    EXPECT_NE(resized.find(clock.t.strings.clear), std::string::npos);
+    EXPECT_NE(resized.find(clock.strings.clear), std::string::npos);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ const char* XtermCapability(const char* name) {
         {"kf5", "\x1b[15~"},    {"kf10", "\x1b[21~"},   {"kf11", "\x1b[23~"},
         {"kf12", "\x1b[24~"},   {"kcbt", "\x1b[Z"},     {"kent", "\x1bOM"},
         {"kLFT5", "\x1b[1;5D"}, {"kRIT5", "\x1b[1;5C"}, {"kPRV5", "\x1b[5;5~"},
-        {"kbs", "\x7f"},
+        {"kbs", "\x7f"},        {"kf15", "\x1b[1;2R"},
     };
     for (const Cap& cap : kCaps) {
         if (std::strcmp(cap.name, name) == 0) return cap.value;
@@ -176,6 +176,47 @@ TEST(TerminalKeyDecoder, StreamsDecodeAlikeHoweverTheyAreSplit) {
         {"an empty paste", "\x1b[200~\x1b[201~z", "2C7A"},
     };
     for (const StreamCase& c : cases) ExpectEverySplit(xterm, c);
+}
+
+// A cursor position report the machine asked for is its answer, never a key, however the stream
+// is split, the keys around it kept (xterm's Shift-F3, ESC [ 1 ; 2 R, reads the same: while the
+// answer is awaited it is the answer); after its time, or unasked for, it is dropped as before.
+TEST(TerminalKeyDecoder, AnAwaitedCursorReportIsTheAnswer) {
+    const KeySequenceTable xterm = TableOf(XtermCapability);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string keys;
+        std::optional<platform::terminal::CursorReport> report;
+        std::int64_t until_ms = kLater;
+    };
+    const Case cases[] = {
+        {"keys around the answer", "a\x1b[1;3Rb", "1E61 3062", {{1, 3}}},
+        {"an ESC typed before it", "\x1b\x1b[12;40R", "011B", {{12, 40}}},
+        {"the form of a key of the terminal's own", "\x1b[1;2Rz", "2C7A", {{1, 2}}},
+        {"one answer only", "\x1b[1;2R\x1b[1;3R", "", {{1, 2}}},
+        {"a key of that form is no answer", "\x1b[1R\x1b[;2R\x1b[1;2;3R", "", std::nullopt},
+        {"too late", "\x1b[1;3R", "", std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        auto decode = [&](const std::vector<std::string>& parts) {
+            KeyDecoder decoder(xterm, true, KeyDecoder::kDefaultEscDelayMs);
+            decoder.expect_cursor_report(c.until_ms);
+            std::deque<HostKey> keys;
+            std::int64_t now = 0;
+            for (const std::string& part : parts) decoder.feed(part, ++now, keys);
+            decoder.expire(kLater, keys);
+            EXPECT_EQ(decoder.take_cursor_report(), c.report) << c.what;
+            return Describe(keys, decoder.take_bells());
+        };
+        EXPECT_EQ(decode({c.bytes}), c.keys) << c.what << ": whole";
+        for (std::size_t at = 1; at < c.bytes.size(); ++at) {
+            EXPECT_EQ(decode({c.bytes.substr(0, at), c.bytes.substr(at)}), c.keys)
+                << c.what << ": split after byte " << at;
+        }
+    }
+    // Not awaited: dropped, as every report.
+    EXPECT_EQ(Decode(xterm, {"\x1b[1;3Rq"}), "1071");
 }
 
 TEST(TerminalKeyDecoder, TheTerminalsOwnSequencesComeFirst) {

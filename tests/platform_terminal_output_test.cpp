@@ -1,6 +1,7 @@
 // What the terminal machine writes and when it wakes: ASCII look-alikes of the glyphs for a
-// terminal without UTF-8, terminfo strings without padding, the sleep to the next second, and the
-// screen output: one write per frame, read back by the VT emulator, on terminals of every size.
+// terminal without UTF-8, the sleep to the next second, and the screen output: one write per
+// frame, read back by libvterm, on terminals of every size, and the closing picture left on the
+// normal screen.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -13,14 +14,23 @@
 #include "platform/terminal/terminal_glyphs.h"
 #include "platform/terminal/terminal_output.h"
 #include "platform/terminal/wall_clock.h"
-#include "support/vt_emulator.h"
+#include "support/terminal_reader.h"
 
 namespace {
 
 using platform::terminal::AsciiLookAlike;
 using platform::terminal::GlyphOf;
+using platform::terminal::GlyphSet;
 using platform::terminal::MillisecondsToNextSecond;
-using platform::terminal::PlainCap;
+using platform::terminal::TerminalStrings;
+using platform::test::ExpectedScreen;
+using platform::test::VtermReader;
+
+TerminalStrings Load(const char* name) {
+    auto strings = platform::test::LoadTerminalType(name);
+    EXPECT_TRUE(strings.has_value()) << "no terminfo entry for " << name;
+    return strings.value_or(TerminalStrings{});
+}
 
 TEST(TerminalOutput, AsciiLookAlikesKeepTheCalendarReadable) {
     struct Case {
@@ -43,23 +53,6 @@ TEST(TerminalOutput, AsciiLookAlikesKeepTheCalendarReadable) {
     }
     EXPECT_EQ(GlyphOf(0xD5, true), U'╒');
     EXPECT_EQ(GlyphOf(0x00, true), U' ');
-}
-
-TEST(TerminalOutput, PaddingIsRemovedFromTerminfoStrings) {
-    struct Case {
-        const char* cap;
-        const char* written;
-    };
-    const Case cases[] = {
-        {"\033[H\033[J$<50>", "\033[H\033[J"},               // vt100 clear
-        {"\033[%i%p1%d;%p2%dH$<5>", "\033[%i%p1%d;%p2%dH"},  // vt100 cup
-        {"$<2/>\033[0m$<3*>", "\033[0m"},
-        {"cost $5", "cost $5"},  // a lone $ stays
-        {"\033[m$<unclosed", "\033[m$<unclosed"},
-        {"", ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(PlainCap(c.cap), c.written);
-    EXPECT_EQ(PlainCap(nullptr), "");  // a capability the terminal lacks
 }
 
 TEST(TerminalOutput, TheWaitEndsJustAfterTheNextSecond) {
@@ -135,50 +128,42 @@ struct Page {
     }
 };
 
-void ExpectShows(const platform::test::Vt& vt, const Page& page, int rows, int cols,
-                 const platform::terminal::ColorPlan& plan, const char* context) {
-    int wrong = 0;
-    for (int r = 0; r < rows && r < 25 && wrong < 3; ++r) {
-        for (int c = 0; c < cols && c < 80 && wrong < 3; ++c) {
-            const auto shows = platform::test::VtShows(
-                vt.at(r, c), page.cells[static_cast<std::size_t>(r * 80 + c)], plan, true);
-            if (!shows) {
-                ADD_FAILURE() << context << ": row " << r << " column " << c << ": "
-                              << shows.message();
-                ++wrong;
-            }
-        }
-    }
+// The reader shows the page as the terminal machine lays it out on a terminal of its size.
+void ExpectShows(const VtermReader& reader, const platform::Picture& picture, int rows, int cols,
+                 const TerminalStrings& strings, const char* context) {
+    EXPECT_EQ(reader.differences(ExpectedScreen(picture, rows, cols, strings, GlyphSet::Unicode)),
+              "")
+        << context;
 }
 
-std::string RowText(const platform::test::Vt& vt, int row, int cols) {
+std::string RowText(const VtermReader& reader, int row, int cols) {
     std::string text;
-    for (int c = 0; c < cols; ++c) text += static_cast<char>(vt.at(row, c).ch);
+    for (int c = 0; c < cols; ++c) text += static_cast<char>(reader.at(row, c).ch);
     return text;
 }
 
 TEST(TerminalScreen, EachFrameIsOneWriteAndNothingChangedIsNone) {
-    const auto t = platform::test::DescribeTerminal("xterm-256color");
+    const TerminalStrings strings = Load("xterm-256color");
     PacketTerminal terminal;
     platform::terminal::TerminalOutput output;
-    output.start(terminal.program_fd(), t.strings, t.caps, true);
-    platform::test::Vt vt(25, 80, t.strings);
+    output.start(terminal.program_fd(), strings, GlyphSet::Unicode);
+    VtermReader reader(25, 80);
     Page page;
 
     output.enter();
     output.present(page.picture(), 25, 80);
     auto writes = terminal.writes();
     ASSERT_EQ(writes.size(), 1U);  // the alternate screen and the whole first page
-    vt.feed(writes[0]);
-    EXPECT_TRUE(vt.alternate_screen());
-    ExpectShows(vt, page, 25, 80, t.plan, "first page");
+    reader.feed(writes[0]);
+    EXPECT_TRUE(reader.alternate_screen());
+    ExpectShows(reader, page.picture(), 25, 80, strings, "first page");
 
     page.write(0, 19, "10", 15);
     output.present(page.picture(/*changed=*/1), 25, 80);
     writes = terminal.writes();
     ASSERT_EQ(writes.size(), 1U);
-    vt.feed(writes[0]);
-    ExpectShows(vt, page, 25, 80, t.plan, "a clock tick");
+    reader.feed(writes[0]);
+    ExpectShows(reader, page.picture(), 25, 80, strings, "a clock tick");
 
     output.present(page.picture(/*changed=*/0), 25, 80);
     EXPECT_TRUE(terminal.writes().empty());
@@ -186,9 +171,9 @@ TEST(TerminalScreen, EachFrameIsOneWriteAndNothingChangedIsNone) {
     output.leave();
     writes = terminal.writes();
     ASSERT_EQ(writes.size(), 1U);
-    vt.feed(writes[0]);
-    EXPECT_FALSE(vt.alternate_screen());
-    EXPECT_TRUE(vt.cursor_shown());
+    reader.feed(writes[0]);
+    EXPECT_FALSE(reader.alternate_screen());
+    EXPECT_TRUE(reader.cursor_visible());
 }
 
 // A terminal smaller than the picture shows what fits and the size it needs on its last row: the
@@ -196,43 +181,43 @@ TEST(TerminalScreen, EachFrameIsOneWriteAndNothingChangedIsNone) {
 // calendar fully). Once the terminal is large enough again, every cell the notice covered shows
 // the picture.
 TEST(TerminalScreen, ASmallTerminalShowsWhatFitsAndTheSizeNeeded) {
-    const auto t = platform::test::DescribeTerminal("tmux-256color");
+    const TerminalStrings strings = Load("tmux-256color");
     PacketTerminal terminal;
     platform::terminal::TerminalOutput output;
-    output.start(terminal.program_fd(), t.strings, t.caps, true);
+    output.start(terminal.program_fd(), strings, GlyphSet::Unicode);
     Page page;
     output.enter();
 
-    platform::test::Vt small(20, 60, t.strings);
+    VtermReader small(20, 60);
     output.present(page.picture(), 20, 60);
     for (const auto& w : terminal.writes()) small.feed(w);
     const std::string notice = " kestro1 needs a terminal of 80 x 24; this one is 60 x 20 ";
     EXPECT_EQ(RowText(small, 19, 60).substr(0, notice.size()), notice);
-    ExpectShows(small, page, 19, 60, t.plan, "what fits");
+    ExpectShows(small, page.picture(), 20, 60, strings, "what fits");
 
     Page full;  // no blank row to leave out: all 25 rows are needed
     for (int r = 0; r < 25; ++r) full.cell(r, 79) = {'|', 7};
-    platform::test::Vt small_full(20, 80, t.strings);
+    VtermReader small_full(20, 80);
     output.repaint_all();
     output.present(full.picture(), 20, 80);
     for (const auto& w : terminal.writes()) small_full.feed(w);
     const std::string notice_full = " kestro1 needs a terminal of 80 x 25; this one is 80 x 20 ";
     EXPECT_EQ(RowText(small_full, 19, 80).substr(0, notice_full.size()), notice_full);
 
-    platform::test::Vt large(25, 80, t.strings);
+    VtermReader large(25, 80);
     output.repaint_all();  // the resize
     output.present(page.picture(0), 25, 80);
     for (const auto& w : terminal.writes()) large.feed(w);
-    ExpectShows(large, page, 25, 80, t.plan, "after the resize");
+    ExpectShows(large, page.picture(), 25, 80, strings, "after the resize");
 }
 
 // A terminal one row short of the picture (80 x 24) shows it without its topmost blank row (row 2
 // here, as on the calendar): the rows below move up by one, the cursor with them, and no notice.
 TEST(TerminalScreen, OneRowShortShowsAllButTheTopmostBlankRow) {
-    const auto t = platform::test::DescribeTerminal("tmux-256color");
+    const TerminalStrings strings = Load("tmux-256color");
     PacketTerminal terminal;
     platform::terminal::TerminalOutput output;
-    output.start(terminal.program_fd(), t.strings, t.caps, true);
+    output.start(terminal.program_fd(), strings, GlyphSet::Unicode);
     Page page;
     page.write(23, 0, " Enter Path/File Name: ", 7);
     platform::Picture picture = page.picture();
@@ -241,20 +226,64 @@ TEST(TerminalScreen, OneRowShortShowsAllButTheTopmostBlankRow) {
     picture.cursor_col = 24;
     output.enter();
 
-    platform::test::Vt vt(24, 80, t.strings);
+    VtermReader reader(24, 80);
     output.present(picture, 24, 80);
-    for (const auto& w : terminal.writes()) vt.feed(w);
+    for (const auto& w : terminal.writes()) reader.feed(w);
     for (int row = 0; row < 24; ++row) {
         const int from = row == 0 ? 0 : row + 1;
         for (int col = 0; col < 80; ++col) {
-            EXPECT_TRUE(
-                platform::test::VtShows(vt.at(row, col), page.cell(from, col), t.plan, true))
+            EXPECT_EQ(reader.at(row, col), platform::test::ExpectedLook(page.cell(from, col),
+                                                                        strings, GlyphSet::Unicode))
                 << "terminal row " << row << " column " << col;
         }
     }
-    EXPECT_EQ(RowText(vt, 23, 10), " ESC=QUIT ");
-    EXPECT_EQ(vt.row(), 22);  // the prompt's row, one higher
-    EXPECT_EQ(vt.col(), 23);
+    EXPECT_EQ(RowText(reader, 23, 10), " ESC=QUIT ");
+    EXPECT_EQ(reader.cursor_row(), 22);  // the prompt's row, one higher
+    EXPECT_EQ(reader.cursor_col(), 23);
+}
+
+// The closing picture stays on the normal screen in the same explicit colours as every frame,
+// the terminal's own colours around it (where the shell goes on), and the cursor at column 1 of
+// the line below it, the final text there: on a 30-row terminal row 26; on one of 25 rows the
+// terminal scrolls by one line to make that line (and by one more for the final text's line end).
+TEST(TerminalScreen, TheClosingPictureStaysOnTheNormalScreen) {
+    for (const int rows : {30, 25}) {
+        const TerminalStrings strings = Load("xterm");
+        PacketTerminal terminal;
+        platform::terminal::TerminalOutput output;
+        output.start(terminal.program_fd(), strings, GlyphSet::Unicode);
+        Page page;
+        page.write(24, 20, "the last row", 0x1E);
+        VtermReader reader(rows, 100);
+        output.enter();
+        output.present(page.picture(), rows, 100);
+        output.leave();
+        output.leave_picture(page.picture(), rows, 100, "^C\r\n");
+        for (const auto& w : terminal.writes()) reader.feed(w);
+        EXPECT_FALSE(reader.alternate_screen());
+        EXPECT_TRUE(reader.cursor_visible());
+        const int scrolled = rows == 25 ? 2 : 0;
+        EXPECT_EQ(reader.scrolled(), scrolled) << rows;
+        // The picture as the expected screen of the terminal, moved up by the lines scrolled.
+        const ExpectedScreen expected(page.picture(), rows, 100, strings, GlyphSet::Unicode,
+                                      /*notice=*/false, /*around_default=*/true);
+        int wrong = 0;
+        for (int r = 0; r + scrolled < 25 && wrong < 5; ++r) {
+            for (int c = 0; c < 100 && wrong < 5; ++c) {
+                if (reader.at(r, c) == expected.at(r + scrolled, c)) continue;
+                ADD_FAILURE() << rows << " rows: row " << r << " column " << c << ": shows "
+                              << platform::test::Describe(reader.at(r, c)) << ", wanted "
+                              << platform::test::Describe(expected.at(r + scrolled, c));
+                ++wrong;
+            }
+        }
+        const int below = 25 - scrolled;
+        EXPECT_EQ(RowText(reader, below, 2), "^C") << rows;
+        EXPECT_EQ(reader.at(below, 0).bg, -1)
+            << rows << ": the final text in the terminal's colours";
+        EXPECT_EQ(reader.cursor_row(), below + 1) << rows;
+        EXPECT_EQ(reader.cursor_col(), 0) << rows;
+    }
 }
 
 }  // namespace

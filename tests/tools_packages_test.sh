@@ -48,7 +48,7 @@ run() {
     code=$?
 }
 
-everything="make cmake g++ libncurses-dev libcups2-dev ninja-build libgtest-dev tmux faketime procps python3 ncurses-term attr acl e2fsprogs cups cups-client cups-ipp-utils dbus-daemon"
+everything="make cmake g++ libncurses-dev libcups2-dev ninja-build libgtest-dev tmux faketime procps python3 ncurses-term kitty-terminfo libvterm-dev attr acl e2fsprogs cups cups-client cups-ipp-utils dbus-daemon"
 
 # All there: nothing said, nothing run.
 # shellcheck disable=SC2086  # the package names are words
@@ -62,12 +62,12 @@ run test
 stand_ins 0 no no make cmake g++ libncurses-dev libcups2-dev ninja-build python3 attr acl e2fsprogs cups cups-client cups-ipp-utils dbus-daemon
 run test
 [ "$code" = 0 ] || fail "as root: status $code: $(cat "$WORK/out")"
-grep -qx "kestro1: installing the missing Debian packages: libgtest-dev tmux faketime procps ncurses-term" "$WORK/out" ||
+grep -qx "kestro1: installing the missing Debian packages: libgtest-dev tmux faketime procps ncurses-term kitty-terminfo libvterm-dev" "$WORK/out" ||
     fail "as root it said: $(cat "$WORK/out")"
 if [ "$(grep -c 'apt-get install' "$WORK/log")" != 2 ] || ! grep -q 'apt-get update' "$WORK/log"; then
     fail "as root without package lists apt-get ran: $(cat "$WORK/log")"
 fi
-grep -q 'install -y -q --no-install-recommends libgtest-dev tmux faketime procps ncurses-term$' "$WORK/log" ||
+grep -q 'install -y -q --no-install-recommends libgtest-dev tmux faketime procps ncurses-term kitty-terminfo libvterm-dev$' "$WORK/log" ||
     fail "as root apt-get was asked for: $(cat "$WORK/log")"
 
 # A user with sudo that asks for no password: through sudo.
@@ -86,7 +86,7 @@ grep -qx 'kestro1: install them with:  sudo apt-get install g++ libncurses-dev l
 [ -e "$WORK/log" ] && fail "without sudo apt-get ran: $(cat "$WORK/log")"
 
 # The fuzz set: the sanitizer runtime of the clang found, whatever its version.
-stand_ins 0 no yes make cmake clang libncurses-dev libcups2-dev libgtest-dev
+stand_ins 0 no yes make cmake clang libncurses-dev libcups2-dev libgtest-dev libvterm-dev ncurses-term
 run fuzz
 [ "$code" = 0 ] || fail "fuzz: status $code: $(cat "$WORK/out")"
 grep -q 'apt-get install -y -q --no-install-recommends libclang-rt-16-dev$' "$WORK/log" ||
@@ -94,7 +94,7 @@ grep -q 'apt-get install -y -q --no-install-recommends libclang-rt-16-dev$' "$WO
 
 # The list, each package once; an unknown set is refused.
 PATH="$WORK/bin:/usr/bin:/bin" sh "$SCRIPT" --list run test > "$WORK/out"
-if [ -n "$(sort "$WORK/out" | uniq -d)" ] || [ "$(wc -l < "$WORK/out")" != 19 ]; then
+if [ -n "$(sort "$WORK/out" | uniq -d)" ] || [ "$(wc -l < "$WORK/out")" != 21 ]; then
     fail "--list run test gives: $(tr '\n' ' ' < "$WORK/out")"
 fi
 run nonsense

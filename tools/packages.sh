@@ -6,9 +6,9 @@
 #   sh tools/packages.sh --list SET...   print the packages of these sets, one a line
 #
 # Sets: make (make alone: ./make.sh installs it before it hands over to the Makefile), run (build
-# and start the program), test (make test), fuzz (make fuzz: clang and the sanitizer runtime of the
-# clang installed), package (make package and its lintian check), lint (clang-format, clang-tidy
-# and shellcheck), bench (make bench).
+# and start the program), test (make test), fuzz (make fuzz: clang, the sanitizer runtime of the
+# clang installed, libvterm), package (make package and its lintian check), lint (clang-format,
+# clang-tidy and shellcheck), bench (make bench).
 #
 # Missing packages are installed with apt-get where that needs no password (as root, or with sudo
 # that asks for none), saying which; otherwise the script stops at once with the one command that
@@ -24,11 +24,11 @@ packages_of() {
         make) echo "make" ;;
         run) echo "$build" ;;
         # The tests: GoogleTest, the terminal and clock of the end-to-end tests (pgrep of procps
-        # finds their programs), the file tests' attribute tools, the printer tests' own CUPS
-        # server and IPP printer (with a D-Bus bus).
-        test) echo "$build ninja-build libgtest-dev tmux faketime procps python3 ncurses-term attr acl e2fsprogs" \
+        # finds their programs), the terminfo entries and libvterm of the replays, the file tests'
+        # attribute tools, the printer tests' own CUPS server and IPP printer (with a D-Bus bus).
+        test) echo "$build ninja-build libgtest-dev tmux faketime procps python3 ncurses-term kitty-terminfo libvterm-dev attr acl e2fsprogs" \
                    "cups cups-client cups-ipp-utils dbus-daemon" ;;
-        fuzz) echo "make cmake clang libncurses-dev libcups2-dev libgtest-dev" ;;
+        fuzz) echo "make cmake clang libncurses-dev libcups2-dev libgtest-dev libvterm-dev ncurses-term" ;;
         package) echo "$build dpkg-dev lintian" ;;
         lint) echo "clang-format clang-tidy shellcheck" ;;
         bench) echo "$build ninja-build libbenchmark-dev python3 ncal calcurse" ;;

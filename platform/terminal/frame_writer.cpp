@@ -26,41 +26,74 @@ int Visibility(CursorShape shape) {
 
 }  // namespace
 
-FrameWriter::FrameWriter(const TerminalStrings& strings, const ColorPlan& plan, bool unicode)
-    : strings_(strings) {
+FrameWriter::FrameWriter(const TerminalStrings& strings, const ColorPlan& plan, GlyphSet glyphs)
+    : strings_(strings), glyph_set_(glyphs) {
     for (int attr = 0; attr < 256; ++attr) {
         const Look look = LookOfAttribute(static_cast<std::uint8_t>(attr), plan);
         Pen pen;
-        pen.bold = look.bold;
-        pen.blink = look.blink;
-        pen.reverse = look.reverse;
-        pen.underline = look.underline;
-        if (!plan.monochrome && look.pair != 0) {
-            const auto colors = ColorsOfPair(look.pair, plan);
-            pen.fg = colors.foreground;
-            pen.bg = colors.background;
-        }
+        pen.fg = look.fg;
+        pen.bg = look.bg;
+        // A mode the terminal lacks is not drawn (its string is empty): the pen says so too.
+        pen.bold = look.bold && !strings.bold.empty();
+        pen.blink = look.blink && !strings.blink.empty();
+        pen.reverse = look.reverse && !strings.rev.empty();
+        pen.underline = look.underline && !strings.smul.empty();
         pens_[attr] = pen;
         invisible_[attr] = look.invisible;
     }
-    for (int ch = 0; ch < 256; ++ch) {
-        glyph_sizes_[ch] = static_cast<std::uint8_t>(
-            EncodeUtf8(GlyphOf(static_cast<std::uint8_t>(ch), unicode), glyphs_[ch]));
-    }
+    make_glyphs();
     const Pen& grey = pens_[7];
     const bool plain = !grey.bold && !grey.blink && !grey.reverse && !grey.underline;
+    // Erasing leaves attribute 7's look where it paints the pen's background, and on a monochrome
+    // terminal, whose own look attribute 7 is.
     erase_is_grey_ = plain && (strings.bce || (grey.fg < 0 && grey.bg < 0));
+}
+
+void FrameWriter::make_glyphs() {
+    uses_line_drawing_ = false;
+    for (int n = 0; n < 256; ++n) {
+        const auto ch = static_cast<std::uint8_t>(n);
+        line_drawn_[n] = false;
+        char32_t glyph = GlyphOf(ch, glyph_set_ == GlyphSet::Unicode);
+        if (glyph_set_ == GlyphSet::Narrow) {
+            const char letter = LineDrawingLetter(ch);
+            const char drawn = letter != 0 ? strings_.acs[static_cast<unsigned char>(letter)] : 0;
+            if (drawn != 0) {
+                glyph = static_cast<unsigned char>(drawn);
+                line_drawn_[n] = true;
+                uses_line_drawing_ = true;
+            }
+        }
+        glyph_sizes_[n] = static_cast<std::uint8_t>(EncodeUtf8(glyph, glyphs_[n]));
+    }
+}
+
+void FrameWriter::set_glyphs(GlyphSet glyphs) {
+    if (glyphs == glyph_set_) return;
+    glyph_set_ = glyphs;
+    make_glyphs();
+    repaint_ = true;
 }
 
 bool FrameWriter::same_look(const Cell& a, const Cell& b) const {
     if (a == b) return true;
     if (!(pens_[a.attr] == pens_[b.attr]) || invisible_[a.attr] != invisible_[b.attr]) return false;
     if (invisible_[a.attr]) return true;
-    return glyph_sizes_[a.ch] == glyph_sizes_[b.ch] &&
+    return glyph_sizes_[a.ch] == glyph_sizes_[b.ch] && line_drawn_[a.ch] == line_drawn_[b.ch] &&
            std::char_traits<char>::compare(glyphs_[a.ch], glyphs_[b.ch], glyph_sizes_[a.ch]) == 0;
 }
 
 bool FrameWriter::is_grey_blank(const Cell& cell) const { return same_look(cell, kGreyBlank); }
+
+bool FrameWriter::neutral(const Cell& cell) const {
+    return invisible_[cell.attr] || (glyph_sizes_[cell.ch] == 1 && glyphs_[cell.ch][0] == ' ');
+}
+
+bool FrameWriter::drawn_as_is(const Cell& cell) const {
+    if (!pen_known_ || !(pens_[cell.attr] == pen_)) return false;
+    if (!uses_line_drawing_ || neutral(cell)) return true;
+    return charset_ == (line_drawn_[cell.ch] ? Charset::On : Charset::Off);
+}
 
 std::size_t FrameWriter::glyph_size(const Cell& cell) const {
     return invisible_[cell.attr] ? 1U : glyph_sizes_[cell.ch];
@@ -70,6 +103,28 @@ void FrameWriter::reset_pen(std::string& out) {
     out += strings_.sgr0;
     pen_ = Pen{};
     pen_known_ = true;
+    // A reset that holds rmacs switches the line-drawing set off; another may or may not.
+    if (charset_ != Charset::Off) {
+        const bool off = strings_.sgr0.find(strings_.rmacs) != std::string::npos;
+        charset_ = off ? Charset::Off : Charset::Unknown;
+    }
+}
+
+void FrameWriter::finish(std::string& out) {
+    reset_pen(out);
+    if (charset_ != Charset::Off) out += strings_.rmacs;
+    charset_ = Charset::Off;
+    out += strings_.op;
+}
+
+void FrameWriter::switch_charset(bool line_drawing, std::string& out) {
+    if (line_drawing && charset_ != Charset::On) {
+        out += strings_.smacs;
+        charset_ = Charset::On;
+    } else if (!line_drawing && charset_ != Charset::Off) {
+        out += strings_.rmacs;
+        charset_ = Charset::Off;
+    }
 }
 
 void FrameWriter::switch_pen(const Pen& pen, std::string& out) {
@@ -144,6 +199,7 @@ void FrameWriter::put_cell(const TerminalFrame& frame, int row, int col, const C
     if (invisible_[cell.attr]) {
         out += ' ';
     } else {
+        if (uses_line_drawing_ && !neutral(cell)) switch_charset(line_drawn_[cell.ch], out);
         out.append(glyphs_[cell.ch], glyph_sizes_[cell.ch]);
     }
     advance_cursor(frame, col);
@@ -165,8 +221,11 @@ void FrameWriter::advance_cursor(const TerminalFrame& frame, int col) {
 
 void FrameWriter::wipe(const TerminalFrame& frame, std::string& out) {
     reset_pen(out);
-    // On a terminal that erases in the current background, the clear paints attribute 7.
-    if (strings_.bce) switch_pen(pens_[7], out);
+    if (uses_line_drawing_) out += strings_.enacs;
+    // On a terminal that erases in the current background, the clear paints attribute 7 around
+    // the picture; the closing picture leaves the terminal its own colours there.
+    const bool erase_grey = erase_is_grey_ && frame.paint_around;
+    if (erase_grey && strings_.bce) switch_pen(pens_[7], out);
     out += strings_.clear;
     cursor_row_ = 0;
     cursor_col_ = 0;
@@ -176,13 +235,14 @@ void FrameWriter::wipe(const TerminalFrame& frame, std::string& out) {
     shown_rows_ = frame.terminal_rows;
     shown_cols_ = frame.terminal_cols;
     const int rows = frame.terminal_rows < kMaxScreenRows ? frame.terminal_rows : kMaxScreenRows;
-    if (erase_is_grey_) {
+    if (erase_grey) {
         unknown_rows_ = 0;
         return;
     }
     // The clear left the terminal's own colours: every cell is drawn in its attribute, and the
     // rest of the terminal in attribute 7, as on the PC screen around the picture.
     unknown_rows_ = rows >= 64 ? ~std::uint64_t{0} : RowBit(rows) - 1;
+    if (!frame.paint_around) return;
     for (int r = rows; r < frame.terminal_rows; ++r) paint_grey(frame, r, 0, out);
 }
 
@@ -197,9 +257,17 @@ void FrameWriter::paint_grey(const TerminalFrame& frame, int row, int from_col, 
 }
 
 void FrameWriter::write_row(const TerminalFrame& frame, int row, std::string& out) {
+    if (frame.rows[row] == nullptr && !frame.paint_around) {
+        unknown_rows_ &= ~RowBit(row);  // the terminal's own: nothing of the picture here
+        return;
+    }
     const Cell* want = frame.rows[row] != nullptr ? frame.rows[row] : kBlankRow;
     const int cols = frame.terminal_cols < kScreenColumns ? frame.terminal_cols : kScreenColumns;
     const bool all = (unknown_rows_ & RowBit(row)) != 0;
+    // Erasing to the end of the line reaches the terminal's right edge: beyond the picture only
+    // where that is attribute 7 too.
+    const bool may_erase = erase_is_grey_ && !strings_.el.empty() &&
+                           (frame.paint_around || frame.terminal_cols <= kScreenColumns);
     Cell* shown = shown_[row];
 
     int tail = cols;  // from here to the right edge every wanted cell is a blank in attribute 7
@@ -207,7 +275,7 @@ void FrameWriter::write_row(const TerminalFrame& frame, int row, std::string& ou
 
     for (int c = 0; c < cols; ++c) {
         if (!all && same_look(want[c], shown[c])) continue;
-        if (c >= tail && erase_is_grey_ && !strings_.el.empty()) {
+        if (c >= tail && may_erase) {
             int changes = 0;
             for (int k = c; k < cols; ++k) changes += same_look(want[k], shown[k]) ? 0 : 1;
             if (changes >= kEraseFrom) {
@@ -224,7 +292,7 @@ void FrameWriter::write_row(const TerminalFrame& frame, int row, std::string& ou
             std::size_t bytes = 0;
             bool same_pen = true;
             for (int k = cursor_col_; k < c && same_pen; ++k) {
-                same_pen = pen_known_ && pens_[want[k].attr] == pen_;
+                same_pen = drawn_as_is(want[k]);
                 bytes += glyph_size(want[k]);
             }
             const std::size_t move = strings_.cuf.present() ? strings_.cuf.length(c - cursor_col_)
@@ -236,12 +304,17 @@ void FrameWriter::write_row(const TerminalFrame& frame, int row, std::string& ou
         put_cell(frame, row, c, want[c], out);
     }
     unknown_rows_ &= ~RowBit(row);
-    if (all && !erase_is_grey_) paint_grey(frame, row, cols, out);
+    if (all && !erase_is_grey_ && frame.paint_around) paint_grey(frame, row, cols, out);
 }
 
 void FrameWriter::show_cursor(const TerminalFrame& frame, std::string& out) {
     const int visibility = Visibility(frame.cursor);
-    if (visibility == 0) return;  // hidden before the cells were drawn
+    if (visibility == 0) {
+        // Hidden before the cells were drawn; a terminal that cannot hide it has it parked in
+        // its bottom-right corner, the cell that disturbs least.
+        if (strings_.civis.empty()) move_to(frame.terminal_rows - 1, frame.terminal_cols - 1, out);
+        return;
+    }
     int row = frame.cursor_row, col = frame.cursor_col;
     if (row >= frame.terminal_rows) row = frame.terminal_rows - 1;
     if (col >= frame.terminal_cols) col = frame.terminal_cols - 1;

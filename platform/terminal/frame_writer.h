@@ -2,18 +2,23 @@
 // each frame in one buffer for one write(). Pure: cells, the writer's record of the terminal and
 // the terminal's strings in, bytes out; tested without a terminal.
 //
-// - The writer keeps what it last drew, the terminal's pen (colours and modes) and the cursor
-//   position, so a frame starts where the last one ended: a clock tick is its digits and one
-//   short cursor move.
+// - Each attribute has one pen (terminal_colors.h): on a colour terminal every cell, blanks
+//   included, is drawn in explicit colours, never in the terminal's default ones.
+// - The writer keeps what it last drew, the terminal's pen (colours and modes), its line-drawing
+//   set and the cursor position, so a frame starts where the last one ended: a clock tick is its
+//   digits and one short cursor move.
 // - Pens are switched by their difference; only a mode to be switched off costs a reset (sgr0).
 // - The cursor moves by whichever the terminal has and is shortest: cup, hpa, vpa, cuf/cub,
 //   cub1/cuf1, a carriage return, or rewriting the few unchanged cells in between.
-// - A blank run in attribute 7 up to the picture's right edge is one clr_eol where that leaves the
-//   right background (bce, or attribute 7 in the terminal's default colours).
+// - A blank run in attribute 7 up to the right edge is one clr_eol where erasing paints it (bce,
+//   or a monochrome terminal, where attribute 7 is the terminal's own look); elsewhere the blanks
+//   are written.
 // - With automatic margins but no newline glitch, the bottom-right cell of the terminal is never
 //   written: it would scroll the screen.
-// - repaint_all() makes the next frame clear the terminal in attribute 7 and draw every cell:
-//   at start, after a resize, after the program was continued, after a size notice.
+// - A hidden cursor on a terminal that cannot hide it (no civis) is parked in the bottom-right
+//   corner, away from the clock line and the panels.
+// - repaint_all() makes the next frame clear the terminal and draw every cell: at start, after a
+//   resize, after the program was continued, after a size notice, for the closing picture.
 #pragma once
 
 #include <cstdint>
@@ -21,19 +26,24 @@
 
 #include "platform/machine.h"
 #include "platform/terminal/terminal_colors.h"
+#include "platform/terminal/terminal_glyphs.h"
 #include "platform/terminal/terminal_strings.h"
 
 namespace platform::terminal {
 
 // One frame: for each terminal row from the top (at most 50), the 80 cells it shows from the left
-// edge. Whatever lies beyond stays a blank in attribute 7.
+// edge.
 struct TerminalFrame {
-    const Cell* rows[kMaxScreenRows] = {};  // nullptr: a blank row in attribute 7
+    const Cell* rows[kMaxScreenRows] = {};  // nullptr: no picture here
     // Rows that may differ from the last frame (bit r: row r); rows outside it are not compared.
     std::uint64_t changed_rows = ~std::uint64_t{0};
     int terminal_rows = 25, terminal_cols = 80;
     CursorShape cursor = CursorShape::Hidden;
     int cursor_row = 0, cursor_col = 0;  // 0-based terminal position of a visible cursor
+    // The terminal around the picture (rows without cells, the columns beyond 80) is a blank in
+    // attribute 7, like the PC screen, on the alternate screen; the closing picture left on the
+    // normal screen leaves it to the terminal's own colours, where the shell goes on.
+    bool paint_around = true;
 };
 
 // The terminal's drawing state: colours (terminal colour numbers, -1 the terminal's default) and
@@ -46,27 +56,38 @@ struct Pen {
 
 class FrameWriter {
 public:
-    FrameWriter(const TerminalStrings& strings, const ColorPlan& plan, bool unicode);
+    FrameWriter(const TerminalStrings& strings, const ColorPlan& plan, GlyphSet glyphs);
 
     // The next frame starts from a cleared terminal and draws every cell.
     void repaint_all() { repaint_ = true; }
+    // Draws with other glyphs from the next frame on, which repaints everything.
+    void set_glyphs(GlyphSet glyphs);
+    GlyphSet glyphs() const { return glyph_set_; }
 
     // Appends to `out` the bytes that show `frame`; nothing when nothing changed.
     void write(const TerminalFrame& frame, std::string& out);
 
-    // Appends the bytes that leave the terminal's pen reset (before other output goes to it).
+    // Appends the bytes that leave the terminal's modes reset (before other output goes to it).
     void reset_pen(std::string& out);
+    // Appends the bytes that hand the terminal back as drawing found it: modes reset, the
+    // line-drawing set off, the terminal's own colours.
+    void finish(std::string& out);
 
     // The pen an attribute is drawn with.
     const Pen& pen_of(std::uint8_t attr) const { return pens_[attr]; }
 
 private:
     static constexpr int kUnknown = -1;
+    // The line-drawing set as the writer left it: off, on, or unknown after a reset that may or
+    // may not have switched it off.
+    enum class Charset : std::uint8_t { Off, On, Unknown };
 
+    void make_glyphs();
     void wipe(const TerminalFrame& frame, std::string& out);
     void write_row(const TerminalFrame& frame, int row, std::string& out);
     void put_cell(const TerminalFrame& frame, int row, int col, const Cell& cell, std::string& out);
     void switch_pen(const Pen& pen, std::string& out);
+    void switch_charset(bool line_drawing, std::string& out);
     void move_to(int row, int col, std::string& out);
     void show_cursor(const TerminalFrame& frame, std::string& out);
     void paint_grey(const TerminalFrame& frame, int row, int from_col, std::string& out);
@@ -74,14 +95,19 @@ private:
     void advance_cursor(const TerminalFrame& frame, int col);
     bool same_look(const Cell& a, const Cell& b) const;  // both show the same on the terminal
     bool is_grey_blank(const Cell& cell) const;
+    bool drawn_as_is(const Cell& cell) const;  // in the pen and the character set in force
+    bool neutral(const Cell& cell) const;      // a blank: the same in either character set
     std::size_t glyph_size(const Cell& cell) const;
 
     const TerminalStrings& strings_;
     Pen pens_[256];
     bool invisible_[256] = {};
+    GlyphSet glyph_set_;
     char glyphs_[256][4] = {};  // UTF-8 (or ASCII) bytes of each code page 437 glyph
     std::uint8_t glyph_sizes_[256] = {};
-    bool erase_is_grey_ = false;  // clr_eol and clear leave attribute 7's background
+    bool line_drawn_[256] = {};  // drawn from the line-drawing set
+    bool uses_line_drawing_ = false;
+    bool erase_is_grey_ = false;  // clr_eol and clear leave attribute 7's look
 
     // The writer's record of the terminal.
     bool repaint_ = true;
@@ -90,6 +116,7 @@ private:
     int shown_rows_ = 0, shown_cols_ = 0;  // the terminal size the record is for
     Pen pen_{};
     bool pen_known_ = false;
+    Charset charset_ = Charset::Off;
     int cursor_row_ = kUnknown, cursor_col_ = kUnknown;
     int cursor_visibility_ = kUnknown;  // 0 hidden, 1 normal, 2 very visible
 };

@@ -114,6 +114,7 @@ void KeyDecoder::escape_byte(unsigned char b, std::deque<HostKey>& out) {
         return;
     }
     sequence_.push_back(static_cast<char>(b));
+    if (b == 'R' && take_report()) return;
 
     // The terminal's own sequences first.
     std::uint16_t word = 0;
@@ -302,6 +303,33 @@ void KeyDecoder::character(char32_t ch, std::deque<HostKey>& out) {
     } else if (ch >= 0xA0) {
         ++bells_;  // a character code page 437 does not have
     }
+}
+
+bool KeyDecoder::take_report() {
+    if (!report_until_ms_ || last_byte_ms_ > *report_until_ms_) return false;
+    // ESC [ row ; column R, both numbers given.
+    int numbers[2] = {0, 0};
+    int index = 0;
+    std::size_t digits = 0;
+    for (std::size_t i = 2; i + 1 < sequence_.size(); ++i) {
+        const char c = sequence_[i];
+        if (c == ';' && index == 0 && digits > 0) {
+            index = 1;
+            digits = 0;
+        } else if (c >= '0' && c <= '9' && digits < 4) {
+            numbers[index] = numbers[index] * 10 + (c - '0');
+            ++digits;
+        } else {
+            return false;
+        }
+    }
+    if (sequence_[1] != '[' || index != 1 || digits == 0) return false;
+    report_ = CursorReport{numbers[0], numbers[1]};
+    report_until_ms_.reset();
+    state_ = State::Ground;
+    sequence_.clear();
+    exact_length_ = 0;
+    return true;
 }
 
 void KeyDecoder::continue_with(State state, std::size_t from, std::deque<HostKey>& out) {

@@ -23,6 +23,8 @@
 //   (the first one HostKey::Paste::First, the rest More); control characters in a paste (line
 //   ends, tabs, ESC, Ctrl-C) are dropped, so a paste never presses Enter, Esc or Ctrl-Break. A paste
 //   whose end does not come within kIdleEndMs of its last byte ends there.
+// - A cursor position report (CSI row ; column R), the terminal's answer to a query the machine
+//   sent, is taken as that answer while one is expected, never read as a key.
 #pragma once
 
 #include <cstddef>
@@ -31,11 +33,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/machine.h"
 #include "platform/terminal/key_sequences.h"
 
 namespace platform::terminal {
+
+// The terminal's answer to a cursor position query: 1-based row and column.
+struct CursorReport {
+    int row = 0, col = 0;
+    friend bool operator==(const CursorReport&, const CursorReport&) = default;
+};
 
 class KeyDecoder {
 public:
@@ -55,6 +64,11 @@ public:
     void expire(std::int64_t now_ms, std::deque<HostKey>& out);
     // The characters code page 437 lacks met since the last call.
     int take_bells();
+    // A cursor position report is expected from bytes read up to `until_ms`: the first one that
+    // comes is kept for take_cursor_report.
+    void expect_cursor_report(std::int64_t until_ms) { report_until_ms_ = until_ms; }
+    // The report that came, once; none before it.
+    std::optional<CursorReport> take_cursor_report() { return std::exchange(report_, {}); }
 
 private:
     enum class State : std::uint8_t { Ground, Escape, String, Paste };
@@ -70,6 +84,7 @@ private:
     void continue_with(State state, std::size_t from, std::deque<HostKey>& out);
     void again(std::string_view bytes, std::deque<HostKey>& out);
     void emit(std::uint16_t word, std::deque<HostKey>& out);
+    bool take_report();  // sequence_ is the cursor report expected: kept, and done
 
     const KeySequenceTable& table_;
     const bool utf8_;
@@ -89,6 +104,8 @@ private:
     int continuation_bytes_ = 0;  // UTF-8 bytes the character still needs
     std::int64_t last_byte_ms_ = 0;
     int bells_ = 0;
+    std::optional<std::int64_t> report_until_ms_;  // a cursor report is expected until then
+    std::optional<CursorReport> report_;
 };
 
 }  // namespace platform::terminal

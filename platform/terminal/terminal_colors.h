@@ -1,46 +1,36 @@
 // PC text attributes as terminal looks: foreground bits 0-3, background bits 4-6 and blink bit 7
-// become an ncurses colour pair and attributes, on a colour terminal or as a monochrome adapter
-// would show them. Pure functions of the terminal's capabilities, tested without a terminal.
+// become the terminal's colours and video modes, from the terminal's capabilities alone. Pure
+// functions, tested without a terminal.
+//
+// - A colour terminal draws every attribute in explicit colours, never in the terminal's own
+//   default ones, so a black PC screen is black whatever the terminal's theme: the background is
+//   one of the 8 base colours, the foreground its base colour, and its bright half (bit 3) the
+//   colour index + 8 where the terminal has 16 colours or more, else bold on the base colour. The
+//   blink bit is blink.
+// - A terminal without colours (or NO_COLOR) shows attributes as a monochrome adapter would.
 #pragma once
 
 #include <cstdint>
 
 namespace platform::terminal {
 
-// What the terminal offers, read once after ncurses started.
-struct ColorCapabilities {
-    bool has_colors = false;
-    int colors = 0;       // COLORS
-    int color_pairs = 0;  // COLOR_PAIRS
-};
-
-// How colour pairs are laid out for these capabilities.
 struct ColorPlan {
     bool monochrome = true;        // no colours: normal, bold, reverse, underline, blink
-    bool bright_by_index = false;  // bright foregrounds as colour index + 8 (COLORS >= 16)
-    // Attribute 7 (light grey on black) uses pair 0, the terminal's default colours as declared by
-    // assume_default_colors(COLOR_WHITE, COLOR_BLACK): needed where only 64 pairs exist.
-    bool grey_on_black_is_pair0 = true;
-    int pairs_used = 0;  // highest pair number initialised (pairs 1..pairs_used)
+    bool bright_by_index = false;  // bright foregrounds as colour index + 8 (colors >= 16)
 };
 
-ColorPlan PlanColors(const ColorCapabilities& caps);
+// The plan for a terminal that can set `colors` colours (0: none).
+ColorPlan PlanColors(int colors);
 
-// The look of one attribute: a colour pair and the video modes, which the machine turns into
-// A_BOLD, A_BLINK ... (kept apart from <curses.h> so that tests need no terminal).
+// The look of one attribute: terminal colour numbers (0 black, 1 red, 2 green, 3 yellow, 4 blue,
+// 5 magenta, 6 cyan, 7 white, + 8 bright; -1 on a monochrome terminal: its own) and video modes.
 struct Look {
-    short pair = 0;
+    std::int16_t fg = -1, bg = -1;
     bool bold = false, blink = false, reverse = false, underline = false;
     bool invisible = false;  // monochrome black on black: the cell shows as a blank
     friend bool operator==(const Look&, const Look&) = default;
 };
 
 Look LookOfAttribute(std::uint8_t attr, const ColorPlan& plan);
-
-// The pair's colours (terminal colour numbers) for init_pair, for pairs 1..plan.pairs_used.
-struct PairColors {
-    short foreground = 7, background = 0;
-};
-PairColors ColorsOfPair(short pair, const ColorPlan& plan);
 
 }  // namespace platform::terminal

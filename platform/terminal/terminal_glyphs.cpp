@@ -18,6 +18,14 @@ constexpr char kHighHalf[129] =
     "=+><||/~o..vn2# ";  // F0-FF
 static_assert(sizeof kHighHalf == 129);
 
+// The line-drawing letters of B3h-DAh, the box-drawing characters of code page 437.
+constexpr int kFirstBoxCharacter = 0xB3, kLastBoxCharacter = 0xDA;
+constexpr char kLineLetters[41] =
+    "xuuukkuxkjjjk"     // B3-BF
+    "mvwtqnttmlvwtqnv"  // C0-CF
+    "vwwmmllnnjl";      // D0-DA
+static_assert(sizeof kLineLetters == kLastBoxCharacter - kFirstBoxCharacter + 2);
+
 }  // namespace
 
 char AsciiLookAlike(std::uint8_t ch) {
@@ -44,6 +52,11 @@ char AsciiLookAlike(std::uint8_t ch) {
 char32_t GlyphOf(std::uint8_t ch, bool unicode) {
     if (unicode) return Cp437ToUnicode(ch);
     return static_cast<char32_t>(static_cast<unsigned char>(AsciiLookAlike(ch)));
+}
+
+char LineDrawingLetter(std::uint8_t ch) {
+    if (ch < kFirstBoxCharacter || ch > kLastBoxCharacter) return 0;
+    return kLineLetters[ch - kFirstBoxCharacter];
 }
 
 }  // namespace platform::terminal

@@ -7,11 +7,27 @@
 
 namespace platform::terminal {
 
+// The glyphs a terminal gets.
+enum class GlyphSet : std::uint8_t {
+    Unicode,  // a UTF-8 locale: each glyph its Unicode character
+    Ascii,    // any other locale: the ASCII look-alikes
+    // A UTF-8 terminal that draws East Asian ambiguous-width characters (the frames, the arrows)
+    // two cells wide: every glyph beyond ASCII one cell wide, the lines from the terminal's
+    // line-drawing set where it has one, everything else as its ASCII look-alike.
+    Narrow,
+};
+
 // The ASCII character that best stands in for the code page 437 byte `ch`: itself for printable
 // ASCII, a blank for 00h, '?' where nothing fits.
 char AsciiLookAlike(std::uint8_t ch);
 
 // The character to draw: Unicode (Cp437ToUnicode) when `unicode`, else AsciiLookAlike.
 char32_t GlyphOf(std::uint8_t ch, bool unicode);
+
+// The VT100 line-drawing letter (terminfo's acsc) of a box-drawing character: 'q' for a
+// horizontal line, 'x' a vertical one, 'l' 'k' 'm' 'j' the corners from the top left clockwise
+// but the bottom ones swapped as the VT100 has them, 't' 'u' 'w' 'v' the tees, 'n' the cross;
+// single and double lines alike. 0 for every other character.
+char LineDrawingLetter(std::uint8_t ch);
 
 }  // namespace platform::terminal

@@ -23,11 +23,11 @@
 #include "platform/host_io.h"
 #include "platform/scan_codes.h"
 #include "platform/system.h"
-#include "platform/terminal/normal_screen.h"
 #include "platform/terminal/terminal_glyphs.h"
 #include "platform/terminal/terminal_output.h"
 #include "platform/terminal/terminal_strings.h"
 #include "platform/terminal/wall_clock.h"
+#include "platform/terminal/width_probe.h"
 
 #include "platform/terminal/curses_api.h"
 
@@ -78,18 +78,6 @@ void WriteToStandardError(std::string_view text) {
         if (c != '\r') line += c;
     }
     (void)WriteAll(STDERR_FILENO, line.data(), line.size());
-}
-
-// The colours the terminal offers, as its description says: none without setaf and setab.
-ColorCapabilities DescribedColors() {
-    ColorCapabilities caps;
-    caps.colors = tigetnum("colors");
-    caps.color_pairs = tigetnum("pairs");
-    // NO_COLOR set and not empty (no-color.org): the looks of a terminal without colours.
-    const char* no_color = std::getenv("NO_COLOR");
-    caps.has_colors = caps.colors >= 8 && caps.color_pairs >= 2 && HasCap("setaf") &&
-                      HasCap("setab") && (no_color == nullptr || *no_color == '\0');
-    return caps;
 }
 
 // A refusal at start: the terminal is given back untouched. Returns false for open's result.
@@ -213,8 +201,13 @@ bool TerminalMachine::open(char* why, std::size_t why_size) {
         return true;
     }
 
-    const ColorCapabilities caps = DescribedColors();
-    output_.start(tty_fd_, ReadTerminalStrings(caps.has_colors ? caps.colors : 0), caps, unicode_);
+    // NO_COLOR set and not empty (no-color.org): the looks of a terminal without colours.
+    const char* no_color = std::getenv("NO_COLOR");
+    const bool use_colors = no_color == nullptr || *no_color == '\0';
+    const GlyphChoice glyph_choice = GlyphChoiceFromEnvironment();
+    GlyphSet glyphs = GlyphSet::Ascii;
+    if (unicode_) glyphs = glyph_choice == GlyphChoice::Narrow ? GlyphSet::Narrow : GlyphSet::Unicode;
+    output_.start(tty_fd_, ReadTerminalStrings(use_colors), glyphs);
     plan_ = output_.plan();
     read_size();
 
@@ -240,7 +233,26 @@ bool TerminalMachine::open(char* why, std::size_t why_size) {
     // The alternate screen; the first frame clears all of it in the look of attribute 7, like
     // the PC screen around the picture.
     output_.enter();
+    // Asked only where the terminal's answer comes back as the keys do: a script's keys come
+    // from standard input, and the terminal's input is not read.
+    if (unicode_ && !script_ && glyph_choice == GlyphChoice::FindOut) find_ambiguous_width();
     return true;
+}
+
+void TerminalMachine::find_ambiguous_width() {
+    const std::string question = WidthQuestion(output_.strings());
+    if (question.empty()) return;  // a terminal that cannot say
+    output_.flush();               // the alternate screen first: the character is drawn there
+    const auto answer = AskCursorAfterFrameCharacter(tty_fd_, *input_, question,
+                                                     kWidthAnswerWaitMs);
+    if (answer) take_width_answer(*answer);
+}
+
+void TerminalMachine::take_width_answer(const CursorReport& answer) {
+    if (AmbiguousWidthOf(answer) != AmbiguousWidth::Wide) return;
+    if (output_.glyphs() != GlyphSet::Unicode) return;
+    output_.set_glyphs(GlyphSet::Narrow);
+    if (last_rows_ > 0) repaint();  // an answer that came late: the picture again, narrow
 }
 
 TerminalMachine::~TerminalMachine() {
@@ -372,6 +384,7 @@ void TerminalMachine::take_terminal_input() {
         }
     }
     if (input_->take_bells() > 0) beep();  // a character code page 437 does not have
+    if (const auto answer = input_->take_cursor_report()) take_width_answer(*answer);
 }
 
 void TerminalMachine::end_of_keys() {
@@ -559,8 +572,7 @@ void TerminalMachine::leave(const Picture& last, const Ending& ending) {
         restore_terminal();
         // The alternate screen is gone: the last picture is written again on the normal screen,
         // so it stays there as DOS left it, and the final text follows below it.
-        WritePictureToNormalScreen(tty_fd_, last, output_.strings(), plan_, unicode_, rows_, cols_,
-                                   ending.final_text);
+        output_.leave_picture(last, rows_, cols_, ending.final_text);
     } else {
         // No picture to leave it under: the report or "^C" is standard error's, never standard
         // output's, which may carry the sheet.

@@ -18,8 +18,10 @@
 //   (terminal_output.h, frame_writer.h).
 // - NO_COLOR set and not empty: the monochrome looks of a terminal without colours.
 // - On every way out the last picture stays on the terminal's normal screen, with the cursor at
-//   column 1 of the line below it (normal_screen.h).
+//   column 1 of the line below it (terminal_output.h).
 // - Glyphs go out as Unicode in a UTF-8 locale, as ASCII look-alikes otherwise (terminal_glyphs.h).
+//   A terminal that draws ambiguous-width characters two cells wide, found out at start where it
+//   answers a cursor position query (width_probe.h), gets the narrow glyphs.
 // - Keys: the terminal's bytes are read by the program itself, never through curses, and decoded
 //   as one stream (key_decoder.h) with the key sequences of this terminal's terminfo entry, into
 //   a queue that grows as far as it must: no key is lost, however many come at once. A lone ESC
@@ -126,7 +128,11 @@ private:
     // script's run in the terminal's background).
     bool take_terminal(char* why, std::size_t why_size);
     void read_size();  // the terminal's rows and columns now
-    void repaint();    // everything shown again
+    // Asks the terminal how wide it draws an ambiguous-width character, waiting a moment for
+    // the answer; the answer, now or later, may give the narrow glyphs.
+    void find_ambiguous_width();
+    void take_width_answer(const CursorReport& answer);
+    void repaint();  // everything shown again
     Picture last_picture(std::uint64_t changed_rows) const;
     void take_terminal_input();  // the keys queued; a hang-up becomes the pending halt (SIGHUP)
     // Signals caught become keys (SIGINT), a repaint (SIGWINCH, SIGCONT), a stop (SIGTSTP) or the
@@ -171,7 +177,7 @@ private:
 
     DisplayType display_ = DisplayType::CGA;
     ColorPlan plan_{};
-    bool unicode_ = true;
+    bool unicode_ = true;  // a UTF-8 locale: keys decoded as UTF-8, the Unicode glyphs
 
     // The screen: the terminal's size, and the last picture presented, kept so a resize can
     // show it again.

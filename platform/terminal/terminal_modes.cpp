@@ -7,7 +7,7 @@ void TerminalModes::prepare(const TerminalStrings& strings, CapabilityLookup cap
     input_on_ = strings.smkx + PlainCap(capability("BE"));
     input_off_ = PlainCap(capability("BD")) + strings.rmkx;
     screen_on_ = strings.smcup;
-    crash_exit_ = input_off_ + strings.sgr0 + strings.cnorm + strings.rmcup;
+    crash_exit_ = input_off_ + strings.sgr0 + strings.rmacs + strings.cnorm + strings.rmcup;
 }
 
 }  // namespace platform::terminal

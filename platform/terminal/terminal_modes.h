@@ -24,7 +24,7 @@ public:
     std::string_view input_on() const { return input_on_; }           // smkx BE
     std::string_view input_off() const { return input_off_; }         // BD rmkx
     std::string_view alternate_screen() const { return screen_on_; }  // smcup
-    // Everything back as a shell expects it, for a crash: BD rmkx sgr0 cnorm rmcup.
+    // Everything back as a shell expects it, for a crash: BD rmkx sgr0 rmacs cnorm rmcup.
     std::string_view crash_exit() const { return crash_exit_; }
 
 private:

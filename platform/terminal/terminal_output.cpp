@@ -48,15 +48,33 @@ std::string SizeNotice(int rows_needed, int rows, int cols) {
     return text;
 }
 
+// The frame of `picture` laid out by `layout` on a terminal of `rows` x `cols`; rows of the
+// picture in `changed` (bit r: picture row r) are compared.
+TerminalFrame FrameOf(const Picture& picture, const RowLayout& layout, std::uint64_t changed,
+                      int rows, int cols) {
+    TerminalFrame frame;
+    frame.terminal_rows = rows;
+    frame.terminal_cols = cols;
+    frame.changed_rows = 0;
+    for (int t = 0; t < kMaxScreenRows; ++t) {
+        const int source = layout.source[t];
+        if (source < 0) {
+            frame.changed_rows |= changed & RowBit(t);  // blank now; compared when it was not
+            continue;
+        }
+        frame.rows[t] = picture.cells + source * kScreenColumns;
+        if ((changed & RowBit(source)) != 0) frame.changed_rows |= RowBit(t);
+    }
+    return frame;
+}
+
 }  // namespace
 
-void TerminalOutput::start(int fd, const TerminalStrings& strings, const ColorCapabilities& caps,
-                           bool unicode) {
+void TerminalOutput::start(int fd, const TerminalStrings& strings, GlyphSet glyphs) {
     fd_ = fd;
     strings_ = strings;
-    plan_ = PlanColors(caps);
-    unicode_ = unicode;
-    writer_.emplace(strings_, plan_, unicode_);
+    plan_ = PlanColors(strings_.colors);
+    writer_.emplace(strings_, plan_, glyphs);
     pending_.reserve(kFrameReserve);
 }
 
@@ -74,19 +92,7 @@ void TerminalOutput::present(const Picture& picture, int rows, int cols) {
     layout_ = layout;
     have_layout_ = true;
 
-    TerminalFrame frame;
-    frame.terminal_rows = rows;
-    frame.terminal_cols = cols;
-    frame.changed_rows = 0;
-    for (int t = 0; t < kMaxScreenRows; ++t) {
-        const int source = layout.source[t];
-        if (source < 0) {
-            frame.changed_rows |= changed & RowBit(t);  // blank now; compared when it was not
-            continue;
-        }
-        frame.rows[t] = picture.cells + source * kScreenColumns;
-        if ((changed & RowBit(source)) != 0) frame.changed_rows |= RowBit(t);
-    }
+    TerminalFrame frame = FrameOf(picture, layout, changed, rows, cols);
     if (layout.notice_row >= 0) {
         // The notice alone on its row, the rest of the row blank.
         const int t = layout.notice_row;
@@ -106,6 +112,36 @@ void TerminalOutput::present(const Picture& picture, int rows, int cols) {
     flush();
 }
 
+void TerminalOutput::leave_picture(const Picture& picture, int rows, int cols,
+                                   std::string_view final_text) {
+    if (!writer_ || rows < 1 || cols < 1) return;
+    const RowLayout layout = LayOutRows(picture, rows, cols);
+    TerminalFrame frame = FrameOf(picture, layout, ~std::uint64_t{0}, rows, cols);
+    frame.paint_around = false;
+    frame.cursor = CursorShape::Hidden;
+    writer_->repaint_all();
+    writer_->write(frame, pending_);
+    writer_->finish(pending_);
+    writer_->repaint_all();  // whatever comes next finds the terminal changed
+    have_layout_ = false;
+
+    int below = 0;  // the terminal row under the last row that shows anything
+    for (int t = 0; t < rows && t < kMaxScreenRows; ++t) {
+        if (frame.rows[t] != nullptr && !RowIsBlank(frame.rows[t])) below = t + 1;
+    }
+    // The shell goes on at column 1 of the line below the picture; when the picture fills the
+    // terminal, the terminal scrolls up by one line to make that line.
+    if (below < rows) {
+        strings_.cup.append(pending_, below, 0);
+    } else {
+        strings_.cup.append(pending_, rows - 1, 0);
+        pending_ += "\r\n";
+    }
+    pending_ += strings_.cnorm;
+    pending_ += final_text;
+    flush();
+}
+
 void TerminalOutput::ring_bell() {
     pending_ += strings_.bel.empty() ? std::string("\a") : strings_.bel;
     flush();
@@ -113,7 +149,7 @@ void TerminalOutput::ring_bell() {
 
 void TerminalOutput::leave() {
     if (!writer_) return;
-    writer_->reset_pen(pending_);
+    writer_->finish(pending_);
     pending_ += strings_.cnorm;
     pending_ += strings_.rmcup;
     flush();

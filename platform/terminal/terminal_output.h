@@ -8,15 +8,19 @@
 // - Full-screen mode: the alternate screen while the program runs, as curses sets it (the key
 //   modes are the input's, terminal_modes.h); leave() hands the terminal back with the cursor
 //   visible.
+// - The last picture is drawn again on the normal screen by the same frame writer, so it stays
+//   there in the same pens and glyphs, and the shell goes on below it.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/machine.h"
 #include "platform/terminal/frame_writer.h"
 #include "platform/terminal/terminal_colors.h"
+#include "platform/terminal/terminal_glyphs.h"
 #include "platform/terminal/terminal_strings.h"
 
 namespace platform::terminal {
@@ -37,11 +41,13 @@ public:
     TerminalOutput(const TerminalOutput&) = delete;
     TerminalOutput& operator=(const TerminalOutput&) = delete;
 
-    // Draws on the terminal `fd` with its strings (ReadTerminalStrings) and colours.
-    void start(int fd, const TerminalStrings& strings, const ColorCapabilities& caps, bool unicode);
+    // Draws on the terminal `fd` with its strings (ReadTerminalStrings), in its colours.
+    void start(int fd, const TerminalStrings& strings, GlyphSet glyphs);
     const ColorPlan& plan() const { return plan_; }
     const TerminalStrings& strings() const { return strings_; }
-    bool unicode() const { return unicode_; }
+    GlyphSet glyphs() const { return writer_->glyphs(); }
+    // Other glyphs from the next frame on, which repaints everything.
+    void set_glyphs(GlyphSet glyphs) { writer_->set_glyphs(glyphs); }
 
     // The alternate screen on; the next frame repaints everything.
     void enter();
@@ -53,6 +59,12 @@ public:
     void ring_bell();
     // Sends what is pending, then pen reset, cursor visible, the alternate screen off.
     void leave();
+    // After leave(): draws `picture` on the normal screen from the terminal's top-left corner with
+    // the rows the frames had (what fits, no size notice), the rest of the terminal left in its
+    // own colours; then puts the cursor at column 1 of the line below the last row that shows
+    // anything, scrolling the terminal by one line when that row is its last, leaves the pen
+    // reset and the cursor visible, and writes `final_text` there; all of it in one write.
+    void leave_picture(const Picture& picture, int rows, int cols, std::string_view final_text);
     // Writes what is pending; false when the terminal is gone.
     bool flush();
 
@@ -60,7 +72,6 @@ private:
     int fd_ = -1;
     TerminalStrings strings_;
     ColorPlan plan_{};
-    bool unicode_ = true;
     std::optional<FrameWriter> writer_;  // made in start(), from the strings above
 
     std::string pending_;  // the frame being built, written in one go

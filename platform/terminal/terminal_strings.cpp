@@ -57,10 +57,16 @@ std::string PlainCap(const char* cap) {
 
 namespace {
 
-// The terminfo expansion of `cap` for p1 and p2, padding left out.
+// The terminfo expansion of `plain` (a capability without its padding) for p1 and p2.
+std::string Expand(const std::string& plain, int p1, int p2) {
+    const char* expanded = tiparm(plain.c_str(), p1, p2);
+    return expanded != nullptr ? std::string(expanded) : std::string();
+}
+
+// The expansion of the capability `cap` for p1 and p2: its padding left out first.
 std::string ExpandCap(const char* cap, int p1, int p2) {
     if (Absent(cap)) return {};
-    return PlainCap(tiparm(cap, p1, p2));
+    return Expand(PlainCap(cap), p1, p2);
 }
 
 }  // namespace
@@ -68,8 +74,8 @@ std::string ExpandCap(const char* cap, int p1, int p2) {
 ParamString::ParamString(const char* cap) {
     if (Absent(cap)) return;
     present_ = true;
-    raw_ = cap;
-    const std::string probe = ExpandCap(cap, kProbe1, kProbe2);
+    raw_ = PlainCap(cap);
+    const std::string probe = Expand(raw_, kProbe1, kProbe2);
 
     // Where each parameter's number stands (with or without terminfo's %i), in order.
     struct Found {
@@ -104,7 +110,7 @@ ParamString::ParamString(const char* cap) {
     for (const auto& check : kChecks) {
         std::string mine;
         append(mine, check[0], check[1]);
-        if (mine != ExpandCap(cap, check[0], check[1])) {
+        if (mine != Expand(raw_, check[0], check[1])) {
             templated_ = false;
             return;
         }
@@ -114,7 +120,7 @@ ParamString::ParamString(const char* cap) {
 void ParamString::append(std::string& out, int p1, int p2) const {
     if (!present_) return;
     if (!templated_) {
-        out += ExpandCap(raw_.c_str(), p1, p2);
+        out += Expand(raw_, p1, p2);
         return;
     }
     const int params[2] = {p1, p2};
@@ -127,7 +133,7 @@ void ParamString::append(std::string& out, int p1, int p2) const {
 
 std::size_t ParamString::length(int p1, int p2) const {
     if (!present_) return 0;
-    if (!templated_) return ExpandCap(raw_.c_str(), p1, p2).size();
+    if (!templated_) return Expand(raw_, p1, p2).size();
     const int params[2] = {p1, p2};
     std::size_t n = text_[slots_].size();
     for (int i = 0; i < slots_; ++i) {
@@ -136,34 +142,106 @@ std::size_t ParamString::length(int p1, int p2) const {
     return n;
 }
 
-TerminalStrings ReadTerminalStrings(int colors) {
+namespace {
+
+// A terminal colour number (0 black, 1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7
+// white, + 8 bright) as setf/setb number it: red and blue, yellow and cyan trade places.
+int SetfNumberOf(int color) {
+    static constexpr int kSetfOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return kSetfOf[color & 7] + (color & 8);
+}
+
+// The colour strings: setaf/setab, else setf/setb, for the colours the program uses.
+void ReadColors(TerminalStrings& s, bool use_colors) {
+    const int colors = tigetnum("colors");
+    if (!use_colors || colors < 8) return;
+    const char* setaf = tigetstr("setaf");
+    const char* setab = tigetstr("setab");
+    bool by_setf = false;
+    if (Absent(setaf) || Absent(setab)) {
+        setaf = tigetstr("setf");
+        setab = tigetstr("setb");
+        if (Absent(setaf) || Absent(setab)) return;
+        by_setf = true;
+    }
+    s.colors = colors;
+    for (int c = 0; c < 16 && c < colors; ++c) {
+        s.setaf[c] = ExpandCap(setaf, by_setf ? SetfNumberOf(c) : c, 0);
+    }
+    for (int c = 0; c < 8; ++c) s.setab[c] = ExpandCap(setab, by_setf ? SetfNumberOf(c) : c, 0);
+    s.op = PlainCap(tigetstr("op"));
+}
+
+// The reset of every video mode: sgr0, else sgr with every attribute off. Without either only
+// underline is used, where rmul ends it: a mode switched on could not be switched off again.
+void ReadModes(TerminalStrings& s) {
+    s.sgr0 = PlainCap(tigetstr("sgr0"));
+    if (s.sgr0.empty()) {
+        const char* sgr = tigetstr("sgr");
+        if (!Absent(sgr)) {
+            const char* off = tiparm(PlainCap(sgr).c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0);
+            if (off != nullptr) s.sgr0 = off;
+        }
+    }
+    if (s.sgr0.empty()) {
+        // Underline alone can still be switched off by its own end, which then is the reset.
+        s.sgr0 = PlainCap(tigetstr("rmul"));
+        if (!s.sgr0.empty()) s.smul = PlainCap(tigetstr("smul"));
+        return;
+    }
+    s.bold = PlainCap(tigetstr("bold"));
+    s.blink = PlainCap(tigetstr("blink"));
+    s.rev = PlainCap(tigetstr("rev"));
+    s.smul = PlainCap(tigetstr("smul"));
+}
+
+// The line-drawing set, where the terminal can switch it on and off: acsc's pairs of a VT100
+// letter and the character the terminal draws it with, kept where that character is plain ASCII
+// (a PC console's code page bytes are no UTF-8).
+void ReadLineDrawing(TerminalStrings& s) {
+    s.smacs = PlainCap(tigetstr("smacs"));
+    s.rmacs = PlainCap(tigetstr("rmacs"));
+    const std::string pairs = PlainCap(tigetstr("acsc"));
+    if (s.smacs.empty() || s.rmacs.empty()) return;
+    s.enacs = PlainCap(tigetstr("enacs"));
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        const auto letter = static_cast<unsigned char>(pairs[i]);
+        const auto shown = static_cast<unsigned char>(pairs[i + 1]);
+        if (letter < 128 && shown > 0x20 && shown < 0x7F) s.acs[letter] = static_cast<char>(shown);
+    }
+}
+
+// A string that moves the cursor only: one that starts with a printable character writes it.
+std::string CursorMove(const char* cap) {
+    std::string move = PlainCap(cap);
+    const auto first = move.empty() ? 0U : static_cast<unsigned char>(move[0]);
+    if (first >= 0x20 && first != 0x7F) move.clear();
+    return move;
+}
+
+}  // namespace
+
+TerminalStrings ReadTerminalStrings(bool use_colors) {
     auto cap = [](const char* name) { return tigetstr(name); };
     TerminalStrings s;
-    s.sgr0 = PlainCap(cap("sgr0"));
-    s.bold = PlainCap(cap("bold"));
-    s.blink = PlainCap(cap("blink"));
-    s.rev = PlainCap(cap("rev"));
-    s.smul = PlainCap(cap("smul"));
-    if (colors >= 8) {
-        const char* setaf = cap("setaf");
-        const char* setab = cap("setab");
-        for (int c = 0; c < 16 && c < colors; ++c) s.setaf[c] = ExpandCap(setaf, c, 0);
-        for (int c = 0; c < 8; ++c) s.setab[c] = ExpandCap(setab, c, 0);
-    }
+    ReadColors(s, use_colors);
+    ReadModes(s);
+    ReadLineDrawing(s);
     s.clear = PlainCap(cap("clear"));
     s.el = PlainCap(cap("el"));
     s.bel = PlainCap(cap("bel"));
     s.civis = PlainCap(cap("civis"));
     s.cnorm = PlainCap(cap("cnorm"));
     s.cvvis = PlainCap(cap("cvvis"));
-    s.cr = PlainCap(cap("cr"));
-    s.cub1 = PlainCap(cap("cub1"));
-    s.cuf1 = PlainCap(cap("cuf1"));
+    s.cr = CursorMove(cap("cr"));
+    s.cub1 = CursorMove(cap("cub1"));
+    s.cuf1 = CursorMove(cap("cuf1"));
     s.cup = ParamString(cap("cup"));
     s.hpa = ParamString(cap("hpa"));
     s.vpa = ParamString(cap("vpa"));
     s.cuf = ParamString(cap("cuf"));
     s.cub = ParamString(cap("cub"));
+    s.u7 = PlainCap(cap("u7"));
     s.smcup = PlainCap(cap("smcup"));
     s.rmcup = PlainCap(cap("rmcup"));
     s.smkx = PlainCap(cap("smkx"));

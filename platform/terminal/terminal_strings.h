@@ -1,8 +1,16 @@
 // The escape strings of the terminal in hand, read from its terminfo description once at start,
 // so that drawing a frame never runs the terminfo interpreter.
 //
-// Padding ($<n>) is left out: the program draws on terminals and pseudo-terminals that need none,
-// as curses itself leaves it out at their speeds.
+// Read strictly, as the description means them:
+// - Padding ($<n>) is left out of every capability before its parameters are expanded (a %c
+//   result that spells "$<" is a cursor position, not padding): the program draws on terminals
+//   and pseudo-terminals that need none, as curses itself leaves it out at their speeds.
+// - Colours through setaf/setab, else through setf/setb (whose colour numbers are in the PC's
+//   order: blue 1, red 4), for the colours the program uses.
+// - Video modes only where the terminal can switch them off again: without sgr0 the reset is sgr
+//   with every attribute off; without either, underline alone where rmul ends it, so no mode
+//   spreads from one cell on.
+// - A cuf1 that prints (a space) moves the cursor by writing over a cell: it is no cursor move.
 #pragma once
 
 #include <string>
@@ -31,8 +39,8 @@ private:
     };
     bool present_ = false;
     bool templated_ = false;  // false: expanded by tiparm from raw_
-    std::string raw_;
-    std::string text_[3];  // text before, between and after the numbers
+    std::string raw_;         // the capability without its padding
+    std::string text_[3];     // text before, between and after the numbers
     Slot slot_[2];
     int slots_ = 0;
 };
@@ -42,10 +50,19 @@ std::string PlainCap(const char* cap);
 
 // Named as in terminfo.
 struct TerminalStrings {
-    // Attributes. setaf/setab are expanded for every colour the program uses (terminal colour
-    // numbers 0-15 and 0-7); empty on a terminal without colours.
-    std::string sgr0, bold, blink, rev, smul;
+    // Colours: `colors` is how many the terminal can set (terminfo colors), 0 when it sets none.
+    // setaf/setab hold the strings for the terminal colour numbers (0 black, 1 red ... 7 white;
+    // 8-15 bright where colors >= 16), whichever capability they came from.
+    int colors = 0;
     std::string setaf[16], setab[8];
+    std::string op;  // the terminal's own colours again
+    // Video modes (empty where the terminal cannot switch them off); sgr0 turns all of them off.
+    std::string sgr0, bold, blink, rev, smul;
+    // The line-drawing set: acs[letter] is what the terminal shows as the VT100 line-drawing
+    // character `letter` ('q' horizontal line, 'x' vertical, 'l' 'k' 'm' 'j' corners, 't' 'u' 'v'
+    // 'w' tees, 'n' cross) between smacs and rmacs; 0 where it has none. enacs enables the set.
+    char acs[128] = {};
+    std::string smacs, rmacs, enacs;
     // Screen and cursor.
     std::string clear, el, bel;
     std::string civis, cnorm, cvvis;
@@ -53,6 +70,7 @@ struct TerminalStrings {
     ParamString cup;       // row, column
     ParamString hpa, vpa;  // column; row
     ParamString cuf, cub;  // columns right; left
+    std::string u7;        // the cursor position query; the terminal answers CSI row ; column R
     // The alternate screen, and the keypad's transmit mode (terminal_modes.h sends the latter).
     std::string smcup, rmcup, smkx, rmkx;
 
@@ -61,7 +79,8 @@ struct TerminalStrings {
     bool bce = false;   // erasing paints the current background
 };
 
-// The strings of the terminal set up by setupterm; `colors` is the terminal's colour count.
-TerminalStrings ReadTerminalStrings(int colors);
+// The strings of the terminal set up by setupterm; with `use_colors` false (NO_COLOR) it is read
+// as a terminal without colours.
+TerminalStrings ReadTerminalStrings(bool use_colors);
 
 }  // namespace platform::terminal

@@ -1,75 +1,55 @@
-// A terminal's reading of the bytes the program sends: a small VT emulator that knows the control
-// sequences of the xterm, tmux, screen, linux and vt100 descriptions (cursor addressing and
-// motion, erasing with and without background colour erase, SGR colours and modes, autowrap with
-// and without the newline glitch, cursor visibility) and fails the test on anything else, so the
-// program never sends what these terminals would not understand.
+// A terminal that draws East Asian ambiguous-width characters two cells wide, as CJK users set
+// xterm (-cjk_width), VTE or mlterm, and answers the cursor position query (CSI 6 n): the case
+// libvterm, which draws them one cell wide, cannot read. On the safe side it draws every
+// character beyond ASCII two cells wide, its line-drawing set (ESC ( 0, SO/SI with ESC ) 0) one
+// cell wide. It knows the control sequences of xterm's terminfo entries (cursor addressing and
+// motion, erasing in the current colours, SGR, autowrap with the newline glitch, the alternate
+// screen, cursor visibility) and fails the test on anything else.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "platform/machine.h"
-#include "platform/terminal/terminal_colors.h"
-#include "platform/terminal/terminal_strings.h"
+#include "support/terminal_reader.h"
 
 namespace platform::test {
 
-// A terminal type as its terminfo entry describes it (setupterm of `name`, then given back).
-struct TerminalDescription {
-    terminal::TerminalStrings strings;
-    terminal::ColorCapabilities caps;
-    terminal::ColorPlan plan;
-};
-TerminalDescription DescribeTerminal(const char* name);
-
-struct VtCell {
-    char32_t ch = U' ';
-    int fg = -1, bg = -1;  // -1: the terminal's default colours
-    bool bold = false, blink = false, reverse = false, underline = false;
-};
-
-class Vt {
+class WideTerminal {
 public:
-    Vt(int rows, int cols, bool am, bool xenl, bool bce);
-    explicit Vt(int rows, int cols, const terminal::TerminalStrings& s)
-        : Vt(rows, cols, s.am, s.xenl, s.bce) {}
+    WideTerminal(int rows, int cols);
 
-    void feed(const std::string& bytes);
+    void feed(std::string_view bytes);
+    // The cell's character and pen; the right half of a wide character shows U+0000.
+    Shown at(int row, int col) const;
+    int cursor_row() const { return row_; }
+    int cursor_col() const { return col_; }
+    // What the terminal sent back since the last call (its answers to CSI 6 n).
+    std::string take_answers();
 
-    const VtCell& at(int row, int col) const;  // 0-based
-    int row() const { return row_; }
-    int col() const { return col_; }
-    bool cursor_shown() const { return cursor_shown_; }
-    bool alternate_screen() const { return alternate_; }
-    int scrolls() const { return scrolls_; }
-    int bells() const { return bells_; }
+    // Every difference from `expected`, at most `most` of them; empty when every cell is right.
+    std::string differences(const ExpectedScreen& expected, int most = 5) const;
 
 private:
+    std::size_t escape(std::string_view s, std::size_t i);
+    void csi(char final, bool private_mode, const std::vector<int>& params);
+    void sgr(const std::vector<int>& params);
     void control(unsigned char b);
     void print(char32_t cp);
+    void put(char32_t cp);
     void line_feed();
-    VtCell blank() const;
     void erase(int from, int to);
-    std::size_t escape(const std::string& s, std::size_t i);
-    void sgr(const std::vector<int>& params);
+    Shown& cell(int row, int col) { return cells_[static_cast<std::size_t>(row * cols_ + col)]; }
 
     int rows_, cols_;
-    bool am_, xenl_, bce_;
-    std::vector<VtCell> cells_;
-    VtCell pen_;
+    std::vector<Shown> cells_;
+    Shown pen_;
     int row_ = 0, col_ = 0;
     bool wrap_pending_ = false;
-    bool cursor_shown_ = true;
-    bool alternate_ = false;
-    int scrolls_ = 0, bells_ = 0;
+    bool graphics_[2] = {false, false};  // G0 and G1 hold the line-drawing set
+    int shifted_ = 0;                    // 1 after SO (G1 in use), 0 after SI
+    std::string answers_;
+    std::string partial_;  // an escape sequence or UTF-8 character cut off by the end of a feed
 };
-
-// The emulated cell shows `cell` as the colour plan says: its glyph, its attribute's pair colours
-// and video modes. On a blank only what shows on a blank counts: the background, reverse and
-// underline.
-::testing::AssertionResult VtShows(const VtCell& got, const Cell& cell,
-                                   const terminal::ColorPlan& plan, bool unicode);
 
 }  // namespace platform::test

@@ -1,0 +1,43 @@
+// Whether the terminal draws East Asian ambiguous-width characters (the frames' box drawing, the
+// legend's arrows) two cells wide, as CJK users often set it (xterm -cjk_width, VTE's
+// ambiguous-width "wide", mlterm --ac=2): found out at start by writing one frame character at
+// the top-left corner and asking where the cursor went (terminfo u7, which the terminal answers
+// with CSI row ; column R). There the program draws the narrow glyphs (terminal_glyphs.h). The
+// environment variable KESTRO1_GLYPHS decides it instead: "narrow" or "ordinary".
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal_input.h"
+#include "platform/terminal/terminal_strings.h"
+
+namespace platform::terminal {
+
+// How long the start waits for the answer: a terminal that answers does so within a round trip;
+// one that does not costs this wait once. An answer that comes later still counts, until
+// kLateAnswerMs after the question.
+inline constexpr int kWidthAnswerWaitMs = 150;
+inline constexpr int kLateAnswerMs = 3000;
+
+enum class GlyphChoice : std::uint8_t { FindOut, Narrow, Ordinary };
+
+// KESTRO1_GLYPHS: "narrow", "ordinary", else (unset, empty, anything else) found out.
+GlyphChoice GlyphChoiceFromEnvironment();
+
+// The question: the cursor to the top-left corner, one frame character (U+2550, which is
+// ambiguous-width), the cursor position query. Empty where the terminal has no query (u7).
+std::string WidthQuestion(const TerminalStrings& strings);
+
+// What the answer says: the frame character took two cells (column 3), or one (column 2).
+enum class AmbiguousWidth : std::uint8_t { Unknown, Narrow, Wide };
+AmbiguousWidth AmbiguousWidthOf(const CursorReport& answer);
+
+// Asks the terminal `fd` (whose input `input` reads) and waits at most `wait_ms` for the answer,
+// keeping every key read meanwhile in `input`'s queue. None when no answer came in that time; the
+// answer may still come later (TerminalInput::take_cursor_report).
+std::optional<CursorReport> AskCursorAfterFrameCharacter(int fd, TerminalInput& input,
+                                                         const std::string& question, int wait_ms);
+
+}  // namespace platform::terminal

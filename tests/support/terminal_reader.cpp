@@ -1,0 +1,272 @@
+#include "support/terminal_reader.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include "platform/cp437.h"
+#include "platform/terminal/curses_api.h"
+#include "platform/terminal/row_fit.h"
+
+namespace platform::test {
+namespace {
+
+// The terminal's colour number (black, red, green, yellow, blue, magenta, cyan, white) of each
+// PC colour (black, blue, green, cyan, red, magenta, brown, light grey).
+constexpr int kTerminalColorOfPc[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                       COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// The VT100 line-drawing set as terminals show it: each box-drawing character of code page 437
+// (in Unicode) and the one-line character of the same shape.
+constexpr std::u32string_view kSingleLineOf[] = {
+    U"││", U"┤┤", U"╡┤", U"╢┤", U"╖┐", U"╕┐", U"╣┤", U"║│", U"╗┐", U"╝┘",
+    U"╜┘", U"╛┘", U"┐┐", U"└└", U"┴┴", U"┬┬", U"├├", U"──", U"┼┼", U"╞├",
+    U"╟├", U"╚└", U"╔┌", U"╩┴", U"╦┬", U"╠├", U"═─", U"╬┼", U"╧┴", U"╨┴",
+    U"╤┬", U"╥┬", U"╙└", U"╘└", U"╒┌", U"╓┌", U"╫┼", U"╪┼", U"┘┘", U"┌┌"};
+// The VT100 letter of each one-line character (terminfo's acsc).
+constexpr std::u32string_view kLetterOf[] = {U"─q", U"│x", U"┌l", U"┐k", U"└m", U"┘j",
+                                             U"├t", U"┤u", U"┬w", U"┴v", U"┼n"};
+
+char32_t NarrowGlyph(std::uint8_t ch, const terminal::TerminalStrings& strings) {
+    const char32_t unicode = Cp437ToUnicode(ch);
+    if (unicode < 0x80) return unicode;
+    for (const auto& pair : kSingleLineOf) {
+        if (pair[0] != unicode) continue;
+        const char32_t line = pair.back();
+        for (const auto& letter : kLetterOf) {
+            if (letter[0] != line) continue;
+            const char drawn = strings.acs[static_cast<unsigned char>(letter[1])];
+            // The terminal's own letter for it is drawn from the VT100 set as that line.
+            if (drawn == static_cast<char>(letter[1])) return line;
+            if (drawn != 0) return static_cast<unsigned char>(drawn);
+        }
+    }
+    return static_cast<unsigned char>(terminal::AsciiLookAlike(ch));
+}
+
+char32_t GlyphFor(std::uint8_t ch, const terminal::TerminalStrings& strings,
+                  terminal::GlyphSet glyphs) {
+    switch (glyphs) {
+        case terminal::GlyphSet::Unicode: return Cp437ToUnicode(ch);
+        case terminal::GlyphSet::Ascii:
+            return static_cast<unsigned char>(terminal::AsciiLookAlike(ch));
+        case terminal::GlyphSet::Narrow: return NarrowGlyph(ch, strings);
+    }
+    return U'?';
+}
+
+void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
+
+}  // namespace
+
+std::optional<terminal::TerminalStrings> LoadTerminalType(const char* name, bool use_colors) {
+    const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    int error = 0;
+    if (setupterm(name, null_fd, &error) != OK) {
+        ::close(null_fd);
+        return std::nullopt;
+    }
+    terminal::TerminalStrings strings = terminal::ReadTerminalStrings(use_colors);
+    del_curterm(cur_term);
+    cur_term = nullptr;
+    ::close(null_fd);
+    return strings;
+}
+
+std::string Describe(const Shown& shown) {
+    std::string text = "U+";
+    char code[16];
+    std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(shown.ch));
+    text += code;
+    text += " fg ";
+    AppendNumber(text, shown.fg);
+    text += " bg ";
+    AppendNumber(text, shown.bg);
+    if (shown.bold) text += " bold";
+    if (shown.blink) text += " blink";
+    if (shown.reverse) text += " reverse";
+    if (shown.underline) text += " underline";
+    return text;
+}
+
+Shown ExpectedLook(const Cell& cell, const terminal::TerminalStrings& strings,
+                   terminal::GlyphSet glyphs) {
+    const int fg = cell.attr & 0x0F, bg = (cell.attr >> 4) & 7;
+    const bool bright = fg >= 8;
+    Shown shown;
+    shown.ch = GlyphFor(cell.ch, strings, glyphs);
+    shown.blink = (cell.attr & 0x80) != 0 && !strings.blink.empty();
+    if (strings.colors >= 8) {
+        shown.fg = kTerminalColorOfPc[fg & 7] + (bright && strings.colors >= 16 ? 8 : 0);
+        shown.bg = kTerminalColorOfPc[bg];
+        shown.bold = bright && strings.colors < 16 && !strings.bold.empty();
+        return shown;
+    }
+    // A monochrome adapter: black on light grey is reverse video, black on black shows nothing,
+    // a blue foreground is underlined, the bright half is bold.
+    if (bg == 0 && (fg & 7) == 0) {
+        shown.ch = U' ';
+        return shown;
+    }
+    shown.bold = bright && !strings.bold.empty();
+    if (bg == 7 && (fg & 7) == 0) {
+        shown.reverse = !strings.rev.empty();
+    } else if ((fg & 7) == 1) {
+        shown.underline = !strings.smul.empty();
+    }
+    return shown;
+}
+
+ExpectedScreen::ExpectedScreen(const Picture& picture, int rows, int cols,
+                               const terminal::TerminalStrings& strings, terminal::GlyphSet glyphs,
+                               bool notice, bool around_default)
+    : rows_(rows),
+      cols_(cols),
+      skip_last_(strings.am && !strings.xenl),
+      cells_(static_cast<std::size_t>(rows * cols)) {
+    const Shown around = around_default ? Shown{} : ExpectedLook(Cell{}, strings, glyphs);
+    const terminal::RowFit fit = terminal::FitRows(picture, rows, cols);
+    const int notice_row = notice && fit.notice
+                               ? (rows < kMaxScreenRows ? rows : kMaxScreenRows) - 1
+                               : -1;
+    std::string notice_text = " kestro1 needs a terminal of 80 x " + std::to_string(picture.rows) +
+                              "; this one is " + std::to_string(cols) + " x " +
+                              std::to_string(rows) + " ";
+    for (int r = 0; r < rows; ++r) {
+        const int from = r < kMaxScreenRows ? fit.picture_row(r) : -1;
+        for (int c = 0; c < cols; ++c) {
+            Shown& shown = cells_[static_cast<std::size_t>(r * cols + c)];
+            shown = around;
+            if (c >= kScreenColumns) continue;
+            if (r == notice_row) {
+                const bool in_text = static_cast<std::size_t>(c) < notice_text.size();
+                const Cell cell{
+                    in_text ? static_cast<std::uint8_t>(notice_text[c]) : std::uint8_t{0},
+                    in_text ? std::uint8_t{0x70} : std::uint8_t{7}};
+                shown = ExpectedLook(cell, strings, glyphs);
+            } else if (from >= 0) {
+                shown = ExpectedLook(picture.cells[from * kScreenColumns + c], strings, glyphs);
+            }
+        }
+    }
+}
+
+ExpectedScreen::ExpectedScreen(const terminal::TerminalFrame& frame,
+                               const terminal::TerminalStrings& strings, terminal::GlyphSet glyphs)
+    : rows_(frame.terminal_rows),
+      cols_(frame.terminal_cols),
+      skip_last_(strings.am && !strings.xenl),
+      cells_(static_cast<std::size_t>(rows_ * cols_)) {
+    const Shown around = frame.paint_around ? ExpectedLook(Cell{}, strings, glyphs) : Shown{};
+    for (int r = 0; r < rows_; ++r) {
+        const Cell* row = r < kMaxScreenRows ? frame.rows[r] : nullptr;
+        for (int c = 0; c < cols_; ++c) {
+            Shown& shown = cells_[static_cast<std::size_t>(r * cols_ + c)];
+            shown = row != nullptr && c < kScreenColumns ? ExpectedLook(row[c], strings, glyphs)
+                                                         : around;
+        }
+    }
+}
+
+// --- libvterm --------------------------------------------------------------------------------------
+
+struct VtermHooks {
+    static int property(VTermProp prop, VTermValue* value, void* user) {
+        auto* reader = static_cast<VtermReader*>(user);
+        if (prop == VTERM_PROP_CURSORVISIBLE) reader->cursor_visible_ = value->boolean != 0;
+        if (prop == VTERM_PROP_ALTSCREEN) reader->alternate_ = value->boolean != 0;
+        return 1;
+    }
+    static int push_line(int /*cols*/, const VTermScreenCell* /*cells*/, void* user) {
+        ++static_cast<VtermReader*>(user)->scrolled_;
+        return 1;
+    }
+    static void output(const char* bytes, std::size_t size, void* user) {
+        static_cast<VtermReader*>(user)->answers_.append(bytes, size);
+    }
+};
+
+namespace {
+
+// The callbacks the reader needs: the cursor's visibility, the alternate screen, scrolling.
+// (Set by name: term.h makes a macro of some of the other members' names.)
+VTermScreenCallbacks Callbacks() {
+    VTermScreenCallbacks callbacks{};
+    callbacks.settermprop = VtermHooks::property;
+    callbacks.sb_pushline = VtermHooks::push_line;
+    return callbacks;
+}
+const VTermScreenCallbacks kCallbacks = Callbacks();
+
+int ColorNumber(const VTermColor& color, bool background) {
+    if (background ? VTERM_COLOR_IS_DEFAULT_BG(&color) : VTERM_COLOR_IS_DEFAULT_FG(&color)) {
+        return -1;
+    }
+    if (VTERM_COLOR_IS_INDEXED(&color)) return color.indexed.idx;
+    return -2;  // a true colour: never sent by the program
+}
+
+}  // namespace
+
+VtermReader::VtermReader(int rows, int cols) : vt_(vterm_new(rows, cols)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_set_callbacks(screen_, &kCallbacks, this);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_output_set_callback(vt_, VtermHooks::output, this);
+    vterm_screen_reset(screen_, 1);
+}
+
+VtermReader::~VtermReader() { vterm_free(vt_); }
+
+void VtermReader::feed(std::string_view bytes) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+    vterm_screen_flush_damage(screen_);
+}
+
+Shown VtermReader::at(int row, int col) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
+    Shown shown;
+    shown.ch = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+    shown.fg = ColorNumber(cell.fg, false);
+    shown.bg = ColorNumber(cell.bg, true);
+    shown.bold = cell.attrs.bold != 0;
+    shown.blink = cell.attrs.blink != 0;
+    shown.reverse = cell.attrs.reverse != 0;
+    shown.underline = cell.attrs.underline != 0;
+    return shown;
+}
+
+int VtermReader::cursor_row() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.row;
+}
+
+int VtermReader::cursor_col() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.col;
+}
+
+std::string VtermReader::take_answers() { return std::exchange(answers_, {}); }
+
+std::string VtermReader::differences(const ExpectedScreen& expected, int most) const {
+    std::string text;
+    int found = 0;
+    for (int r = 0; r < expected.rows() && found < most; ++r) {
+        for (int c = 0; c < expected.cols() && found < most; ++c) {
+            if (expected.unchecked(r, c)) continue;
+            const Shown got = at(r, c);
+            if (got == expected.at(r, c)) continue;
+            ++found;
+            text += "row " + std::to_string(r) + " column " + std::to_string(c) + ": shows " +
+                    Describe(got) + ", wanted " + Describe(expected.at(r, c)) + "\n";
+        }
+    }
+    return text;
+}
+
+}  // namespace platform::test

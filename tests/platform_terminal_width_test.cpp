@@ -109,7 +109,9 @@ public:
                     narrow.feed(got);
                     answer = narrow.take_answers();
                 }
-                const std::string reply = before + answer + after;  // a silent one: no answer
+                std::string reply = before;  // a silent terminal's answer is empty
+                reply += answer;
+                reply += after;
                 // In pieces of two bytes: the answer and the keys arrive split.
                 for (std::size_t i = 0; i < reply.size(); i += 2) {
                     (void)!::write(fds_[1], reply.data() + i,

@@ -57,8 +57,8 @@ void FrameWriter::make_glyphs() {
         char32_t glyph = GlyphOf(ch, glyph_set_ == GlyphSet::Unicode);
         if (glyph_set_ == GlyphSet::Narrow) {
             const char letter = LineDrawingLetter(ch);
-            const char drawn = letter != 0 ? strings_.acs[static_cast<unsigned char>(letter)] : 0;
-            if (drawn != 0) {
+            const char drawn = strings_.acs[static_cast<unsigned char>(letter)];
+            if (letter != 0 && drawn != 0) {
                 glyph = static_cast<unsigned char>(drawn);
                 line_drawn_[n] = true;
                 uses_line_drawing_ = true;

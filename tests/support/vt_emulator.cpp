@@ -57,7 +57,7 @@ void WideTerminal::feed(std::string_view bytes) {
     while (i < s.size()) {
         const auto b = static_cast<unsigned char>(s[i]);
         if (b == 0x1B) {
-            const std::size_t end = s.find_first_of("\x1b", i + 1);
+            const std::size_t end = s.find('\x1b', i + 1);
             const std::string_view rest = std::string_view(s).substr(i, end - i);
             if (!Complete(rest) && end == std::string::npos) {
                 partial_ = std::string(rest);

@@ -206,7 +206,8 @@ bool TerminalMachine::open(char* why, std::size_t why_size) {
     const bool use_colors = no_color == nullptr || *no_color == '\0';
     const GlyphChoice glyph_choice = GlyphChoiceFromEnvironment();
     GlyphSet glyphs = GlyphSet::Ascii;
-    if (unicode_) glyphs = glyph_choice == GlyphChoice::Narrow ? GlyphSet::Narrow : GlyphSet::Unicode;
+    if (unicode_)
+        glyphs = glyph_choice == GlyphChoice::Narrow ? GlyphSet::Narrow : GlyphSet::Unicode;
     output_.start(tty_fd_, ReadTerminalStrings(use_colors), glyphs);
     plan_ = output_.plan();
     read_size();

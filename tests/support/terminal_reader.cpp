@@ -130,9 +130,9 @@ ExpectedScreen::ExpectedScreen(const Picture& picture, int rows, int cols,
     const int notice_row = notice && fit.notice
                                ? (rows < kMaxScreenRows ? rows : kMaxScreenRows) - 1
                                : -1;
-    std::string notice_text = " kestro1 needs a terminal of 80 x " + std::to_string(picture.rows) +
-                              "; this one is " + std::to_string(cols) + " x " +
-                              std::to_string(rows) + " ";
+    std::string notice_text = " kestro1 needs a terminal of 80 x " +
+                              std::to_string(terminal::RowsNeeded(picture)) + "; this one is " +
+                              std::to_string(cols) + " x " + std::to_string(rows) + " ";
     for (int r = 0; r < rows; ++r) {
         const int from = r < kMaxScreenRows ? fit.picture_row(r) : -1;
         for (int c = 0; c < cols; ++c) {

@@ -38,8 +38,8 @@ grep -q '^kestro1: no terminal: ' "$E2E_DIR/.no_tty.err" ||
 [ "$(wc -l < "$E2E_DIR/.no_tty.err")" = 1 ] || e2e_fail "the message without a terminal is not one line"
 [ -s "$E2E_DIR/.no_tty.out" ] && e2e_fail "without a terminal something went to standard output"
 
-# screen: 8 colours and 64 pairs, so bright foregrounds are bold and light grey on black is the
-# default pair; the page reads back the same, cell by cell. So do the strings of xterm-256color
+# screen: 8 colours, so bright foregrounds are bold, and no background colour erase, so every blank
+# is written; the page reads back the same, cell by cell. So do the strings of xterm-256color
 # (256 colours, background colour erase) and of the Linux console (8 colours, its own cursor
 # sequences), turned into cells by tmux, the year's other half included.
 for term in screen xterm-256color linux; do

@@ -75,6 +75,30 @@ int CheckReplaceable(int dir_fd, const char* name, const EntryFacts* old) {
     return 0;
 }
 
+bool SameEntry(const EntryFacts& a, const EntryFacts& b) {
+    return a.dev == b.dev && a.ino == b.ino;
+}
+
+int RenameInDirectory(int dir_fd, const char* from, const char* to, bool replace) {
+    if (replace) return ::renameat(dir_fd, from, dir_fd, to);
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(dir_fd, from, dir_fd, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+#endif
+    if (::linkat(dir_fd, from, dir_fd, to, 0) == 0) {
+        (void)::unlinkat(dir_fd, from, 0);
+        return 0;
+    }
+    if (errno == EEXIST || (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)) return -1;
+    EntryFacts there;
+    if (ReadFacts(dir_fd, to, there)) {
+        errno = EEXIST;
+        return -1;
+    }
+    if (errno != ENOENT) return -1;
+    return ::renameat(dir_fd, from, dir_fd, to);
+}
+
 int CarryOverMetadata(int fd, int dir_fd, const char* name, const EntryFacts& old) {
     if (old.uid != ::geteuid() || old.gid != ::getegid()) {
         // The owner only root may give away; the group any member of it may choose.

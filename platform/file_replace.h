@@ -23,4 +23,14 @@ int CheckReplaceable(int dir_fd, const char* name, const EntryFacts* old);
 // could not be carried over, since the new file would then grant other rights than the old one.
 int CarryOverMetadata(int fd, int dir_fd, const char* name, const EntryFacts& old);
 
+// True when `a` and `b` are the same file (device and inode).
+bool SameEntry(const EntryFacts& a, const EntryFacts& b);
+
+// Renames `from` of directory `dir_fd` to `to` in the same directory, as renameat(2) does when
+// `replace`; else only where nothing stands at `to`: whatever stands there (a file, or a link
+// planted since the name was found free) stays as it is and the rename fails with EEXIST. Where
+// the system has no such rename, a hard link does it, and where the file system has neither, the
+// name is looked at just before a plain rename.
+int RenameInDirectory(int dir_fd, const char* from, const char* to, bool replace);
+
 }  // namespace platform

@@ -214,8 +214,10 @@ int ResolveName(int dir, std::string_view name, bool typed, bool is_last,
     return is_last ? DosErrorOf(errno) : DirectoryError(errno);
 }
 
-// Looks `path` up with drive C: and relative host paths at the machine's start directory.
-FoundEntry FindHostEntry(const HostPath& path, const Machine& machine) {
+// Looks `path` up with drive C: and relative host paths at `start_fd`, whose host path is
+// `start_text`. With `exact_names`, typed names are matched exactly, as names read from links.
+FoundEntry FindHostEntry(const HostPath& path, int start_fd, const char* start_text,
+                         bool exact_names) {
     FoundEntry found;
     found.target = path.target;
     const auto fail = [&found](int dos_code) -> FoundEntry {
@@ -235,11 +237,10 @@ FoundEntry FindHostEntry(const HostPath& path, const Machine& machine) {
     if (path.start == PathStart::HostRoot) from = "/";
     if (path.start == PathStart::Home && (from = HomeDirectory()) == nullptr)
         return fail(kDosPathNotFound);
-    CurrentDirectory dir(machine.start_directory_fd());
+    CurrentDirectory dir(start_fd);
     ShownPath shown(found.shown);
     if (from != nullptr ? !dir.open(AT_FDCWD, from) : dir.fd() < 0) return fail(kDosPathNotFound);
-    if (!shown.set(from != nullptr ? from : machine.start_directory()))
-        return fail(kDosPathNotFound);
+    if (!shown.set(from != nullptr ? from : start_text)) return fail(kDosPathNotFound);
     if (path.names[0] == '\0') return fail(kDosAccessDenied);  // the directory itself
 
     PendingNames pending(path.names);
@@ -247,6 +248,7 @@ FoundEntry FindHostEntry(const HostPath& path, const Machine& machine) {
     while (!pending.empty()) {
         bool typed = false;
         const std::string_view name = pending.take(typed);
+        typed = typed && !exact_names;
         const bool is_last = pending.empty() && last_is_entry;
         if (name.empty() || name == ".") {
             if (is_last) return fail(kDosAccessDenied);  // a directory
@@ -309,7 +311,21 @@ FoundEntry FindHostEntry(const HostPath& path, const Machine& machine) {
 }  // namespace
 
 FoundEntry FindDosPath(std::string_view dos_path, const Machine& machine) {
-    return FindHostEntry(MapDosPath(dos_path), machine);
+    return FindHostEntry(MapDosPath(dos_path), machine.start_directory_fd(),
+                         machine.start_directory(), false);
+}
+
+FoundEntry FindHostPath(std::string_view host_path) {
+    HostPath path;
+    path.start = PathStart::HostRoot;
+    while (!host_path.empty() && host_path.front() == '/') host_path.remove_prefix(1);
+    if (host_path.size() >= sizeof path.names) {
+        path.dos_error = kDosPathNotFound;
+    } else {
+        host_path.copy(path.names, host_path.size());
+        path.names[host_path.size()] = '\0';
+    }
+    return FindHostEntry(path, -1, "/", true);
 }
 
 const FoundEntry& LookUpAndRemember(std::string_view dos_path) {

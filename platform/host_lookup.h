@@ -43,6 +43,11 @@ struct FoundEntry {
 // directory.
 FoundEntry FindDosPath(std::string_view dos_path, const Machine& machine);
 
+// Looks up a host path as the host names it, from the root (a leading "/" or not): every name
+// matched exactly, no DOS device among them, links followed under the same rule (the printer
+// file or device of KESTRO1_LPT1, the printer devices).
+FoundEntry FindHostPath(std::string_view host_path);
+
 // The kit remembers the entry EXISTFILE found last, so that the overwrite question and the
 // REWRITE of the same path that follow it replace the file the question named, and read its
 // directory no second time.

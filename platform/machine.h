@@ -166,8 +166,9 @@ public:
     virtual ssize_t file_write(int fd, const void* bytes, std::size_t n) = 0;  // write(2)
     virtual int file_sync(int fd) = 0;                                         // fsync(2)
     virtual int file_close(int fd) = 0;                                        // close(2)
-    // renameat(2) of `from` over `to`, both in directory `dir_fd`.
-    virtual int file_rename(int dir_fd, const char* from, const char* to) = 0;
+    // renameat(2) of `from` to `to`, both in directory `dir_fd`: over what stands at `to` when
+    // `replace`, else only where nothing does (RenameInDirectory, file_replace.h).
+    virtual int file_rename(int dir_fd, const char* from, const char* to, bool replace) = 0;
 
     // --- Ending -----------------------------------------------------------------------------
     // Called exactly once, on every way out: restores the terminal, leaves `last` on the normal

@@ -91,24 +91,18 @@ void TextFile::REWRITE() {
 }
 
 void TextFile::open_host_entry(FoundEntry entry) {
-    // What stands at the name now: the user may have been asked about it a while ago.
+    // What stands at the name now: the user may have been asked about it a while ago. The entry
+    // written is the one the lookup found and the overwrite question named, never another put in
+    // its place since (a link to some other file, say), nor one made where nothing was; an entry
+    // that has gone leaves a new name.
     EntryFacts now;
-    bool exists = ReadFacts(entry.dir.get(), entry.name, now);
-    if (exists && S_ISLNK(now.mode)) {
-        // A link put there since the lookup: look again, so the rule on links applies to it.
-        entry = FindDosPath(name_.view(), CurrentMachine());
-        if (entry.dos_error != 0) {
-            INOUTRES() = entry.dos_error;
-            return;
-        }
-        exists = ReadFacts(entry.dir.get(), entry.name, now);
-        if (exists && S_ISLNK(now.mode)) {
-            INOUTRES() = kDosAccessDenied;
-            return;
-        }
-    }
+    const bool exists = ReadFacts(entry.dir.get(), entry.name, now);
     if (!exists && errno != ENOENT) {
         INOUTRES() = DosErrorOf(errno);
+        return;
+    }
+    if (exists && (!entry.exists || !SameEntry(now, entry.facts))) {
+        INOUTRES() = kDosAccessDenied;
         return;
     }
     if (exists && S_ISDIR(now.mode)) {
@@ -148,7 +142,8 @@ void TextFile::open_disk_file(FoundEntry& entry, const EntryFacts* old) {
             return;
         }
     }
-    sync_before_rename_ = old != nullptr;
+    replaces_ = old != nullptr;
+    if (old != nullptr) replaced_ = *old;
     kind_ = Kind::DiskFile;
 }
 
@@ -234,7 +229,7 @@ void TextFile::CLOSE() {
     Machine& machine = CurrentMachine();
     // A file that replaces another is on the disk before the rename, so a crash leaves the old
     // file or the new one; a new file has no old content to lose and is not synced.
-    if (sync_before_rename_ && machine.file_sync(fd_) != 0 && errno != EINVAL) {
+    if (replaces_ && machine.file_sync(fd_) != 0 && errno != EINVAL) {
         abandon(DosErrorOf(errno));
         return;
     }
@@ -245,7 +240,16 @@ void TextFile::CLOSE() {
         abandon(DosErrorOf(close_errno));
         return;
     }
-    if (machine.file_rename(dir_.get(), temp_name_, target_name_) != 0) {
+    // The rename replaces the file the user was asked about and nothing else: right before it,
+    // the name must still be that file; a new name stays new (nothing that appeared there since,
+    // a link planted, say, is replaced or followed).
+    EntryFacts there;
+    const bool taken = ReadFacts(dir_.get(), target_name_, there);
+    if (taken && (!replaces_ || !SameEntry(there, replaced_))) {
+        abandon(kDosAccessDenied);
+        return;
+    }
+    if (machine.file_rename(dir_.get(), temp_name_, target_name_, taken) != 0) {
         abandon(DosErrorOf(errno));
         return;
     }

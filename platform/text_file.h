@@ -69,7 +69,8 @@ private:
     Kind kind_ = Kind::Closed;
     int fd_ = -1;
     int failed_code_ = 0;
-    bool sync_before_rename_ = false;  // the file replaces one: its content must be on the disk
+    bool replaces_ = false;  // the file replaces `replaced_`: synced first, renamed over it only
+    EntryFacts replaced_;
     std::size_t used_ = 0;
     char buffer_[kBufferSize] = {};
     OwnedFd dir_;  // the directory of a disk file

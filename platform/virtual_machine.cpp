@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "platform/file_replace.h"
 #include "platform/host_entry.h"
 #include "platform/kit_state.h"
 #include "platform/scan_codes.h"
@@ -257,12 +258,12 @@ int VirtualMachine::file_sync(int fd) {
 
 int VirtualMachine::file_close(int fd) { return ::close(fd); }
 
-int VirtualMachine::file_rename(int dir_fd, const char* from, const char* to) {
+int VirtualMachine::file_rename(int dir_fd, const char* from, const char* to, bool replace) {
     if (fail_rename_err_ != 0) {
         errno = fail_rename_err_;
         return -1;
     }
-    return ::renameat(dir_fd, from, dir_fd, to);
+    return RenameInDirectory(dir_fd, from, to, replace);
 }
 
 void VirtualMachine::leave(const Picture& last, const Ending& ending) {

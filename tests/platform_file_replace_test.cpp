@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 
 #include "platform/system.h"
 #include "platform/text_file.h"
+#include "platform/txdos.h"
 #include "platform/virtual_machine.h"
 #include "support/host_files.h"
 #include "support/host_users.h"
@@ -222,6 +224,71 @@ TEST_F(FileReplaceTest, ARenameThatStillFailsLeavesTheOldFile) {
     EXPECT_EQ(Export("C:\\OLD.TXT"), 5);
     EXPECT_EQ(sheet_oracle::ReadWholeFile(path("OLD.TXT")), "old");
     EXPECT_EQ(EntriesOf(vm.files_dir()), std::set<std::string>{"OLD.TXT"});
+}
+
+// The entry replaced is the one the lookup found (the one the overwrite question named), and a
+// new name stays new: whatever another user puts at the name meanwhile (a link to a file never
+// shown, another file, a link where nothing was) is neither followed nor replaced, and the
+// export is refused with the victim and the planted entry as they were. Run as root, the
+// directory is nobody's and nobody plants the entries; run by anyone else, the user does.
+TEST_F(FileReplaceTest, WhatIsPutAtTheNameMeanwhileIsNeitherFollowedNorReplaced) {
+    const uid_t planter = IsRoot() ? kNobody : ::geteuid();
+    Directory("theirs", 0755, planter, IsRoot() ? kNogroup : ::getegid());
+    const std::string victim = path("victim.txt");
+    // Puts a link to the victim, or a file of the planter's, at `name` of the directory, as the
+    // directory's owner would.
+    const auto plant = [&](const std::string& name, bool link) {
+        const std::string at = path("theirs/" + name), aside = path("theirs/.aside");
+        const auto put = [&] {
+            const bool made = link ? ::symlink(victim.c_str(), aside.c_str()) == 0
+                                   : ::close(::open(aside.c_str(), O_CREAT | O_WRONLY, 0644)) == 0;
+            return made && ::rename(aside.c_str(), at.c_str()) == 0 ? 0 : 1;
+        };
+        ASSERT_EQ(IsRoot() ? RunAs(kNobody, kNogroup, {}, put) : put(), 0) << name;
+    };
+    struct Case {
+        const char* what;
+        const char* name;
+        bool existed;     // the name stood for a file when the lookup was made
+        bool at_rewrite;  // planted before REWRITE (else between REWRITE and CLOSE)
+        bool link;        // a link to the victim is planted, else a file
+    };
+    const Case cases[] = {
+        {"a link in place of the file the question named", "X.TXT", true, true, true},
+        {"another file in its place", "X.TXT", true, true, false},
+        {"a link where the lookup found nothing", "NEW.TXT", false, true, true},
+        {"a link in place of the file being replaced", "X.TXT", true, false, true},
+        {"a link where the new file is being written", "NEW.TXT", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put(victim, "never shown", 0600);
+        std::filesystem::remove(path("theirs/x.txt"));
+        std::filesystem::remove(path("theirs/NEW.TXT"));
+        if (c.existed) {
+            Put(path("theirs/x.txt"), "old");
+            if (IsRoot()) ASSERT_EQ(::chown(path("theirs/x.txt").c_str(), kNobody, kNogroup), 0);
+        }
+        const std::string dos_path = std::string("C:\\THEIRS\\") + c.name;
+        ASSERT_EQ(platform::EXISTFILE(dos_path), c.existed);  // the question is asked now
+        const std::string name = c.existed ? "x.txt" : c.name;
+        if (c.at_rewrite) plant(name, c.link);
+        platform::TextFile file;
+        file.ASSIGN(dos_path);
+        file.REWRITE();
+        int code = platform::IORESULT();
+        if (code == 0) {
+            if (!c.at_rewrite) plant(name, c.link);
+            file.WRITELN("new");
+            file.CLOSE();
+            code = platform::IORESULT();
+        }
+        EXPECT_EQ(code, 5);
+        EXPECT_EQ(sheet_oracle::ReadWholeFile(victim), "never shown");
+        EXPECT_EQ(std::filesystem::is_symlink(path("theirs/" + name)), c.link);
+        if (!c.link) EXPECT_EQ(sheet_oracle::ReadWholeFile(path("theirs/" + name)), "");
+        EXPECT_EQ(EntriesOf(path("theirs")), std::set<std::string>{name}) << "a temporary is left";
+    }
 }
 
 // A file that replaces another is synced before the rename; a new one is not.

@@ -10,15 +10,26 @@
 #include <fstream>
 #include <memory>
 #include <netinet/in.h>
+#include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/terminal/cups_printer.h"
 #include "platform/terminal/lpt1_choice.h"
 #include "platform/terminal/printer_port.h"
 #include "support/private_cups.h"
 #include "support/sheet_oracle.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTRO1_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTRO1_TEST_UNDER_ASAN 1
+#endif
+#endif
 
 namespace {
 
@@ -160,6 +171,83 @@ TEST_F(CupsServer, ADocumentNeverAnsweredFailsAndItsJobIsCancelled) {
         EXPECT_GT(wait.asked, 0);
         EXPECT_EQ(server_->unfinished_jobs("raw"), 0) << "the job stays queued";
     }
+}
+
+// A server that answers without end, an answer announced as 10^9 bytes whose attributes never
+// stop (flood) or one that comes 14 bytes every 50 ms (dribble), to whichever request: the
+// look-up of a destination with its state (CUPS-Get-Printers), the job's creation, its document,
+// the cancel of the job that failed. It is a server that does not answer: each call ends within
+// its limit, or at the first slice once the wait says stop (a signal, a closed terminal), and the
+// job is cancelled. Each run happens in a child of the test that must end within 30 s.
+TEST_F(CupsServer, AServerThatAnswersWithoutEndIsOneThatDoesNotAnswer) {
+    constexpr int kLookUpFailed = 1;
+    const struct {
+        std::vector<std::string> rules;
+        int outcome;  // kLookUpFailed, or what submit returns
+    } cases[] = {
+        {{"0x4002=flood"}, kLookUpFailed},
+        {{"0x4002=dribble"}, kLookUpFailed},
+        {{"0x0005=flood"}, 162},
+        {{"0x0005=dribble"}, 162},
+        {{"0x0006=flood"}, 162},
+        {{"0x0006=dribble"}, 162},
+        {{"0x0006=hold", "0x0008=flood"}, 162},  // the cancel bounded by its own second
+    };
+    for (const auto& c : cases) {
+        for (const bool stop : {false, true}) {
+            std::string rules;
+            for (const std::string& rule : c.rules) rules += rule + " ";
+            SCOPED_TRACE(rules + (stop ? "stopped: the program ends" : "given up at the limit"));
+            private_cups::Relay relay(*server_, c.rules);
+            ASSERT_TRUE(relay.ready());
+            const auto outcome = private_cups::WithinSeconds(30, [&] {
+                ::setenv("CUPS_SERVER", relay.socket().c_str(), 1);
+                struct StopAfter : platform::terminal::ServerWait {
+                    bool stop;
+                    int asked = 0;
+                    bool keep_waiting() override { return !stop || ++asked < 3; }
+                } wait;
+                wait.stop = stop;
+                CupsPrinter printer(wait, 1000);
+                if (!printer.look_up("raw")) return kLookUpFailed;
+                return printer.submit("KESTRO1 1991", sheet_oracle::PrinterStream(1991));
+            });
+            ASSERT_TRUE(outcome.has_value()) << "the call did not end within 30 s";
+            EXPECT_EQ(*outcome, c.outcome);
+            const bool cancel_answered = c.rules.size() == 1;
+            if (cancel_answered) {
+                EXPECT_EQ(server_->unfinished_jobs("raw"), 0) << "the job stays queued";
+            }
+            server_->cancel_all("raw");
+        }
+    }
+}
+
+// A flood given all the time it wants: the exchange ends when its child has used the address
+// space it may grow by (libcups keeps every attribute it reads), long before the limit, and no
+// child of the exchange ever held much more than that. (Under AddressSanitizer, whose allocator
+// maps its memory in advance, only the time bounds it.)
+TEST_F(CupsServer, AFloodEndsWithinTheMemoryOfItsExchange) {
+#if defined(KESTRO1_TEST_UNDER_ASAN)
+    GTEST_SKIP() << "AddressSanitizer's allocator is not bound by the address space limit";
+#endif
+    private_cups::Relay relay(*server_, {"0x4002=flood"});
+    ASSERT_TRUE(relay.ready());
+    constexpr long kSlackKb = 16 * 1024;  // the pages of the libraries it touches
+    const auto outcome = private_cups::WithinSeconds(60, [&] {
+        ::setenv("CUPS_SERVER", relay.socket().c_str(), 1);
+        rusage self{};
+        ::getrusage(RUSAGE_SELF, &self);
+        CountedWait wait;
+        CupsPrinter printer(wait, 120'000);
+        if (printer.look_up("raw")) return 1;
+        rusage children{};
+        ::getrusage(RUSAGE_CHILDREN, &children);
+        const long grown_kb = children.ru_maxrss - self.ru_maxrss;
+        return grown_kb < platform::terminal::kExchangeMemoryBytes / 1024 + kSlackKb ? 0 : 2;
+    });
+    ASSERT_TRUE(outcome.has_value()) << "the flood held the call for 60 s";
+    EXPECT_EQ(*outcome, 0) << (*outcome == 2 ? "the exchange grew beyond its bound" : "found");
 }
 
 // The user's lpoptions: its instances and its default, below $PRINTER.

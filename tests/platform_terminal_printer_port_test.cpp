@@ -19,6 +19,7 @@
 #include "platform/system.h"
 #include "platform/terminal/output_wait.h"
 #include "platform/terminal/printer_port.h"
+#include "support/host_users.h"
 #include "support/sheet_oracle.h"
 
 namespace {
@@ -148,6 +149,52 @@ TEST_F(HostPrinterPort, PathWhereNoFileCanBeIsNoPrinter) {
     EXPECT_EQ(port.status(), 0x28);
     EXPECT_EQ(port.write("x", 1), 162);
     EXPECT_FALSE(fs::exists(dir_ + "/no-such-dir"));
+}
+
+// The printer file follows links as an export does: in a sticky world-writable directory (a
+// third user's, as /tmp is root's) only the user's own links and the directory owner's; a link
+// another user planted there, to a file or to a device, is a printer that is not there, and
+// nothing reaches what it points to.
+TEST_F(HostPrinterPort, ALinkAnotherUserPlantedInAStickyDirectoryIsNotFollowed) {
+    using namespace host_users;
+    if (!IsRoot())
+        GTEST_SKIP() << "needs root to act as nobody and to own a third user's directory";
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    const std::string sticky = dir_ + "/sticky", victim = dir_ + "/victim.txt";
+    ASSERT_EQ(::mkdir(sticky.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+    ASSERT_EQ(::chown(sticky.c_str(), kDaemon, kDaemon), 0);
+    struct Case {
+        const char* what;
+        uid_t owner;
+        const char* to;  // nullptr: the victim
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link to a file", kNobody, nullptr, false},
+        {"another user's link to a device", kNobody, "/dev/null", false},
+        {"the user's own link", 0, nullptr, true},
+        {"the directory owner's link", kDaemon, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            const int fd = ::open(victim.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+        }
+        const std::string link = Use("sticky/lpt1.prn");
+        const std::string to = c.to != nullptr ? c.to : victim;
+        const auto make_link = [&] { return ::symlink(to.c_str(), link.c_str()) == 0 ? 0 : 1; };
+        ASSERT_EQ(c.owner == 0 ? make_link() : RunAs(c.owner, c.owner, {}, make_link), 0);
+        PrinterPort port(wait_, server_wait_, PrinterPort::kDefaultTimeoutMs);
+        EXPECT_EQ(port.status(), c.followed ? 0x90 : 0x28);
+        EXPECT_EQ(port.write("sheet", 5), c.followed ? 0 : 162);
+        EXPECT_EQ(port.end_job("KESTRO1 1991"), 0);
+        EXPECT_EQ(sheet_oracle::ReadWholeFile(victim), c.followed ? "sheet" : "");
+        EXPECT_TRUE(fs::is_symlink(link)) << "the link stays a link";
+        fs::remove(link);
+    }
 }
 
 // Character devices without printer lines are ready devices; what they do with the bytes is theirs.

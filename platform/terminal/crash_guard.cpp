@@ -16,6 +16,8 @@ constexpr int kCount = sizeof kCrashSignals / sizeof kCrashSignals[0];
 
 // What the handler needs, prepared before it is installed: a handler can reach nothing else.
 int g_fd = -1;
+pid_t g_owner =
+    0;  // the program's process: a child of it (a print server exchange) has no terminal
 termios g_modes{};
 bool g_have_modes = false;
 char g_exit_bytes[256];
@@ -33,7 +35,7 @@ int IndexOf(int signal_number) {
 
 extern "C" void RestoreTerminalAndCrash(int signal_number, siginfo_t* info, void*) {
     const int saved_errno = errno;
-    if (g_fd >= 0) {
+    if (g_fd >= 0 && ::getpid() == g_owner) {
         (void)WriteAll(g_fd, g_exit_bytes, g_exit_length);
         if (g_have_modes) (void)tcsetattr(g_fd, TCSANOW, &g_modes);
     }
@@ -51,6 +53,7 @@ extern "C" void RestoreTerminalAndCrash(int signal_number, siginfo_t* info, void
 
 void CrashGuard::install(int fd, const termios* modes, std::string_view exit_bytes) {
     g_fd = fd;
+    g_owner = ::getpid();
     g_have_modes = modes != nullptr;
     if (modes != nullptr) g_modes = *modes;
     g_exit_length = exit_bytes.size() < sizeof g_exit_bytes ? exit_bytes.size()

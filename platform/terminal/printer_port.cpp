@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/host_io.h"
+#include "platform/host_lookup.h"
 #include "platform/terminal/environment_number.h"
 #include "platform/terminal/lpt1_choice.h"
 #include "platform/terminal/wall_clock.h"
@@ -32,14 +34,15 @@ constexpr int kGeneralFailure = 162;
 // How often a printer that takes nothing is asked again while the program waits for it.
 constexpr int kRetryMs = 100;
 
-// Opens `path` for output without blocking: the descriptor, or -1 with errno (ENXIO for a FIFO
-// without a reader). A printer file is created when missing and appended to.
-int OpenTarget(const std::string& path, bool printer_file) {
-    const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK |
+// Opens entry `name` of directory `dir_fd` for output without blocking: the descriptor, or -1
+// with errno (ENXIO for a FIFO without a reader). A printer file is created when missing and
+// appended to. The name is the entry the lookup found: a link put there since is not followed.
+int OpenTarget(int dir_fd, const char* name, bool printer_file) {
+    const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW |
                       (printer_file ? (O_APPEND | O_CREAT) : 0);
     int fd = -1;
     do {
-        fd = ::open(path.c_str(), flags, 0666);
+        fd = ::openat(dir_fd, name, flags, 0666);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -112,6 +115,7 @@ void PrinterPort::close_port() {
 
 void PrinterPort::close_job() {
     close_port();
+    dir_.reset();
     job_.clear();
     chosen_ = false;
     in_job_ = false;
@@ -123,6 +127,7 @@ void PrinterPort::choose() {
     kind_ = Kind::None;
     named_ = false;
     path_.clear();
+    dir_.reset();
     const Lpt1Setting setting = ReadLpt1Setting();
     switch (setting.kind) {
         case Lpt1Setting::Kind::CupsName:
@@ -142,15 +147,23 @@ void PrinterPort::choose() {
             break;
     }
     if (path_.empty()) return;
-    struct stat info {};
-    if (::stat(path_.c_str(), &info) != 0) {
-        if (named_ && errno == ENOENT)
-            kind_ = Kind::File;  // a printer file, created when it is opened
-        return;
+    // Links are followed as an export follows them: in a sticky world-writable directory (/tmp)
+    // only the user's own and the directory owner's, so a link another user planted there never
+    // sends the sheet to a file or device of the user's.
+    FoundEntry found = FindHostPath(path_);
+    if (found.dos_error != 0) return;  // not there
+    dir_ = std::move(found.dir);
+    std::memcpy(name_, found.name, sizeof name_);
+    const mode_t mode = found.facts.mode;
+    if (!found.exists) {
+        if (named_) kind_ = Kind::File;  // a printer file, created when it is opened
+    } else if (S_ISCHR(mode)) {
+        kind_ = Kind::Device;
+    } else if (S_ISFIFO(mode) && named_) {
+        kind_ = Kind::Fifo;
+    } else if (S_ISREG(mode) && named_) {
+        kind_ = Kind::File;
     }
-    if (S_ISCHR(info.st_mode)) kind_ = Kind::Device;
-    else if (S_ISFIFO(info.st_mode) && named_) kind_ = Kind::Fifo;
-    else if (S_ISREG(info.st_mode) && named_) kind_ = Kind::File;
 }
 
 std::uint8_t PrinterPort::status() {
@@ -166,7 +179,7 @@ std::uint8_t PrinterPort::path_status() {
         case Kind::Device: {
             if (fd_ >= 0) return DeviceStatus(fd_, named_ ? kReady : kNothingThere);
             // A short-lived descriptor that never waits, only to ask the port.
-            const int fd = OpenTarget(path_, false);
+            const int fd = OpenTarget(dir_.get(), name_, false);
             if (fd < 0) return kNothingThere;
             const std::uint8_t status = DeviceStatus(fd, named_ ? kReady : kNothingThere);
             ::close(fd);
@@ -175,7 +188,7 @@ std::uint8_t PrinterPort::path_status() {
         case Kind::Fifo: return fifo_status();
         case Kind::File:
             // Opened now and kept for the job: the file can be written, and exists from here on.
-            if (fd_ < 0) fd_ = OpenTarget(path_, true);
+            if (fd_ < 0) fd_ = OpenTarget(dir_.get(), name_, true);
             return fd_ >= 0 ? kReady : kNothingThere;
     }
     return kNothingThere;
@@ -185,7 +198,7 @@ std::uint8_t PrinterPort::path_status() {
 // reader is there. Without one the printer is not there.
 std::uint8_t PrinterPort::fifo_status() {
     if (fd_ >= 0 && ReaderGone(fd_)) close_port();
-    if (fd_ < 0) fd_ = OpenTarget(path_, false);
+    if (fd_ < 0) fd_ = OpenTarget(dir_.get(), name_, false);
     if (fd_ < 0) return kNothingThere;
     if (!wait_for_room()) return kBusyTimedOut;
     if (!ReaderGone(fd_)) return kReady;
@@ -203,7 +216,7 @@ int PrinterPort::write(const char* bytes, std::size_t n) {
     }
     if (kind_ == Kind::None) return kGeneralFailure;
     if (fd_ < 0) {
-        fd_ = OpenTarget(path_, kind_ == Kind::File);
+        fd_ = OpenTarget(dir_.get(), name_, kind_ == Kind::File);
         if (fd_ < 0) return CriticalErrorOf(errno);
     }
     // The time-out runs from the last byte the printer took. A write the printer does not take

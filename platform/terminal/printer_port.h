@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host_entry.h"
 #include "platform/terminal/cups_printer.h"
 #include "platform/terminal/output_wait.h"
 
@@ -76,6 +77,8 @@ private:
     bool in_job_ = false;  // bytes were written since the last end of a job
     bool named_ = false;   // the destination was named by KESTRO1_LPT1
     std::string path_;
+    OwnedFd dir_;  // the directory of the entry LPT1 names, and its name there
+    char name_[kMaxHostName] = {};
     int fd_ = -1;
     std::string job_;  // the bytes of a CUPS job
     CupsPrinter cups_;

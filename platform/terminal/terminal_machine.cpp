@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_replace.h"
 #include "platform/host_entry.h"
 #include "platform/host_io.h"
 #include "platform/scan_codes.h"
@@ -478,8 +479,8 @@ int TerminalMachine::file_sync(int fd) { return ::fsync(fd); }
 
 int TerminalMachine::file_close(int fd) { return ::close(fd); }
 
-int TerminalMachine::file_rename(int dir_fd, const char* from, const char* to) {
-    return ::renameat(dir_fd, from, dir_fd, to);
+int TerminalMachine::file_rename(int dir_fd, const char* from, const char* to, bool replace) {
+    return RenameInDirectory(dir_fd, from, to, replace);
 }
 
 // A descriptor that may block (a pipe, a FIFO, a device) is given at most PIPE_BUF bytes once

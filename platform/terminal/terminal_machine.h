@@ -116,7 +116,7 @@ public:
     ssize_t file_write(int fd, const void* bytes, std::size_t n) override;
     int file_sync(int fd) override;
     int file_close(int fd) override;
-    int file_rename(int dir_fd, const char* from, const char* to) override;
+    int file_rename(int dir_fd, const char* from, const char* to, bool replace) override;
     void leave(const Picture& last, const Ending& ending) override;
 
     // --- OutputWait -----------------------------------------------------------------------------

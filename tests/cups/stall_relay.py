@@ -1,39 +1,57 @@
 #!/usr/bin/env python3
-"""A print server that accepts a job and then never answers for its document: a relay in front of
-the private cupsd (see private_cups.sh).
+"""A print server that misbehaves on the requests it is told to: a relay in front of the private
+cupsd (see private_cups.sh).
 
-    stall_relay.py LISTEN_SOCKET CUPSD_SOCKET
+    stall_relay.py LISTEN_SOCKET CUPSD_SOCKET [OPERATION=ANSWER ...]
 
-Every request goes through to cupsd and its answer comes back, except a Send-Document request:
-of that the relay passes nothing on and answers nothing, and it swallows whatever the client sends
-after it on that connection, which it holds open until the client closes it. So Create-Job makes
-a job that stays in the queue, job-incoming with 0 bytes, until the client cancels it (on another
-connection, which the relay serves again).
+Every request goes through to cupsd and its answer comes back, except the requests whose IPP
+operation is named (as 0xNNNN): of such a request the relay passes nothing on, and it answers as
+told, on a connection it then holds until the client closes it:
+
+    hold     nothing at all: whatever the client sends is swallowed
+    flood    once the request is in, an answer announced as 10^9 bytes long whose IPP attributes
+             come without end, as fast as the client reads them
+    dribble  once the request is in, the same answer 14 bytes at a time, one piece every 50 ms
+
+Without OPERATION=ANSWER the relay holds Send-Document (0x0006): Create-Job makes a job that stays
+in the queue, job-incoming with 0 bytes, until the client cancels it (on another connection, which
+the relay serves again).
 
 Each line "op 0xNNNN" of LISTEN_SOCKET.log names the operation of a request as it arrived, and
-"held" follows the one held.
+"held", "flood" or "dribble" follows the one answered so.
 """
 import os
 import socket
 import sys
 import threading
+import time
 
 SEND_DOCUMENT = 0x0006
+
+# The misbehaving answer: a successful IPP response whose operation attributes never end.
+ANSWER_HEAD = (b"HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n"
+               b"Content-Length: 1000000000\r\n\r\n"
+               b"\x02\x00\x00\x00\x00\x00\x00\x01\x01")
+ATTRIBUTE = b"\x44\x00\x04abcd\x00\x04efgh"  # keyword abcd = efgh, 14 bytes
 
 
 class Requests:
     """Splits what a client sends into HTTP requests and learns each one's IPP operation before
-    any of it is passed on. feed() returns the bytes to pass on; after a Send-Document nothing."""
+    any of it is passed on. feed() returns the bytes to pass on; nothing of a request the rules
+    name, nor of anything after it."""
 
-    def __init__(self, log):
+    def __init__(self, log, rules):
         self.log = log
+        self.rules = rules
         self.pending = b""
         self.state = "head"
         self.head = b""
         self.length = 0       # Content-Length of a request that has one
         self.chunked = False
         self.left = 0         # bytes of the body (or of the chunk, with its CR LF) still to pass
-        self.held = False
+        self.swallowing = ""  # the answer due to the request being read, "" while passing on
+        self.answer = ""      # the answer due now that the request is in
+        self.held = False     # nothing more is read
 
     def feed(self, data):
         if self.held:
@@ -44,9 +62,15 @@ class Requests:
             step = self.step()
             if step is None:
                 return out
-            out += step
+            if not self.swallowing:
+                out += step
             if self.held:
                 return b""
+
+    def request_done(self):
+        self.state = "head"
+        if self.swallowing:
+            self.answer, self.held = self.swallowing, True
 
     def step(self):
         """One piece to pass on, b"" when the state changed without one, None when more is needed."""
@@ -77,11 +101,15 @@ class Requests:
                 return None
             operation = int.from_bytes(body[2:4], "big")
             self.log.write("op %#06x\n" % operation)
-            if operation == SEND_DOCUMENT:
+            answer = self.rules.get(operation, "")
+            if answer == "hold":
                 self.log.write("held\n")
                 self.held = True
                 self.pending = b""
                 return b""
+            if answer:
+                self.log.write(answer + "\n")
+                self.swallowing = answer
             if self.chunked:
                 self.state, self.left = "chunk-size", 0
             else:
@@ -91,8 +119,9 @@ class Requests:
             piece, self.pending = self.pending[: self.left], self.pending[self.left:]
             self.left -= len(piece)
             if self.left == 0:
-                self.state = "head"
-            return piece if piece or self.state == "head" else None
+                self.request_done()
+                return piece
+            return piece if piece else None
         if self.state == "chunk-size":
             line_end = self.pending.find(b"\r\n")
             if line_end < 0:
@@ -116,9 +145,29 @@ class Requests:
                 return None
             piece, self.pending = self.pending[: line_end + 2], self.pending[line_end + 2:]
             if line_end == 0:
-                self.state = "head"
+                self.request_done()
             return piece
         raise AssertionError(self.state)
+
+
+def misbehave(client, answer):
+    """The endless answer, until the client goes away."""
+    try:
+        if answer == "flood":
+            client.sendall(ANSWER_HEAD)
+            endless = ATTRIBUTE * 1000
+            while True:
+                client.sendall(endless)
+        stream = ANSWER_HEAD + ATTRIBUTE * 8
+        at = 0
+        while True:
+            if at + 14 > len(stream):
+                stream, at = stream[at:] + ATTRIBUTE * 8, 0
+            client.sendall(stream[at: at + 14])
+            at += 14
+            time.sleep(0.05)
+    except OSError:
+        pass
 
 
 def answers(upstream, client, requests):
@@ -138,14 +187,14 @@ def answers(upstream, client, requests):
             pass
 
 
-def serve(client, cupsd, log):
+def serve(client, cupsd, log, rules):
     upstream = socket.socket(socket.AF_UNIX)
     try:
         upstream.connect(cupsd)
     except OSError:
         client.close()
         return
-    requests = Requests(log)
+    requests = Requests(log, rules)
     threading.Thread(target=answers, args=(upstream, client, requests), daemon=True).start()
     try:
         while True:
@@ -154,7 +203,11 @@ def serve(client, cupsd, log):
                 break
             out = requests.feed(data)
             if requests.held:
-                upstream.close()  # cupsd hears no more of this connection; the job stays
+                upstream.close()  # cupsd hears no more of this connection; a job stays
+                if requests.answer:
+                    threading.Thread(target=misbehave, args=(client, requests.answer),
+                                     daemon=True).start()
+                    requests.answer = ""
             elif out:
                 upstream.sendall(out)
     except OSError:
@@ -165,6 +218,12 @@ def serve(client, cupsd, log):
 
 def main():
     listen, cupsd = sys.argv[1], sys.argv[2]
+    rules = {}
+    for rule in sys.argv[3:] or ["%#06x=hold" % SEND_DOCUMENT]:
+        operation, _, answer = rule.partition("=")
+        if answer not in ("hold", "flood", "dribble"):
+            sys.exit("stall_relay.py: unknown answer in " + rule)
+        rules[int(operation, 16)] = answer
     try:
         os.unlink(listen)
     except FileNotFoundError:
@@ -175,7 +234,7 @@ def main():
     log = open(listen + ".log", "a", buffering=1)
     while True:
         client, _ = server.accept()
-        threading.Thread(target=serve, args=(client, cupsd, log), daemon=True).start()
+        threading.Thread(target=serve, args=(client, cupsd, log, rules), daemon=True).start()
 
 
 if __name__ == "__main__":

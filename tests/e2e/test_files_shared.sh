@@ -113,6 +113,32 @@ if chattr +a "$E2E_DIR/append.txt" 2>/dev/null; then
 else
     echo "note $E2E_NAME: chattr +a cannot be set here (the file system, or no CAP_LINUX_IMMUTABLE); the append-only case was not run"
 fi
-left=$(find "$E2E_DIR" "$sticky" -maxdepth 1 -name '*kestro1-tmp*' -printf '%f\n' | head -n 1)
+# --- The file the question named is the file replaced: root exports into nobody's directory ------
+theirs="$E2E_DIR/theirs"
+mkdir "$theirs" && chown nobody:nogroup "$theirs"
+as_nobody sh -c "echo old > '$theirs/x.txt'"
+echo secret > "$E2E_DIR/victim.txt" && chmod 600 "$E2E_DIR/victim.txt"
+e2e_start -d "$theirs"
+e2e_wait_text "ESC=QUIT"
+out_export_to x.txt
+e2e_wait_row 24 " Overwrite X.TXT ?  (Y/N)"
+# While the question is open, nobody puts a link to root's file in place of x.txt.
+as_nobody sh -c "ln -s '$E2E_DIR/victim.txt' '$theirs/.swap' && mv -T '$theirs/.swap' '$theirs/x.txt'"
+e2e_keys y
+out_refused "X.TXT"
+finish
+[ "$(cat "$E2E_DIR/victim.txt")" = secret ] || e2e_fail "the link put in place of x.txt replaced victim.txt"
+[ -L "$theirs/x.txt" ] || e2e_fail "the link put in place of x.txt was replaced"
+
+# --- The printer file: another user's link in the sticky directory is a printer not there ---------
+as_nobody ln -s "$E2E_DIR/victim.txt" "$sticky/lpt1.prn"
+e2e_start -e "KESTRO1_LPT1=$sticky/lpt1.prn" -- P
+e2e_wait_row 24 " Error sending C:\\RUVAVADU.TXT to printer LPT1 !  <press any key>"
+e2e_keys Escape
+e2e_expect_exit 91 "ESC after the error line"
+[ "$(cat "$E2E_DIR/victim.txt")" = secret ] || e2e_fail "the printer followed nobody's link to victim.txt"
+out_stop
+
+left=$(find "$E2E_DIR" "$sticky" "$theirs" -maxdepth 1 -name '*kestro1-tmp*' -printf '%f\n' | head -n 1)
 [ -z "$left" ] || e2e_fail "a temporary file was left: $left"
 e2e_pass

@@ -1,7 +1,9 @@
 #include "platform/temporary_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -18,6 +20,7 @@ constexpr std::string_view kMark = ".kestro1-tmp-";
 constexpr std::size_t kMaxBaseInName = 200;  // leaves room for the rest within 255 bytes
 constexpr std::time_t kStaleAfterSeconds = 60;
 constexpr int kCreateAttempts = 100;
+constexpr int kRandomDigits = 16;  // hexadecimal: 64 bits nobody can work out in advance
 
 // Reads the decimal digits at the front of `text` into `value`; false when there are none.
 bool TakeNumber(std::string_view& text, long& value) {
@@ -31,21 +34,35 @@ bool TakeNumber(std::string_view& text, long& value) {
     return n > 0;
 }
 
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+// 64 random bits from the system's source. Where it has none, the clock and the process make do:
+// such a name is still one nobody sees before it exists.
+std::uint64_t RandomBits() {
+    std::uint64_t bits = 0;
+    if (::getentropy(&bits, sizeof bits) == 0) return bits;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (static_cast<std::uint64_t>(now.tv_nsec) << 20) ^
+           static_cast<std::uint64_t>(now.tv_sec) ^ (static_cast<std::uint64_t>(::getpid()) << 44);
+}
+
 bool ProcessIsGone(long pid) {
     if (pid <= 0 || pid == static_cast<long>(::getpid())) return false;
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-// True when `name` has the form of our temporary files; `pid` is then the run that made it.
+// True when `name` has the form of our temporary files; `pid` is then the run that made it. The
+// part after the process id is random (hexadecimal digits; runs before had a count there).
 bool IsTemporaryName(std::string_view name, long& pid) {
     if (name.size() < 2 || name.front() != '.') return false;
     const std::size_t mark = name.rfind(kMark);
     if (mark == std::string_view::npos || mark == 0) return false;
     std::string_view rest = name.substr(mark + kMark.size());
-    long attempt = 0;
     if (!TakeNumber(rest, pid) || rest.empty() || rest.front() != '-') return false;
     rest.remove_prefix(1);
-    return TakeNumber(rest, attempt) && rest.empty();
+    return !rest.empty() && rest.size() <= kRandomDigits &&
+           std::all_of(rest.begin(), rest.end(), IsHexDigit);
 }
 
 }  // namespace
@@ -63,10 +80,11 @@ int CreateTemporary(int dir_fd, std::string_view target_name, mode_t mode,
                     char (&temp_name)[kMaxHostName], int& dos_code) {
     const std::string_view base = target_name.substr(0, kMaxBaseInName);
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-        const int len = std::snprintf(temp_name, sizeof temp_name, ".%.*s%.*s%ld-%d",
+        const int len = std::snprintf(temp_name, sizeof temp_name, ".%.*s%.*s%ld-%0*llx",
                                       static_cast<int>(base.size()), base.data(),
                                       static_cast<int>(kMark.size()), kMark.data(),
-                                      static_cast<long>(::getpid()), attempt);
+                                      static_cast<long>(::getpid()), kRandomDigits,
+                                      static_cast<unsigned long long>(RandomBits()));
         if (len < 0 || static_cast<std::size_t>(len) >= sizeof temp_name) break;
         const int fd = ::openat(dir_fd, temp_name,
                                 O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);

@@ -1,8 +1,10 @@
 // The temporary file a sheet is written to before it replaces its target, beside the target:
-// ".<target>.kestro1-tmp-<pid>-<n>", so that `ls -a` tells what it is and which run made it. A run
-// that ends normally or by a failure removes its own; one that is killed leaves it behind. A later
-// export that reads the same directory removes those left by runs of the same user whose process
-// is gone, once they are older than a minute (a run in another PID namespace that shares the
+// ".<target>.kestro1-tmp-<pid>-<random>", so that `ls -a` tells what it is and which run made it;
+// <random> is 16 hexadecimal digits drawn afresh for each try, so that another user who may write
+// in the directory cannot make the names in advance and so block the export. A run that ends
+// normally or by a failure removes its own; one that is killed leaves it behind. A later export
+// that reads the same directory removes those left by runs of the same user whose process is
+// gone, once they are older than a minute (a run in another PID namespace that shares the
 // directory may still be writing one); every other file is left alone.
 #pragma once
 

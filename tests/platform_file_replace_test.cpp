@@ -291,6 +291,39 @@ TEST_F(FileReplaceTest, WhatIsPutAtTheNameMeanwhileIsNeitherFollowedNorReplaced)
     }
 }
 
+// Another user who sees the program's process id cannot block an export by making the names of
+// its temporaries in advance, in a sticky world-writable directory (as root acting as nobody)
+// or any other: the names are drawn at random, and those made in advance stay untouched.
+TEST_F(FileReplaceTest, TemporaryNamesMadeInAdvanceBlockNothing) {
+    Directory("sticky", 01777);
+    const std::string pid = std::to_string(::getpid());
+    std::set<std::string> made;
+    const auto make_names = [&] {
+        for (int n = 0; n < 100; ++n) {
+            for (const std::string& target : {std::string("SHEET.TXT"), std::string("old.txt")}) {
+                const std::string name = "." + target + ".kestro1-tmp-" + pid + "-" +
+                                         std::to_string(n);
+                const int fd = ::open(path("sticky/" + name).c_str(), O_CREAT | O_WRONLY, 0644);
+                if (fd < 0) return 1;
+                ::close(fd);
+            }
+        }
+        return 0;
+    };
+    ASSERT_EQ(IsRoot() ? RunAs(kNobody, kNogroup, {}, make_names) : make_names(), 0);
+    const std::set<std::string> before = EntriesOf(path("sticky"));
+    ASSERT_EQ(before.size(), 200u);
+    Put(path("sticky/old.txt"), "old", 0666);
+    EXPECT_EQ(Export("C:\\STICKY\\SHEET.TXT"), 0) << "a new file";
+    EXPECT_EQ(Export("C:\\STICKY\\OLD.TXT"), 0) << "a file replaced";
+    EXPECT_EQ(sheet_oracle::ReadWholeFile(path("sticky/SHEET.TXT")), "new\r\n");
+    EXPECT_EQ(sheet_oracle::ReadWholeFile(path("sticky/old.txt")), "new\r\n");
+    std::set<std::string> after = EntriesOf(path("sticky"));
+    after.erase("SHEET.TXT");
+    after.erase("old.txt");
+    EXPECT_EQ(after, before);
+}
+
 // A file that replaces another is synced before the rename; a new one is not.
 TEST_F(FileReplaceTest, OnlyAReplacementIsSyncedBeforeTheRename) {
     EXPECT_EQ(Export("C:\\NEW.TXT"), 0);
@@ -299,18 +332,29 @@ TEST_F(FileReplaceTest, OnlyAReplacementIsSyncedBeforeTheRename) {
     EXPECT_EQ(vm.file_syncs(), 1);
 }
 
-// The temporary file has a name that says what it is, and a later export removes the ones killed
-// runs of the same user left beside it, once their process is gone and they are a minute old.
+// The temporary file has a name that says what it is and which run made it, and a part nobody
+// can work out in advance; a later export removes the ones killed runs of the same user left
+// beside it (of this form, or of the numbered one of earlier runs), once their process is gone
+// and they are a minute old.
 TEST_F(FileReplaceTest, TemporariesOfKilledRunsAreRemovedAndNothingElse) {
-    {
+    const std::string prefix = ".SHEET.TXT.kestro1-tmp-" + std::to_string(::getpid()) + "-";
+    std::set<std::string> names;
+    for (int run = 0; run < 2; ++run) {
         platform::TextFile file;
         file.ASSIGN("C:\\SHEET.TXT");
         file.REWRITE();
         ASSERT_EQ(platform::INOUTRES(), 0);
-        EXPECT_EQ(
-            EntriesOf(vm.files_dir()),
-            std::set<std::string>{".SHEET.TXT.kestro1-tmp-" + std::to_string(::getpid()) + "-0"});
+        const std::set<std::string> entries = EntriesOf(vm.files_dir());
+        ASSERT_EQ(entries.size(), 1u);
+        const std::string name = *entries.begin();
+        EXPECT_EQ(name.substr(0, prefix.size()), prefix);
+        EXPECT_EQ(name.substr(prefix.size()).find_first_not_of("0123456789abcdef"),
+                  std::string::npos);
+        EXPECT_EQ(name.size(), prefix.size() + 16) << name;
+        names.insert(name);
     }  // abandoned: it removes its own
+    EXPECT_EQ(names.size(), 2u) << "two runs drew the same name";
+    EXPECT_EQ(EntriesOf(vm.files_dir()), std::set<std::string>{});
 
     const std::string gone = std::to_string(GonePid());
     const std::string alive = std::to_string(::getppid());
@@ -321,12 +365,14 @@ TEST_F(FileReplaceTest, TemporariesOfKilledRunsAreRemovedAndNothingElse) {
     };
     std::vector<Leftover> leftovers = {
         {".SHEET.TXT.kestro1-tmp-" + gone + "-0", true, true},
+        {".SHEET.TXT.kestro1-tmp-" + gone + "-0123456789abcdef", true, true},
         {".OTHER.TXT.kestro1-tmp-" + gone + "-3", true, true},    // any target's
         {".SHEET.TXT.kestro1-tmp-" + alive + "-0", true, false},  // its run still goes on
         {".SHEET.TXT.kestro1-tmp-" + gone + "-1", false, false},  // too young to be sure
         {".SHEET.TXT.kestro1-tmp-" + gone, true, false},          // not our form
         {"SHEET.TXT.kestro1-tmp-" + gone + "-0", true, false},
         {".SHEET.TXT.kestro1-tmp-" + gone + "-0.bak", true, false},
+        {".SHEET.TXT.kestro1-tmp-" + gone + "-0123456789abcdef0", true, false},
     };
     for (const Leftover& l : leftovers) {
         Put(path(l.name), "half a sheet");

@@ -91,6 +91,10 @@ struct HostKey {
     Paste paste = Paste::None;
 };
 
+// No key of a paste after this many can mean anything: the line editor's text is never longer
+// (txedit.h), and everywhere else the whole paste is one key. The host keeps no more of a paste.
+inline constexpr std::size_t kMostKeysOfAPaste = 254;
+
 // How the program ended, handed to the machine so it can leave the terminal the way DOS would.
 struct Ending {
     int exit_code = 0;

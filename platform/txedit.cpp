@@ -34,6 +34,7 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kMaxEditLength = 254;
+static_assert(kMostKeysOfAPaste >= kMaxEditLength, "a paste holds as much as the editor takes");
 
 bool is_word_separator(char c) { return c == ' ' || c == '\\' || c == '/' || c == '.' || c == ':'; }
 

@@ -282,6 +282,28 @@ TEST(TerminalKeyDecoder, AStringOrPasteWithoutItsEndStopsSwallowingKeys) {
     }
 }
 
+// A paste is kept only as far as it can mean anything: its first kMostKeysOfAPaste keys (the
+// line editor's longest text; elsewhere a paste is one key), however long it is and however it
+// is read, with no bell for what it drops; what follows its end is read as ever.
+TEST(TerminalKeyDecoder, APasteKeepsOnlyTheKeysItCanMean) {
+    const KeySequenceTable xterm = TableOf(XtermCapability);
+    const std::string pasted(1'000'000, 'x');
+    const std::string stream = "\x1b[200~" + pasted + "\xe2\x82\xac\x1b[201~\r\x1b[200~yz\x1b[201~";
+    for (const std::size_t piece : {stream.size(), std::size_t{4096}, std::size_t{7}}) {
+        KeyDecoder decoder(xterm, true, 100);
+        std::deque<HostKey> keys;
+        for (std::size_t at = 0; at < stream.size(); at += piece)
+            decoder.feed(std::string_view(stream).substr(at, piece), 0, keys);
+        ASSERT_EQ(keys.size(), platform::kMostKeysOfAPaste + 3) << piece;
+        EXPECT_EQ(keys[0].paste, HostKey::Paste::First);
+        for (std::size_t i = 1; i < platform::kMostKeysOfAPaste; ++i)
+            ASSERT_EQ(keys[i].paste, HostKey::Paste::More) << i;
+        EXPECT_EQ(Describe(std::deque<HostKey>(keys.end() - 4, keys.end()), decoder.take_bells()),
+                  "+:2D78 1C0D p:1579 +:2C7A")
+            << "the keys after the paste, the bell of the euro sign not rung";
+    }
+}
+
 TEST(TerminalKeyDecoder, WithoutUtf8BytesAreLatin1) {
     const KeySequenceTable xterm = TableOf(XtermCapability);
     KeyDecoder decoder(xterm, false, 100);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <fcntl.h>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -283,6 +284,43 @@ TEST(TerminalScreen, TheClosingPictureStaysOnTheNormalScreen) {
             << rows << ": the final text in the terminal's colours";
         EXPECT_EQ(reader.cursor_row(), below + 1) << rows;
         EXPECT_EQ(reader.cursor_col(), 0) << rows;
+    }
+}
+
+// The way out draws the closing picture in room set aside at start (ClosingPictureBytesAtMost):
+// the program may end because no memory is left. A picture of 50 rows whose every cell changes
+// the look and the character set, on terminals with and without colours and line drawing, with
+// the longest final text, takes no more.
+TEST(TerminalScreen, TheClosingPictureFitsInTheRoomSetAsideForIt) {
+    std::vector<platform::Cell> cells(std::size_t{platform::kMaxScreenRows} * 80);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const std::uint8_t ch = i % 2 == 0 ? 0xC9 : 0x82;  // a frame corner, then é
+        cells[i] = {ch, static_cast<std::uint8_t>(i * 37 % 256)};
+    }
+    platform::Picture picture;
+    picture.cells = cells.data();
+    picture.rows = platform::kMaxScreenRows;
+    const std::string final_text(platform::terminal::kMostFinalTextBytes, 'R');
+    for (const char* type : {"xterm-256color", "tmux-256color", "linux", "vt100", "xterm-mono"}) {
+        for (const GlyphSet glyphs : {GlyphSet::Unicode, GlyphSet::Narrow, GlyphSet::Ascii}) {
+            SCOPED_TRACE(std::string(type) + " glyphs " + std::to_string(int(glyphs)));
+            const TerminalStrings strings = Load(type);
+            char name[] = "/tmp/kestro1-closing-XXXXXX";
+            const int file = ::mkstemp(name);
+            ASSERT_GE(file, 0);
+            ::unlink(name);
+            platform::terminal::TerminalOutput output;
+            output.start(file, strings, glyphs);
+            output.enter();
+            output.present(picture, 60, 132);
+            output.leave();
+            const off_t before = ::lseek(file, 0, SEEK_END);
+            output.leave_picture(picture, 60, 132, final_text);
+            const auto written = static_cast<std::size_t>(::lseek(file, 0, SEEK_END) - before);
+            ::close(file);
+            EXPECT_GT(written, std::size_t{50 * 80});
+            EXPECT_LE(written, platform::terminal::ClosingPictureBytesAtMost(strings));
+        }
     }
 }
 

@@ -191,7 +191,7 @@ void KeyDecoder::frame(std::deque<HostKey>& out) {
     const std::string_view parameters = s.substr(2, i - 2);
     const char final = static_cast<char>(end);
     if (introducer == '[' && final == '~' && parameters == kPasteStartParameters) {
-        paste_started_ = false;
+        paste_keys_ = 0;
         paste_end_.clear();
         continue_with(State::Paste, i + 1, out);
         return;
@@ -283,13 +283,13 @@ void KeyDecoder::character(char32_t ch, std::deque<HostKey>& out) {
     const bool alt = std::exchange(alt_, false);
     if (state_ == State::Paste) {
         if (ch < 0x20 || ch == kDel || IsC1(ch)) return;  // a paste presses no control key
+        if (paste_keys_ == kMostKeysOfAPaste) return;     // the rest of it means nothing
         auto key = HostKeyOfCharacter(ch);
         if (!key) {
             ++bells_;
             return;
         }
-        key->paste = paste_started_ ? HostKey::Paste::More : HostKey::Paste::First;
-        paste_started_ = true;
+        key->paste = paste_keys_++ > 0 ? HostKey::Paste::More : HostKey::Paste::First;
         out.push_back(*key);
         return;
     }

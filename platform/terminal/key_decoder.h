@@ -21,8 +21,10 @@
 //   so a stray introducer never swallows the keyboard.
 // - Bracketed paste (CSI 200 ~ ... CSI 201 ~): the characters between are keys marked as pasted
 //   (the first one HostKey::Paste::First, the rest More); control characters in a paste (line
-//   ends, tabs, ESC, Ctrl-C) are dropped, so a paste never presses Enter, Esc or Ctrl-Break. A paste
-//   whose end does not come within kIdleEndMs of its last byte ends there.
+//   ends, tabs, ESC, Ctrl-C) are dropped, so a paste never presses Enter, Esc or Ctrl-Break. Only
+//   its first kMostKeysOfAPaste keys are kept (no more can mean anything), so a paste of any size
+//   takes no more memory than that. A paste whose end does not come within kIdleEndMs of its last
+//   byte ends there.
 // - A cursor position report (CSI row ; column R), the terminal's answer to a query the machine
 //   sent, is taken as that answer while one is expected, never read as a key.
 #pragma once
@@ -97,7 +99,7 @@ private:
     std::uint16_t exact_word_ = 0;
     bool string_escape_ = false;  // the last byte of a string was ESC
     std::string paste_end_;       // the bytes of a possible paste end marker seen so far
-    bool paste_started_ = false;  // a key of the current paste has been given
+    std::size_t paste_keys_ = 0;  // the keys of the current paste given so far
     bool alt_ = false;            // ESC came before the character being assembled
     char32_t code_point_ = 0;
     char32_t minimum_ = 0;  // the smallest code point its length may carry (no overlong forms)

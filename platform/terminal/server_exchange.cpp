@@ -76,12 +76,28 @@ void BecomeExchangeChild(pid_t parent) {
     }
 }
 
-void EndChild(pid_t child, bool kill_it) {
-    if (kill_it) (void)::kill(child, SIGKILL);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+// The child of an exchange and our end of its pipe: the child is ended (unless it has ended by
+// itself) and waited for however the exchange ends, also when the wait throws.
+class Child {
+public:
+    Child(pid_t pid, int said_fd) : pid_(pid), said_fd_(said_fd) {}
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() {
+        ::close(said_fd_);
+        if (!ended_) (void)::kill(pid_, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
     }
-}
+    int said_fd() const { return said_fd_; }
+    void ended() { ended_ = true; }
+
+private:
+    pid_t pid_;
+    int said_fd_;
+    bool ended_ = false;
+};
 
 }  // namespace
 
@@ -108,6 +124,7 @@ ExchangeResult RunExchange(const std::function<void(int said_fd)>& body, long li
         _exit(0);
     }
     ::close(fds[1]);
+    Child exchange(child, fds[0]);
 
     const std::int64_t deadline = MonotonicMilliseconds() + limit_ms;
     result.end = ExchangeResult::End::Finished;
@@ -118,11 +135,14 @@ ExchangeResult RunExchange(const std::function<void(int said_fd)>& body, long li
             result.end = ExchangeResult::End::GivenUp;
             break;
         }
-        pollfd said{fds[0], POLLIN, 0};
+        pollfd said{exchange.said_fd(), POLLIN, 0};
         const int slice = static_cast<int>(std::min<std::int64_t>(left, kExchangeSliceMs));
         if (::poll(&said, 1, slice) > 0) {
-            const ssize_t n = ::read(fds[0], bytes, sizeof bytes);
-            if (n == 0) break;  // the child has ended
+            const ssize_t n = ::read(exchange.said_fd(), bytes, sizeof bytes);
+            if (n == 0) {  // the child has ended
+                exchange.ended();
+                break;
+            }
             if (n > 0) {
                 if (result.said.size() + static_cast<std::size_t>(n) > most_bytes) {
                     result.end = ExchangeResult::End::Failed;
@@ -139,8 +159,6 @@ ExchangeResult RunExchange(const std::function<void(int said_fd)>& body, long li
             break;
         }
     }
-    ::close(fds[0]);
-    EndChild(child, result.end != ExchangeResult::End::Finished);
     return result;
 }
 

@@ -30,7 +30,12 @@ public:
     std::optional<std::int64_t> deadline_ms() const { return decoder_.deadline_ms(); }
 
     void push(const HostKey& key);  // a key from elsewhere (SIGINT's Ctrl-Break), in order
-    bool pop(HostKey& key);         // the oldest key; false when none waits
+    // Lets go of every key not read, and of the memory they took (the program is ending).
+    void drop_keys() {
+        keys_.clear();
+        breaks_ = 0;
+    }
+    bool pop(HostKey& key);  // the oldest key; false when none waits
     bool empty() const { return keys_.empty(); }
     std::size_t size() const { return keys_.size(); }
     bool ctrl_break_waiting() const { return breaks_ > 0; }

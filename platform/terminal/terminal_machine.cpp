@@ -11,6 +11,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <new>
 #include <optional>
 #include <poll.h>
 #include <string>
@@ -569,12 +570,22 @@ void TerminalMachine::restore_terminal() {
 void TerminalMachine::leave(const Picture& last, const Ending& ending) {
     if (!open_) return;
     open_ = false;
+    // Nothing here asks for memory: the program may end because there is none left. The keys
+    // not read are let go first, which gives back what a flood of them took.
+    if (input_) input_->drop_keys();
     printer_.abandon_job();  // a job the program did not finish is not handed on
     if (terminal_) {
         restore_terminal();
         // The alternate screen is gone: the last picture is written again on the normal screen,
         // so it stays there as DOS left it, and the final text follows below it.
-        output_.leave_picture(last, rows_, cols_, ending.final_text);
+        try {
+            output_.leave_picture(last, rows_, cols_, ending.final_text);
+        } catch (const std::bad_alloc&) {
+            // The room set aside for it did not do (a terminal whose strings the program expands
+            // through terminfo): the final text alone, on a line of its own.
+            (void)WriteAll(tty_fd_, "\r\n", 2);
+            (void)WriteAll(tty_fd_, ending.final_text.data(), ending.final_text.size());
+        }
     } else {
         // No picture to leave it under: the report or "^C" is standard error's, never standard
         // output's, which may carry the sheet.

@@ -1,5 +1,6 @@
 #include "platform/terminal/terminal_output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <unistd.h>
@@ -70,12 +71,31 @@ TerminalFrame FrameOf(const Picture& picture, const RowLayout& layout, std::uint
 
 }  // namespace
 
+std::size_t ClosingPictureBytesAtMost(const TerminalStrings& s) {
+    std::size_t widest_color = 0;
+    for (const std::string& color : s.setaf) widest_color = std::max(widest_color, color.size());
+    for (const std::string& color : s.setab) widest_color = std::max(widest_color, color.size());
+    // No move the writer makes is longer than cup, which reaches everywhere.
+    constexpr int kFarthest = 99'999;
+    const std::size_t move = s.cup.length(kFarthest, kFarthest);
+    // A cell: a move, a new pen from a reset on, the character set, a glyph of up to 4 bytes.
+    const std::size_t pen = s.sgr0.size() + s.bold.size() + s.blink.size() + s.rev.size() +
+                            s.smul.size() + 2 * widest_color;
+    const std::size_t cell = move + pen + std::max(s.smacs.size(), s.rmacs.size()) + 4;
+    const std::size_t row = move + pen + s.el.size();
+    const std::size_t once = s.civis.size() + s.sgr0.size() + s.enacs.size() + s.clear.size() +
+                             2 * move + s.cnorm.size() + s.cvvis.size() + s.sgr0.size() +
+                             s.rmacs.size() + s.op.size() + 2 + s.cnorm.size();
+    return std::size_t{kMaxScreenRows} * (std::size_t{kScreenColumns} * cell + row) + once +
+           kMostFinalTextBytes;
+}
+
 void TerminalOutput::start(int fd, const TerminalStrings& strings, GlyphSet glyphs) {
     fd_ = fd;
     strings_ = strings;
     plan_ = PlanColors(strings_.colors);
     writer_.emplace(strings_, plan_, glyphs);
-    pending_.reserve(kFrameReserve);
+    pending_.reserve(std::max(kFrameReserve, ClosingPictureBytesAtMost(strings_)));
 }
 
 void TerminalOutput::enter() {

@@ -35,6 +35,15 @@ struct RowLayout {
     friend bool operator==(const RowLayout&, const RowLayout&) = default;
 };
 
+// The longest final text of an ending (a string of the kit, its line end included), which
+// leave_picture writes below the picture.
+inline constexpr std::size_t kMostFinalTextBytes = 255;
+
+// The most bytes the closing picture (leave_picture) takes with `strings`, whatever the picture,
+// the terminal's size and the final text: start() sets this much room aside for the frames, so
+// that the way out asks for no memory (the program may be ending because none is left).
+std::size_t ClosingPictureBytesAtMost(const TerminalStrings& strings);
+
 class TerminalOutput {
 public:
     TerminalOutput() = default;

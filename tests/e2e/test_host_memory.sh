@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Memory under a limit (prlimit --as=9000000, about twice what the calendar maps):
+# - a bracketed paste of 1 MB on the calendar is one key (the page turns once), at the path prompt
+#   it is its first 60 characters, and a paste of 20 MB at the prompt is read through to the Enter
+#   after it: the program keeps no more of a paste than it can mean;
+# - a flood of typed keys that the program cannot hold ends it with the run-time error report
+#   "Runtime error 217 at 0000:0000." below the last picture and the terminal's modes restored,
+#   never with an abort.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib_robust.sh"
+e2e_init "${1:-}" host_memory
+command -v prlimit >/dev/null 2>&1 || e2e_fail "prlimit is not installed"
+golden="$E2E_DATA_DIR/RUVAVADU_1991.TXT"
+
+# The program under the limit, as e2e_start runs it.
+mkdir "$E2E_DIR/.limited"
+limited="$E2E_DIR/.limited/kestro1"
+printf '#!/bin/sh\nexec prlimit --as=9000000 -- %q "$@"\n' "$E2E_BIN" > "$limited"
+chmod +x "$limited"
+E2E_BIN=$limited
+
+# pasted FILE [-p]: the terminal sends FILE's bytes, as a bracketed paste with -p, else as typed.
+pasted() {
+    e2e_tmux load-buffer -b host_memory "$1"
+    e2e_tmux paste-buffer ${2:+"$2"} -d -b host_memory -t "$E2E_TARGET"
+}
+# bytes FILE MEGABYTES TEXT: FILE holds TEXT repeated to MEGABYTES MB.
+bytes() { python3 -c "import sys; open(sys.argv[1], 'w').write(sys.argv[3] * (int(sys.argv[2]) * 1048576 // len(sys.argv[3])))" "$@"; }
+
+bytes "$E2E_DIR/.limited/1mb" 1 abcdefghij
+bytes "$E2E_DIR/.limited/20mb" 20 klmnopqrst
+bytes "$E2E_DIR/.limited/2mb-typed" 2 x
+
+# --- Pastes: one key on the calendar, the first 60 characters at the prompt -----------------------
+e2e_start
+e2e_wait_row 25 "ESC=QUIT"
+pasted "$E2E_DIR/.limited/1mb" -p
+e2e_wait_row 3 "July" 20
+e2e_keys f
+e2e_wait_row 24 " Enter Path/File Name: C:\\RUVAVADU.TXT"
+pasted "$E2E_DIR/.limited/1mb" -p
+e2e_wait_row 24 "GHIJABCDEFGHIJ" 20
+e2e_keys Enter
+e2e_wait_row 3 "January" 20
+name=ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJ
+cmp -s "$E2E_DIR/$name" "$golden" || e2e_fail "the 1 MB paste did not name the file by its first 60 characters: $(cd "$E2E_DIR" && ls)"
+
+e2e_keys f
+e2e_wait_row 24 " Enter Path/File Name: BCDEFGHIJ"  # the path last accepted
+pasted "$E2E_DIR/.limited/20mb" -p
+e2e_keys Enter
+name=KLMNOPQRSTKLMNOPQRSTKLMNOPQRSTKLMNOPQRSTKLMNOPQRSTKLMNOPQRST
+e2e_poll 60 test -s "$E2E_DIR/$name" || e2e_fail "the Enter after a 20 MB paste was not seen within 60 s"
+e2e_wait_row 3 "July" 10
+out=$(cmp "$E2E_DIR/$name" "$golden" 2>&1) || e2e_fail "the file named by the 20 MB paste: $out"
+e2e_keys Escape
+robust_way_out "ESC after the pastes under the memory limit" 0
+
+# --- Typed keys that do not fit: the run-time error report, the terminal restored ----------------
+robust_restart
+e2e_start
+e2e_wait_row 25 "ESC=QUIT"
+pasted "$E2E_DIR/.limited/2mb-typed"
+robust_way_out "a flood of typed keys beyond the memory limit" 217
+e2e_text | grep -qx 'Runtime error 217 at 0000:0000\. *' ||
+    e2e_fail "no run-time error report on a line of its own after the memory ran out"
+e2e_pass

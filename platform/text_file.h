@@ -10,7 +10,11 @@
 // A replaced file is synced to the disk before the rename, so a crash leaves the old file or the
 // new one; a new file is not, since a crash can then cost only the sheet just written.
 // A symbolic link is followed (host_lookup.h), so the file it points to is replaced and the link
-// itself stays. Replacing a file gives it a new inode: other hard links keep the old content.
+// itself stays. The entry replaced is the one the lookup found (and the overwrite question named):
+// REWRITE, and CLOSE right before the rename, refuse (access denied) when another entry stands at
+// its name by then, and a new name is renamed to only where nothing stands, so nothing put there
+// meanwhile (a link to some other file) is ever followed or replaced. Replacing a file gives it a
+// new inode: other hard links keep the old content.
 //
 // A FIFO or device is opened without blocking, so a FIFO without a reader fails REWRITE with 5
 // instead of hanging the program; it is then written blocking, like any other device.

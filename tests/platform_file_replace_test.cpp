@@ -267,7 +267,9 @@ TEST_F(FileReplaceTest, WhatIsPutAtTheNameMeanwhileIsNeitherFollowedNorReplaced)
         std::filesystem::remove(path("theirs/NEW.TXT"));
         if (c.existed) {
             Put(path("theirs/x.txt"), "old");
-            if (IsRoot()) ASSERT_EQ(::chown(path("theirs/x.txt").c_str(), kNobody, kNogroup), 0);
+            if (IsRoot()) {
+                ASSERT_EQ(::chown(path("theirs/x.txt").c_str(), kNobody, kNogroup), 0);
+            }
         }
         const std::string dos_path = std::string("C:\\THEIRS\\") + c.name;
         ASSERT_EQ(platform::EXISTFILE(dos_path), c.existed);  // the question is asked now
@@ -286,7 +288,9 @@ TEST_F(FileReplaceTest, WhatIsPutAtTheNameMeanwhileIsNeitherFollowedNorReplaced)
         EXPECT_EQ(code, 5);
         EXPECT_EQ(sheet_oracle::ReadWholeFile(victim), "never shown");
         EXPECT_EQ(std::filesystem::is_symlink(path("theirs/" + name)), c.link);
-        if (!c.link) EXPECT_EQ(sheet_oracle::ReadWholeFile(path("theirs/" + name)), "");
+        if (!c.link) {
+            EXPECT_EQ(sheet_oracle::ReadWholeFile(path("theirs/" + name)), "");
+        }
         EXPECT_EQ(EntriesOf(path("theirs")), std::set<std::string>{name}) << "a temporary is left";
     }
 }

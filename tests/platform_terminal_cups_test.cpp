@@ -1,13 +1,17 @@
 // LPT1 as a CUPS destination, the parts that need no server: the status byte of each IPP printer
-// state, which printers take the ESC/P stream as it is, and the page as text for the others.
+// state, which printers take the ESC/P stream as it is, the page as text for the others, and the
+// child process an exchange with the server runs in.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/terminal/cups_document.h"
 #include "platform/terminal/escp_text.h"
 #include "platform/terminal/ipp_printer_state.h"
+#include "platform/terminal/server_exchange.h"
 #include "support/sheet_oracle.h"
 
 namespace {
@@ -130,6 +134,59 @@ TEST(EscpText, ControlsAndParametersNeverReachTheText) {
         EXPECT_EQ(page.text, c.text) << testing::PrintToString(c.stream);
         EXPECT_EQ(page.widest_condensed, c.condensed) << testing::PrintToString(c.stream);
     }
+}
+
+// An exchange in a child process ends as its child does, or is ended: when its time is up, when
+// the wait says stop, when the child says more than it may; the child gets the default action
+// of a signal the program would catch (SIGTERM ends it), and what it said before is kept.
+TEST(ServerExchange, TheChildIsEndedWhenItsTimeIsUpItIsToldToStopOrItSaysTooMuch) {
+    using platform::terminal::ExchangeResult;
+    using platform::terminal::RunExchange;
+    struct Asking : platform::terminal::ServerWait {
+        int stop_at = 0;  // 0: never
+        int asked = 0;
+        bool keep_waiting() override { return stop_at == 0 || ++asked < stop_at; }
+    };
+    const auto say = [](int fd, const char* text) {
+        (void)::write(fd, text, std::char_traits<char>::length(text));
+    };
+    const auto forever = [&](int fd) {
+        say(fd, "hello");
+        for (;;) ::pause();
+    };
+    Asking never;
+    ExchangeResult result = RunExchange([&](int fd) { say(fd, "all"); }, 5000, &never, 16);
+    EXPECT_EQ(result.end, ExchangeResult::End::Finished);
+    EXPECT_EQ(result.said, "all");
+
+    result = RunExchange(forever, 300, nullptr, 16);
+    EXPECT_EQ(result.end, ExchangeResult::End::GivenUp);
+    EXPECT_EQ(result.said, "hello");
+
+    Asking twice;
+    twice.stop_at = 2;
+    result = RunExchange(forever, 60'000, &twice, 16);
+    EXPECT_EQ(result.end, ExchangeResult::End::Stopped);
+    EXPECT_EQ(twice.asked, 2);
+
+    result = RunExchange([&](int fd) { say(fd, "more than sixteen bytes"); }, 5000, &never, 16);
+    EXPECT_EQ(result.end, ExchangeResult::End::Failed);
+
+    // The program's handler would note SIGTERM and go on; the child ends of it.
+    struct sigaction noting {
+    }, previous{};
+    noting.sa_handler = [](int) {};
+    sigemptyset(&noting.sa_mask);
+    ASSERT_EQ(::sigaction(SIGTERM, &noting, &previous), 0);
+    result = RunExchange(
+        [&](int fd) {
+            ::raise(SIGTERM);
+            say(fd, "survived");
+        },
+        5000, &never, 16);
+    ::sigaction(SIGTERM, &previous, nullptr);
+    EXPECT_EQ(result.end, ExchangeResult::End::Finished);
+    EXPECT_EQ(result.said, "");
 }
 
 }  // namespace

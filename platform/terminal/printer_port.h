@@ -11,6 +11,9 @@
 //     opened for appending, which creates it if missing; not there (28h) when it cannot;
 //   CUPS destination: the printer's IPP state (ipp_printer_state.h); not there (28h) when no
 //     server answers or there is no such destination.
+// A path is looked up as an export's is (FindHostPath): links in a sticky world-writable directory
+// are followed only when they are the user's or the directory owner's, and the entry found is
+// opened without following a link put in its place since.
 // A device, FIFO or printer file is opened for each job and closed when it ends, so a printer
 // file moved or deleted between jobs gets a new one; a CUPS job is collected and submitted whole
 // when it ends (cups_printer.h). Nothing is opened before the first status test or write: the

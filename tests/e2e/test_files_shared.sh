@@ -3,7 +3,9 @@
 # test makes (a sticky world-writable one, as /tmp is, and one shared by the group users):
 # links planted by another user are not followed, a followed link is named in the question, a
 # replaced file keeps its group, attributes and ACL, a replace the system would refuse is refused
-# before writing and the calendar goes on, and the temporaries of killed runs are cleaned up.
+# before writing and the calendar goes on, the temporaries of killed runs are cleaned up, a link
+# nobody puts in place of the file while the overwrite question is open is neither followed nor
+# replaced, and nobody's link as root's printer file is a printer that is not there.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_output.sh"
 e2e_init "${1:-}" files_shared

@@ -301,12 +301,12 @@ TEST_F(FileReplaceTest, WhatIsPutAtTheNameMeanwhileIsNeitherFollowedNorReplaced)
 TEST_F(FileReplaceTest, TemporaryNamesMadeInAdvanceBlockNothing) {
     Directory("sticky", 01777);
     const std::string pid = std::to_string(::getpid());
-    std::set<std::string> made;
     const auto make_names = [&] {
         for (int n = 0; n < 100; ++n) {
-            for (const std::string& target : {std::string("SHEET.TXT"), std::string("old.txt")}) {
-                const std::string name = "." + target + ".kestro1-tmp-" + pid + "-" +
-                                         std::to_string(n);
+            for (const char* target : {".SHEET.TXT", ".old.txt"}) {
+                std::string name = target;
+                name += ".kestro1-tmp-" + pid;
+                name += "-" + std::to_string(n);
                 const int fd = ::open(path("sticky/" + name).c_str(), O_CREAT | O_WRONLY, 0644);
                 if (fd < 0) return 1;
                 ::close(fd);

@@ -50,7 +50,7 @@ way() {
     before=$(resident_kb "$pid")
     sleep 2  # the endless answer goes on
     after=$(resident_kb "$pid")
-    [ -n "$before" ] && [ -n "$after" ] || e2e_fail "$what: the program ended by itself"
+    if [ -z "$before" ] || [ -z "$after" ]; then e2e_fail "$what: the program ended by itself"; fi
     [ $(( after - before )) -lt 4096 ] ||
         e2e_fail "$what: the program's memory grew from $before kB to $after kB in 2 s"
     if [ "$signal" = close ]; then

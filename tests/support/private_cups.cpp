@@ -109,6 +109,7 @@ Relay::Relay(const Server& server, const std::vector<std::string>& rules) {
                                       script,    socket_,       cupsd};
     words.insert(words.end(), rules.begin(), rules.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Memory under a limit (prlimit --as=9000000, about twice what the calendar maps):
+# Memory under a limit (prlimit --as=9000000 on the running program, about twice what the calendar
+# maps):
 # - a bracketed paste of 1 MB on the calendar is one key (the page turns once), at the path prompt
 #   it is its first 60 characters, and a paste of 20 MB at the prompt is read through to the Enter
 #   after it: the program keeps no more of a paste than it can mean;
@@ -12,12 +13,9 @@ e2e_init "${1:-}" host_memory
 command -v prlimit >/dev/null 2>&1 || e2e_fail "prlimit is not installed"
 golden="$E2E_DATA_DIR/RUVAVADU_1991.TXT"
 
-# The program under the limit, as e2e_start runs it.
 mkdir "$E2E_DIR/.limited"
-limited="$E2E_DIR/.limited/kestro1"
-printf '#!/bin/sh\nexec prlimit --as=9000000 -- %q "$@"\n' "$E2E_BIN" > "$limited"
-chmod +x "$limited"
-E2E_BIN=$limited
+# limit: the running program may map no more than 9000000 bytes from now on.
+limit() { prlimit --pid "$(e2e_program_pid)" --as=9000000 || e2e_fail "prlimit could not set the limit"; }
 
 # pasted FILE [-p]: the terminal sends FILE's bytes, as a bracketed paste with -p, else as typed.
 pasted() {
@@ -34,6 +32,7 @@ bytes "$E2E_DIR/.limited/2mb-typed" 2 x
 # --- Pastes: one key on the calendar, the first 60 characters at the prompt -----------------------
 e2e_start
 e2e_wait_row 25 "ESC=QUIT"
+limit
 pasted "$E2E_DIR/.limited/1mb" -p
 e2e_wait_row 3 "July" 20
 e2e_keys f
@@ -60,8 +59,10 @@ robust_way_out "ESC after the pastes under the memory limit" 0
 robust_restart
 e2e_start
 e2e_wait_row 25 "ESC=QUIT"
+limit
 pasted "$E2E_DIR/.limited/2mb-typed"
-robust_way_out "a flood of typed keys beyond the memory limit" 217
+e2e_expect_exit 217 "a flood of typed keys beyond the memory limit" 60
+e2e_modes_restored || e2e_fail "out of memory: the terminal's modes differ from those found (stty -g)"
 e2e_text | grep -qx 'Runtime error 217 at 0000:0000\. *' ||
     e2e_fail "no run-time error report on a line of its own after the memory ran out"
 e2e_pass

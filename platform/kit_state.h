@@ -2,11 +2,13 @@
 // the platform layer; the program reaches it only through the kit's operations.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/host_lookup.h"
 #include "platform/machine.h"
 #include "platform/pstring.h"
+#include "platform/row_set.h"
 
 namespace platform::detail {
 
@@ -29,8 +31,8 @@ struct KitState {
     int cursor_row = 1, cursor_col = 1;
     CursorShape cursor_shape = CursorShape::Underline;
     std::uint8_t text_attr = kNormalAttr;
-    bool dirty = true;  // the picture changed since it was last presented
-    std::uint64_t changed_rows = ~std::uint64_t{0};  // rows written since then (bit r: row r + 1)
+    bool dirty = true;                    // the picture changed since it was last presented
+    RowSet changed_rows = RowSet::all();  // rows written since then (0 the top one)
 
     // The kit's key buffer: a fixed ring of key words, each marked when it came from a paste.
     struct BufferedKey {
@@ -72,9 +74,7 @@ inline int screen_rows(DisplayType display, bool font8x8) {
 
 // Notes that rows first_row..last_row (1-based) were written: the picture changed there.
 inline void mark_rows(KitState& kit, int first_row, int last_row) {
-    for (int r = first_row; r <= last_row; ++r) {
-        if (r >= 1 && r <= kMaxScreenRows) kit.changed_rows |= std::uint64_t{1} << (r - 1);
-    }
+    kit.changed_rows |= RowSet::span(first_row - 1, std::min(last_row, kMaxScreenRows) - 1);
     kit.dirty = true;
 }
 

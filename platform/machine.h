@@ -13,6 +13,8 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "platform/row_set.h"
+
 namespace platform {
 
 // Display adapters in the kit's order; `SELECTFONT8X8` acts on EGA and later.
@@ -58,20 +60,21 @@ struct Cell {
 
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kMaxScreenRows = 50;
+static_assert(kMaxScreenRows <= RowSet::kCapacity, "a row set holds every row of the screen");
 
 enum class CursorShape : std::uint8_t { Hidden, Underline, Block };
 
 // What the machine shows: the top `rows` rows of video memory (80 cells each, row-major) and the
-// cursor (1-based row and column on the screen). `changed_rows` has bit r set for each row (0 the
-// top one) that a kit operation wrote since the last picture presented: the others are as they
-// were then, so a machine need not compare them.
+// cursor (1-based row and column on the screen). `changed_rows` holds each row (0 the top one)
+// that a kit operation wrote since the last picture presented: the others are as they were then,
+// so a machine need not compare them.
 struct Picture {
     const Cell* cells = nullptr;
     int rows = 25;
     int cursor_row = 1;
     int cursor_col = 1;
     CursorShape cursor = CursorShape::Underline;
-    std::uint64_t changed_rows = ~std::uint64_t{0};
+    RowSet changed_rows = RowSet::all();
 };
 
 // Local date and time as DOS reports it.

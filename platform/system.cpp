@@ -40,7 +40,7 @@ void present_if_dirty() {
     if (!kit.dirty) return;
     kit.machine->present(current_picture());
     kit.dirty = false;
-    kit.changed_rows = 0;
+    kit.changed_rows = RowSet();
 }
 
 void end_by_break() {

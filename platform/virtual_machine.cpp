@@ -142,7 +142,7 @@ void VirtualMachine::present(const Picture& picture) {
     // A row that differs from the last picture while the kit says it was not written would stay
     // stale on a terminal that redraws only the rows said to have changed.
     for (int r = 0; r < picture.rows && presents_ > 0; ++r) {
-        const bool written = r < 64 && ((picture.changed_rows >> r) & 1U) != 0;
+        const bool written = picture.changed_rows.has(r);
         const bool differs = r >= picture_.rows ||
                              !std::equal(picture.cells + r * kScreenColumns,
                                          picture.cells + (r + 1) * kScreenColumns,

@@ -221,15 +221,11 @@ TEST(KitFont, SelectFont8x8SetsRowsPerDisplayAndClearsRowsComingIntoView) {
 // Each picture says which rows were written since the last one, so a terminal compares only
 // those: every operation marks exactly the rows it touches, a cursor change none.
 TEST(KitScreenChangedRows, EachOperationMarksTheRowsItWrites) {
-    auto rows = [](int first, int last) {
-        std::uint64_t mask = 0;
-        for (int r = first; r <= last; ++r) mask |= std::uint64_t{1} << (r - 1);
-        return mask;
-    };
+    auto rows = [](int first, int last) { return RowSet::span(first - 1, last - 1); };
     struct Case {
         const char* what;
         std::function<void()> operation;
-        std::uint64_t marked;
+        RowSet marked;
     };
     const Case cases[] = {
         {"FASTWRITE past the end of a row", [] { FASTWRITE("abc", 3, 79, 14); }, rows(3, 4)},
@@ -254,7 +250,7 @@ TEST(KitScreenChangedRows, EachOperationMarksTheRowsItWrites) {
              GOTOXY(10, 10);
              HIDDENCURSOR();
          },
-         0},
+         RowSet()},
     };
     for (const Case& c : cases) {
         VirtualMachine vm;

@@ -119,7 +119,7 @@ struct Page {
         for (int i = 0; text[i] != '\0'; ++i)
             cell(row, col + i) = {static_cast<std::uint8_t>(text[i]), attr};
     }
-    platform::Picture picture(std::uint64_t changed = ~std::uint64_t{0}) const {
+    platform::Picture picture(platform::RowSet changed = platform::RowSet::all()) const {
         platform::Picture p;
         p.cells = cells.data();
         p.rows = 25;
@@ -160,13 +160,13 @@ TEST(TerminalScreen, EachFrameIsOneWriteAndNothingChangedIsNone) {
     ExpectShows(reader, page.picture(), 25, 80, strings, "first page");
 
     page.write(0, 19, "10", 15);
-    output.present(page.picture(/*changed=*/1), 25, 80);
+    output.present(page.picture(/*changed=*/platform::RowSet::span(0, 0)), 25, 80);
     writes = terminal.writes();
     ASSERT_EQ(writes.size(), 1U);
     reader.feed(writes[0]);
     ExpectShows(reader, page.picture(), 25, 80, strings, "a clock tick");
 
-    output.present(page.picture(/*changed=*/0), 25, 80);
+    output.present(page.picture(/*changed=*/platform::RowSet()), 25, 80);
     EXPECT_TRUE(terminal.writes().empty());
 
     output.leave();
@@ -207,7 +207,7 @@ TEST(TerminalScreen, ASmallTerminalShowsWhatFitsAndTheSizeNeeded) {
 
     VtermReader large(25, 80);
     output.repaint_all();  // the resize
-    output.present(page.picture(0), 25, 80);
+    output.present(page.picture(platform::RowSet()), 25, 80);
     for (const auto& w : terminal.writes()) large.feed(w);
     ExpectShows(large, page.picture(), 25, 80, strings, "after the resize");
 }

@@ -286,7 +286,7 @@ void TerminalMachine::present(const Picture& picture) {
     // Only the rows written since the last picture are copied; the copy is what a resize shows.
     const bool same_height = picture.rows == last_rows_;
     for (int r = 0; r < picture.rows; ++r) {
-        if (same_height && ((picture.changed_rows >> r) & 1U) == 0) continue;
+        if (same_height && !picture.changed_rows.has(r)) continue;
         std::copy_n(picture.cells + r * kScreenColumns, kScreenColumns, last_[r]);
     }
     last_rows_ = picture.rows;
@@ -294,18 +294,17 @@ void TerminalMachine::present(const Picture& picture) {
     cursor_col_ = picture.cursor_col;
     cursor_ = picture.cursor;
     if (!terminal_) return;
-    output_.present(last_picture(same_height ? picture.changed_rows : ~std::uint64_t{0}), rows_,
-                    cols_);
+    output_.present(last_picture(same_height ? picture.changed_rows : RowSet::all()), rows_, cols_);
 }
 
-Picture TerminalMachine::last_picture(std::uint64_t changed_rows) const {
+Picture TerminalMachine::last_picture(RowSet changed_rows) const {
     return Picture{&last_[0][0], last_rows_, cursor_row_, cursor_col_, cursor_, changed_rows};
 }
 
 void TerminalMachine::repaint() {
     if (!terminal_) return;
     output_.repaint_all();
-    output_.present(last_picture(~std::uint64_t{0}), rows_, cols_);
+    output_.present(last_picture(RowSet::all()), rows_, cols_);
 }
 
 void TerminalMachine::beep() {

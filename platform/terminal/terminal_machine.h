@@ -133,7 +133,7 @@ private:
     void find_ambiguous_width();
     void take_width_answer(const CursorReport& answer);
     void repaint();  // everything shown again
-    Picture last_picture(std::uint64_t changed_rows) const;
+    Picture last_picture(RowSet changed_rows) const;
     void take_terminal_input();  // the keys queued; a hang-up becomes the pending halt (SIGHUP)
     // Signals caught become keys (SIGINT), a repaint (SIGWINCH, SIGCONT), a stop (SIGTSTP) or the
     // pending halt; never ends the program itself.

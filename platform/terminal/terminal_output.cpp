@@ -50,9 +50,9 @@ std::string SizeNotice(int rows_needed, int rows, int cols) {
 }
 
 // The frame of `picture` laid out by `layout` on a terminal of `rows` x `cols`; rows of the
-// picture in `changed` (bit r: picture row r) are compared.
-TerminalFrame FrameOf(const Picture& picture, const RowLayout& layout, std::uint64_t changed,
-                      int rows, int cols) {
+// picture in `changed` are compared.
+TerminalFrame FrameOf(const Picture& picture, const RowLayout& layout, RowSet changed, int rows,
+                      int cols) {
     TerminalFrame frame;
     frame.terminal_rows = rows;
     frame.terminal_cols = cols;
@@ -60,11 +60,12 @@ TerminalFrame FrameOf(const Picture& picture, const RowLayout& layout, std::uint
     for (int t = 0; t < kMaxScreenRows; ++t) {
         const int source = layout.source[t];
         if (source < 0) {
-            frame.changed_rows |= changed & RowBit(t);  // blank now; compared when it was not
+            // Blank now; compared when it was not.
+            if (changed.has(t)) frame.changed_rows |= RowBit(t);
             continue;
         }
         frame.rows[t] = picture.cells + source * kScreenColumns;
-        if ((changed & RowBit(source)) != 0) frame.changed_rows |= RowBit(t);
+        if (changed.has(source)) frame.changed_rows |= RowBit(t);
     }
     return frame;
 }
@@ -107,8 +108,7 @@ void TerminalOutput::enter() {
 void TerminalOutput::present(const Picture& picture, int rows, int cols) {
     if (!writer_ || rows < 1 || cols < 1) return;
     const RowLayout layout = LayOutRows(picture, rows, cols);
-    std::uint64_t changed = picture.changed_rows;
-    if (!have_layout_ || !(layout == layout_)) changed = ~std::uint64_t{0};
+    const RowSet changed = have_layout_ && layout == layout_ ? picture.changed_rows : RowSet::all();
     layout_ = layout;
     have_layout_ = true;
 
@@ -136,7 +136,7 @@ void TerminalOutput::leave_picture(const Picture& picture, int rows, int cols,
                                    std::string_view final_text) {
     if (!writer_ || rows < 1 || cols < 1) return;
     const RowLayout layout = LayOutRows(picture, rows, cols);
-    TerminalFrame frame = FrameOf(picture, layout, ~std::uint64_t{0}, rows, cols);
+    TerminalFrame frame = FrameOf(picture, layout, RowSet::all(), rows, cols);
     frame.paint_around = false;
     frame.cursor = CursorShape::Hidden;
     writer_->repaint_all();

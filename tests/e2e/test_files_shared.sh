@@ -67,10 +67,13 @@ setfattr -n user.note -v keep "$team/plan.txt" || e2e_skip "no extended attribut
 setfacl -m u:daemon:rw "$team/plan.txt" || e2e_skip "no ACLs on this file system"
 attributes=$(cd "$team" && getfattr -d -m - plan.txt)
 acl=$(cd "$team" && getfacl -c plan.txt)
-# Left by killed runs of nobody: the one whose process is gone goes, the live one's stays.
+# Left by killed runs of nobody: the one whose process is gone goes, the live one's stays. The live
+# one is nobody's sleep itself (setpriv runs it in its own place), which holds none of the test's
+# output open and is ended as soon as it has served, or with the test.
 gone=$(sh -c 'echo $$')
-as_nobody sleep 60 &
+setpriv --reuid=nobody --regid=nogroup --clear-groups sleep 60 < /dev/null > /dev/null 2>&1 &
 alive=$!
+trap 'kill "$alive" 2>/dev/null; e2e_cleanup' EXIT
 for pid in "$gone" "$alive"; do
     as_member touch -d 1990-01-01 "$team/.PLAN.TXT.kestro1-tmp-$pid-0"
 done

@@ -1,7 +1,7 @@
 // The BIOS printer status, answered by the machine the kit runs on.
 #include "platform/bios.h"
 
-#include "platform/system.h"
+#include "platform/kit_state.h"
 
 namespace platform {
 
@@ -12,7 +12,7 @@ constexpr std::uint8_t kMissingPortStatus = 0x28;
 
 std::uint8_t PRINTER_STATUS(std::uint8_t port) {
     if (port != 0) return kMissingPortStatus;
-    return CurrentMachine().printer_status();
+    return detail::Kit().machine->printer_status();
 }
 
 }  // namespace platform

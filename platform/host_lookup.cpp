@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "platform/dos_errors.h"
-#include "platform/kit_state.h"
 #include "platform/txstring.h"
 
 namespace platform {
@@ -326,29 +325,6 @@ FoundEntry FindHostPath(std::string_view host_path) {
         path.names[host_path.size()] = '\0';
     }
     return FindHostEntry(path, -1, "/", true);
-}
-
-const FoundEntry& LookUpAndRemember(std::string_view dos_path) {
-    detail::KitState& kit = detail::state();
-    kit.remembered = FindDosPath(dos_path, *kit.machine);
-    kit.remembered_path = dos_path;
-    kit.remembered_valid = true;
-    return kit.remembered;
-}
-
-const FoundEntry& RememberedEntry(std::string_view dos_path) {
-    const detail::KitState& kit = detail::state();
-    if (kit.remembered_valid && kit.remembered_path == dos_path) return kit.remembered;
-    return LookUpAndRemember(dos_path);
-}
-
-FoundEntry TakeRememberedEntry(std::string_view dos_path) {
-    detail::KitState& kit = detail::state();
-    if (kit.remembered_valid && kit.remembered_path == dos_path) {
-        kit.remembered_valid = false;
-        return std::move(kit.remembered);
-    }
-    return FindDosPath(dos_path, *kit.machine);
 }
 
 }  // namespace platform

@@ -48,15 +48,4 @@ FoundEntry FindDosPath(std::string_view dos_path, const Machine& machine);
 // file or device of KESTRO1_LPT1, the printer devices).
 FoundEntry FindHostPath(std::string_view host_path);
 
-// The kit remembers the entry EXISTFILE found last, so that the overwrite question and the
-// REWRITE of the same path that follow it replace the file the question named, and read its
-// directory no second time.
-// A fresh lookup of `dos_path`, remembered (EXISTFILE).
-const FoundEntry& LookUpAndRemember(std::string_view dos_path);
-// The remembered lookup when it is of `dos_path`, else a fresh one, remembered.
-const FoundEntry& RememberedEntry(std::string_view dos_path);
-// The remembered lookup of `dos_path`, taken out of the kit's memory; a fresh lookup when the kit
-// remembers another path or none (REWRITE).
-FoundEntry TakeRememberedEntry(std::string_view dos_path);
-
 }  // namespace platform

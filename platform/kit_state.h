@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/host_lookup.h"
 #include "platform/machine.h"
 #include "platform/pstring.h"
+#include "platform/remembered_lookup.h"
 #include "platform/row_set.h"
 
 namespace platform::detail {
@@ -59,46 +59,43 @@ struct KitState {
     // and the picture is whole again afterwards.
     Cell console_sheet_saved[kMaxScreenRows][kScreenColumns] = {};
     int console_sheet_cursor_row = 1, console_sheet_cursor_col = 1;
-    // The entry EXISTFILE found last, kept for the REWRITE of the same path (host_lookup.h).
-    FoundEntry remembered;
-    PString remembered_path;
-    bool remembered_valid = false;
+    // The entry EXISTFILE found last, for the overwrite question and the REWRITE of the same path.
+    RememberedLookup existfile_lookup;
 };
 
-KitState& state();
+// The kit's one state. The kit's operations reach the machine through it too (`machine`), and
+// through nothing else.
+KitState& Kit();
 
 // The rows on screen: 25 with the normal character set, with the 8x8 set 43 on EGA and 50 on VGA.
-inline int screen_rows(DisplayType display, bool font8x8) {
+inline int ScreenRows(DisplayType display, bool font8x8) {
     return !font8x8 ? 25 : (display == DisplayType::EGA ? 43 : 50);
 }
 
 // Notes that rows first_row..last_row (1-based) were written: the picture changed there.
-inline void mark_rows(KitState& kit, int first_row, int last_row) {
+inline void MarkRows(KitState& kit, int first_row, int last_row) {
     kit.changed_rows |= RowSet::span(first_row - 1, std::min(last_row, kMaxScreenRows) - 1);
     kit.dirty = true;
 }
 
 // Resets every field for a fresh run on `machine`.
-void reset_state(Machine& machine, int argc, const char* const argv[]);
+void ResetKit(Machine& machine, int argc, const char* const argv[]);
 
 // The picture of the whole screen as it stands.
-Picture current_picture();
+Picture CurrentPicture();
 
 // Hands the picture to the machine if it changed since it was last presented.
-void present_if_dirty();
+void PresentIfDirty();
 
 // A noted Ctrl-Break ends the program now: key buffer emptied, final text "^C\r\n", exit code
 // 255. Does nothing when no break is noted.
-void honour_noted_break();
+void HonourNotedBreak();
 
 // Ends the program by the break path at once (whether or not a break was noted).
-[[noreturn]] void end_by_break();
+[[noreturn]] void EndByBreak();
 
 // Ends the print job under way, if there is one (machine.h): a failure to hand it on ends the
 // program with the run-time error of a printer write (160 or 162).
-void end_print_job();
-
-// The day number (days since 1 January 1600, Gregorian) of a date.
-long day_number(int year, int month, int day);
+void EndPrintJob();
 
 }  // namespace platform::detail

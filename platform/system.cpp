@@ -12,39 +12,39 @@ namespace platform {
 
 namespace detail {
 
-KitState& state() {
+KitState& Kit() {
     static KitState kit;  // the kit's one instance
     return kit;
 }
 
-void reset_state(Machine& machine, int argc, const char* const argv[]) {
-    KitState& kit = state();
+void ResetKit(Machine& machine, int argc, const char* const argv[]) {
+    KitState& kit = Kit();
     kit = KitState{};
     kit.machine = &machine;
     kit.argc = argv != nullptr ? argc : 0;
     kit.argv = argv;
     kit.display = machine.display();
     kit.font8x8 = machine.starts_in_font8x8() && kit.display >= DisplayType::EGA;
-    kit.screen_height = screen_rows(kit.display, kit.font8x8);
+    kit.screen_height = ScreenRows(kit.display, kit.font8x8);
     kit.window_y2 = kit.screen_height;
 }
 
-Picture current_picture() {
-    const KitState& kit = state();
+Picture CurrentPicture() {
+    const KitState& kit = Kit();
     return Picture{&kit.video[0][0], kit.screen_height, kit.cursor_row,
                    kit.cursor_col,   kit.cursor_shape,  kit.changed_rows};
 }
 
-void present_if_dirty() {
-    KitState& kit = state();
+void PresentIfDirty() {
+    KitState& kit = Kit();
     if (!kit.dirty) return;
-    kit.machine->present(current_picture());
+    kit.machine->present(CurrentPicture());
     kit.dirty = false;
     kit.changed_rows = RowSet();
 }
 
-void end_by_break() {
-    KitState& kit = state();
+void EndByBreak() {
+    KitState& kit = Kit();
     kit.key_count = 0;
     kit.key_head = 0;
     kit.scan_pending = false;
@@ -53,10 +53,10 @@ void end_by_break() {
     throw ProgramHalt{255};
 }
 
-void honour_noted_break() {
-    const KitState& kit = state();
+void HonourNotedBreak() {
+    const KitState& kit = Kit();
     // A Ctrl-Break the host holds for the kit counts as noted: it came while no key was read.
-    if (kit.break_noted || (kit.check_break && kit.machine->ctrl_break_waiting())) end_by_break();
+    if (kit.break_noted || (kit.check_break && kit.machine->ctrl_break_waiting())) EndByBreak();
 }
 
 }  // namespace detail
@@ -65,7 +65,7 @@ namespace {
 
 // A 16-bit name for a source file: FNV-1a over its base name, folded to 16 bits. It stands where
 // the old report gave the code segment, so the report says which file failed.
-std::uint16_t source_file_id(const char* path) {
+std::uint16_t SourceFileId(const char* path) {
     const char* base = path;
     for (const char* p = path; *p != '\0'; ++p)
         if (*p == '/' || *p == '\\') base = p + 1;
@@ -77,11 +77,11 @@ std::uint16_t source_file_id(const char* path) {
     return static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFF));
 }
 
-void set_runtime_error_text(int error_code, std::uint16_t segment, std::uint16_t offset) {
+void SetRuntimeErrorText(int error_code, std::uint16_t segment, std::uint16_t offset) {
     char text[48];
     const int n = std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\r\n",
                                 error_code % 1000, segment, offset);
-    detail::state().final_text = std::string_view(text, static_cast<std::size_t>(n));
+    detail::Kit().final_text = std::string_view(text, static_cast<std::size_t>(n));
 }
 
 constexpr int kUnhandledException = 217;
@@ -89,7 +89,7 @@ constexpr int kUnhandledException = 217;
 }  // namespace
 
 void AttachMachine(Machine& machine, int argc, const char* const argv[]) {
-    detail::reset_state(machine, argc, argv);
+    detail::ResetKit(machine, argc, argv);
 }
 
 int RunProgram(Machine& machine, int argc, const char* const argv[],
@@ -102,58 +102,58 @@ int RunProgram(Machine& machine, int argc, const char* const argv[],
         } catch (const ProgramHalt& halt) {
             if (halt.exit_code != 0) throw;
         }
-        detail::end_print_job();  // a program that ends well ends its print job too
+        detail::EndPrintJob();  // a program that ends well ends its print job too
         // A Ctrl-Break noted after the program last read a key or wrote to the console (typed
         // during a print of mode P, which reads and writes neither before it ends) is honoured
         // here: the closing screen stays, "^C" follows below it, and the status is 255, so the
         // run does not pass for one the user let finish.
-        detail::honour_noted_break();
+        detail::HonourNotedBreak();
     } catch (const ProgramHalt& halt) {
         exit_code = halt.exit_code;
     } catch (...) {
         // A fault the program did not foresee still ends the way DOS ended a run: with a report.
-        set_runtime_error_text(kUnhandledException, 0, 0);
+        SetRuntimeErrorText(kUnhandledException, 0, 0);
         exit_code = kUnhandledException;
     }
-    detail::KitState& kit = detail::state();
-    kit.machine->leave(detail::current_picture(), Ending{exit_code, kit.final_text.view()});
+    detail::KitState& kit = detail::Kit();
+    kit.machine->leave(detail::CurrentPicture(), Ending{exit_code, kit.final_text.view()});
     kit.dirty = false;
+    // The argument vector is the caller's, valid for this call only.
+    kit.argc = 0;
+    kit.argv = nullptr;
     return exit_code;
 }
 
-Machine& CurrentMachine() { return *detail::state().machine; }
-
 int PARAMCOUNT() {
-    const detail::KitState& kit = detail::state();
+    const detail::KitState& kit = detail::Kit();
     return kit.argc > 1 ? kit.argc - 1 : 0;
 }
 
 PString PARAMSTR(int index) {
-    const detail::KitState& kit = detail::state();
+    const detail::KitState& kit = detail::Kit();
     if (index < 0 || index >= kit.argc || kit.argv == nullptr || kit.argv[index] == nullptr)
         return {};
     return PString(kit.argv[index]);
 }
 
 void GETDATE(std::int16_t& year, std::int16_t& month, std::int16_t& day, std::int16_t& weekday) {
-    const ClockReading now = CurrentMachine().now();
+    const ClockReading now = ReadClock();
     year = static_cast<std::int16_t>(now.year);
     month = static_cast<std::int16_t>(now.month);
     day = static_cast<std::int16_t>(now.day);
-    weekday = static_cast<std::int16_t>(
-        DAYOFWEEK(detail::day_number(now.year, now.month, now.day)));
+    weekday = static_cast<std::int16_t>(DAYOFWEEK(TODAY(now)));
 }
 
 void HALT(int exit_code) { throw ProgramHalt{exit_code}; }
 
-void NamePrintJob(std::string_view title) { detail::state().print_job_title = title; }
+void NamePrintJob(std::string_view title) { detail::Kit().print_job_title = title; }
 
-bool KeysEnded() { return CurrentMachine().keys_ended(); }
+bool KeysEnded() { return detail::Kit().machine->keys_ended(); }
 
-void NoteFailure(std::string_view text) { CurrentMachine().note_failure(text); }
+void NoteFailure(std::string_view text) { detail::Kit().machine->note_failure(text); }
 
-void detail::end_print_job() {
-    KitState& kit = state();
+void detail::EndPrintJob() {
+    KitState& kit = Kit();
     if (!kit.print_job_open) return;
     kit.print_job_open = false;
     if (const int code = kit.machine->printer_end_job(kit.print_job_title.view()); code != 0)
@@ -161,16 +161,16 @@ void detail::end_print_job() {
 }
 
 void RUNERROR(int error_code, CodeAddress where) {
-    set_runtime_error_text(error_code, source_file_id(where.file),
-                           static_cast<std::uint16_t>(where.line));
+    SetRuntimeErrorText(error_code, SourceFileId(where.file),
+                        static_cast<std::uint16_t>(where.line));
     throw ProgramHalt{error_code};
 }
 
-int& INOUTRES() { return detail::state().inoutres; }
+int& INOUTRES() { return detail::Kit().inoutres; }
 
 int IORESULT() {
-    const int result = detail::state().inoutres;
-    detail::state().inoutres = 0;
+    const int result = detail::Kit().inoutres;
+    detail::Kit().inoutres = 0;
     return result;
 }
 

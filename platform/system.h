@@ -36,17 +36,14 @@ struct CodeAddress {
 // whichever way the body ends. Returns the exit code: 0 when the body returns, the code of a
 // `ProgramHalt`, and 217 with the report "Runtime error 217 at 0000:0000." when any other
 // exception escapes the body. A body that ends with 0 while a Ctrl-Break is still noted (the
-// kit's, or one the machine holds) ends by the break instead: the last screen, "^C", 255. Also
-// used by tests, once per run.
+// kit's, or one the machine holds) ends by the break instead: the last screen, "^C", 255. `argv`
+// is read during the call only. Also used by tests, once per run.
 int RunProgram(Machine& machine, int argc, const char* const argv[],
                const std::function<void()>& body);
 
 // Binds the kit to `machine` and resets its state, as RunProgram does first: for tests that call
 // single operations. A ProgramHalt thrown afterwards is the caller's to catch.
 void AttachMachine(Machine& machine, int argc = 0, const char* const argv[] = nullptr);
-
-// The machine the kit is bound to (valid inside RunProgram).
-Machine& CurrentMachine();
 
 // --- Command line ----------------------------------------------------------------------------
 int PARAMCOUNT();             // number of arguments after the program name

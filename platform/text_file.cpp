@@ -23,19 +23,19 @@ namespace {
 // A sheet on the console scrolls through the window: the picture under it is kept, and, once the
 // sheet is complete and shown, given back whole, cursor included.
 void HoldPictureForConsoleSheet() {
-    detail::KitState& kit = detail::state();
+    detail::KitState& kit = detail::Kit();
     std::copy_n(&kit.video[0][0], kMaxScreenRows * kScreenColumns, &kit.console_sheet_saved[0][0]);
     kit.console_sheet_cursor_row = kit.cursor_row;
     kit.console_sheet_cursor_col = kit.cursor_col;
 }
 
 void GiveBackPictureAfterConsoleSheet() {
-    detail::present_if_dirty();  // the sheet as the console shows it
-    detail::KitState& kit = detail::state();
+    detail::PresentIfDirty();  // the sheet as the console shows it
+    detail::KitState& kit = detail::Kit();
     std::copy_n(&kit.console_sheet_saved[0][0], kMaxScreenRows * kScreenColumns, &kit.video[0][0]);
     kit.cursor_row = kit.console_sheet_cursor_row;
     kit.cursor_col = kit.console_sheet_cursor_col;
-    detail::mark_rows(kit, 1, kMaxScreenRows);
+    detail::MarkRows(kit, 1, kMaxScreenRows);
 }
 
 }  // namespace
@@ -64,8 +64,9 @@ void TextFile::REWRITE() {
         CLOSE();  // a fresh create of an open file closes it first
         if (INOUTRES() != 0) return;
     }
-    Machine& machine = CurrentMachine();
-    FoundEntry entry = TakeRememberedEntry(name_.view());
+    detail::KitState& kit = detail::Kit();
+    Machine& machine = *kit.machine;
+    FoundEntry entry = kit.existfile_lookup.take(name_.view(), machine);
     if (entry.dos_error != 0) {
         INOUTRES() = entry.dos_error;
         return;
@@ -214,7 +215,7 @@ void TextFile::CLOSE() {
             return;
         case Kind::Device:
             if (!flush()) return;
-            if (CurrentMachine().file_close(fd_) != 0) {
+            if (detail::Kit().machine->file_close(fd_) != 0) {
                 const int code = DosErrorOf(errno);
                 fd_ = -1;
                 abandon(code);
@@ -226,7 +227,7 @@ void TextFile::CLOSE() {
         case Kind::DiskFile: break;
     }
     if (!flush()) return;
-    Machine& machine = CurrentMachine();
+    Machine& machine = *detail::Kit().machine;
     // A file that replaces another is on the disk before the rename, so a crash leaves the old
     // file or the new one; a new file has no old content to lose and is not synced.
     if (replaces_ && machine.file_sync(fd_) != 0 && errno != EINVAL) {
@@ -281,13 +282,13 @@ void TextFile::end_of_write() {
 
 bool TextFile::flush() {
     if (used_ == 0) return true;
-    Machine& machine = CurrentMachine();
+    Machine& machine = *detail::Kit().machine;
     const std::size_t n = used_;
     used_ = 0;
     switch (kind_) {
         case Kind::ConsoleOutput: CONSOLE_WRITE(std::string_view(buffer_, n)); return true;
         case Kind::Printer:
-            detail::state().print_job_open = true;
+            detail::Kit().print_job_open = true;
             if (const int code = machine.printer_write(buffer_, n); code != 0) {
                 INOUTRES() = code;  // the printer stays open; the caller's check reports it
                 return false;
@@ -340,7 +341,7 @@ void TextFile::remove_temporary() {
 // target keeps what it had), and the error stays with the file.
 void TextFile::abandon(int dos_code) {
     if (fd_ >= 0) {
-        (void)CurrentMachine().file_close(fd_);
+        (void)detail::Kit().machine->file_close(fd_);
         fd_ = -1;
     }
     remove_temporary();

@@ -7,29 +7,29 @@
 namespace platform {
 namespace {
 
+using detail::Kit;
 using detail::KitState;
-using detail::state;
 
 constexpr Cell kBlank7{' ', kNormalAttr};
 
 // Writes one cell at a linear screen offset; offsets outside the rows on screen are dropped.
-void put_linear(KitState& kit, long offset, std::uint8_t ch, std::uint8_t attr) {
+void PutLinear(KitState& kit, long offset, std::uint8_t ch, std::uint8_t attr) {
     if (offset < 0 || offset >= static_cast<long>(kit.screen_height) * kScreenColumns) return;
     const auto row = static_cast<int>(offset / kScreenColumns);
     kit.video[row][offset % kScreenColumns] = Cell{ch, attr};
-    detail::mark_rows(kit, row + 1, row + 1);
+    detail::MarkRows(kit, row + 1, row + 1);
 }
 
-long linear(int row, int col) { return static_cast<long>(row - 1) * kScreenColumns + (col - 1); }
+long Linear(int row, int col) { return static_cast<long>(row - 1) * kScreenColumns + (col - 1); }
 
-void clear_rows(KitState& kit, int first_row, int last_row, int x1, int x2, Cell blank) {
+void ClearRows(KitState& kit, int first_row, int last_row, int x1, int x2, Cell blank) {
     for (int r = first_row; r <= last_row; ++r)
         for (int c = x1; c <= x2; ++c) kit.video[r - 1][c - 1] = blank;
-    detail::mark_rows(kit, first_row, last_row);
+    detail::MarkRows(kit, first_row, last_row);
 }
 
 // Moves the cursor down one row inside the window, scrolling the window's rows up from its last.
-void line_feed(KitState& kit) {
+void LineFeed(KitState& kit) {
     if (kit.cursor_row < kit.window_y2) {
         ++kit.cursor_row;
         return;
@@ -37,53 +37,53 @@ void line_feed(KitState& kit) {
     for (int r = kit.window_y1; r < kit.window_y2; ++r)
         for (int c = kit.window_x1; c <= kit.window_x2; ++c)
             kit.video[r - 1][c - 1] = kit.video[r][c - 1];
-    detail::mark_rows(kit, kit.window_y1, kit.window_y2);
-    clear_rows(kit, kit.window_y2, kit.window_y2, kit.window_x1, kit.window_x2,
-               Cell{' ', kit.text_attr});
+    detail::MarkRows(kit, kit.window_y1, kit.window_y2);
+    ClearRows(kit, kit.window_y2, kit.window_y2, kit.window_x1, kit.window_x2,
+              Cell{' ', kit.text_attr});
 }
 
 // Console output always lands inside the window, even after a direct cursor move left it elsewhere.
-void keep_cursor_in_window(KitState& kit) {
+void KeepCursorInWindow(KitState& kit) {
     if (kit.cursor_row < kit.window_y1) kit.cursor_row = kit.window_y1;
     if (kit.cursor_row > kit.window_y2) kit.cursor_row = kit.window_y2;
     if (kit.cursor_col < kit.window_x1) kit.cursor_col = kit.window_x1;
     if (kit.cursor_col > kit.window_x2) kit.cursor_col = kit.window_x2;
 }
 
-void console_byte(KitState& kit, std::uint8_t ch) {
+void ConsoleByte(KitState& kit, std::uint8_t ch) {
     switch (ch) {
         case 0x07: kit.machine->beep(); return;
         case 0x08:
             if (kit.cursor_col > kit.window_x1) --kit.cursor_col;
             return;
-        case 0x0A: line_feed(kit); return;
+        case 0x0A: LineFeed(kit); return;
         case 0x0D: kit.cursor_col = kit.window_x1; return;
         default: break;
     }
-    keep_cursor_in_window(kit);
+    KeepCursorInWindow(kit);
     kit.video[kit.cursor_row - 1][kit.cursor_col - 1] = Cell{ch, kit.text_attr};
-    detail::mark_rows(kit, kit.cursor_row, kit.cursor_row);
+    detail::MarkRows(kit, kit.cursor_row, kit.cursor_row);
     if (++kit.cursor_col > kit.window_x2) {
         kit.cursor_col = kit.window_x1;
-        line_feed(kit);
+        LineFeed(kit);
     }
 }
 
 }  // namespace
 
 int SCREENWIDTH() { return kScreenColumns; }
-int SCREENHEIGHT() { return state().screen_height; }
-DisplayType CURRENTDISPLAY() { return state().display; }
-std::uint8_t& TEXTATTR() { return state().text_attr; }
+int SCREENHEIGHT() { return Kit().screen_height; }
+DisplayType CURRENTDISPLAY() { return Kit().display; }
+std::uint8_t& TEXTATTR() { return Kit().text_attr; }
 
 const Cell& ScreenCell(int row, int col) {
     static constexpr Cell kOutside{};
     if (row < 1 || row > kMaxScreenRows || col < 1 || col > kScreenColumns) return kOutside;
-    return state().video[row - 1][col - 1];
+    return Kit().video[row - 1][col - 1];
 }
 
 void WINDOW(int x1, int y1, int x2, int y2) {
-    KitState& kit = state();
+    KitState& kit = Kit();
     if (x1 < 1 || x2 > kScreenColumns || x1 > x2 || y1 < 1 || y2 > kit.screen_height || y1 > y2)
         return;
     kit.window_x1 = x1;
@@ -96,10 +96,10 @@ void WINDOW(int x1, int y1, int x2, int y2) {
 }
 
 void CLRSCR() {
-    detail::end_print_job();  // a program that clears the screen has moved on from its print
-    KitState& kit = state();
-    clear_rows(kit, kit.window_y1, kit.window_y2, kit.window_x1, kit.window_x2,
-               Cell{' ', kit.text_attr});
+    detail::EndPrintJob();  // a program that clears the screen has moved on from its print
+    KitState& kit = Kit();
+    ClearRows(kit, kit.window_y1, kit.window_y2, kit.window_x1, kit.window_x2,
+              Cell{' ', kit.text_attr});
     kit.cursor_col = kit.window_x1;
     kit.cursor_row = kit.window_y1;
     kit.dirty = true;
@@ -107,27 +107,27 @@ void CLRSCR() {
 
 void CLEARPAGE(int page) {
     if (page != 0) return;
-    KitState& kit = state();
-    clear_rows(kit, 1, kit.screen_height, 1, kScreenColumns, Cell{' ', kit.text_attr});
+    KitState& kit = Kit();
+    ClearRows(kit, 1, kit.screen_height, 1, kScreenColumns, Cell{' ', kit.text_attr});
     kit.dirty = true;
 }
 
 void FASTWRITE(std::string_view text, int row, int col, std::uint8_t attr) {
-    KitState& kit = state();
-    long offset = linear(row, col);
-    for (char ch : text) put_linear(kit, offset++, static_cast<std::uint8_t>(ch), attr);
+    KitState& kit = Kit();
+    long offset = Linear(row, col);
+    for (char ch : text) PutLinear(kit, offset++, static_cast<std::uint8_t>(ch), attr);
     kit.dirty = true;
 }
 
 void FASTFILL(int count, char ch, int row, int col, std::uint8_t attr) {
-    KitState& kit = state();
-    long offset = linear(row, col);
-    for (int i = 0; i < count; ++i) put_linear(kit, offset++, static_cast<std::uint8_t>(ch), attr);
+    KitState& kit = Kit();
+    long offset = Linear(row, col);
+    for (int i = 0; i < count; ++i) PutLinear(kit, offset++, static_cast<std::uint8_t>(ch), attr);
     kit.dirty = true;
 }
 
 void FASTCENTER(std::string_view text, int row, std::uint8_t attr) {
-    const KitState& kit = state();
+    const KitState& kit = Kit();
     const int n = static_cast<int>(text.size());
     const int col = ((kit.window_x1 + kit.window_x2 - 1) / 2) - (n / 2) + 1;
     FASTWRITE(text, kit.window_y1 + row - 1, col, attr);
@@ -156,51 +156,51 @@ void FRAMEWINDOW(int left, int top, int right, int bottom, std::uint8_t fattr, s
 }
 
 void TEXTCOLOR(std::uint8_t color) {
-    std::uint8_t& attr = state().text_attr;
+    std::uint8_t& attr = Kit().text_attr;
     attr = static_cast<std::uint8_t>((attr & 0x70) | (color & 0x8F));
 }
 
 void TEXTBACKGROUND(std::uint8_t color) {
-    std::uint8_t& attr = state().text_attr;
+    std::uint8_t& attr = Kit().text_attr;
     attr = static_cast<std::uint8_t>((attr & 0x8F) | ((color & 7) << 4));
 }
 
 void HIDDENCURSOR() {
-    state().cursor_shape = CursorShape::Hidden;
-    state().dirty = true;
+    Kit().cursor_shape = CursorShape::Hidden;
+    Kit().dirty = true;
 }
 void NORMALCURSOR() {
-    state().cursor_shape = CursorShape::Underline;
-    state().dirty = true;
+    Kit().cursor_shape = CursorShape::Underline;
+    Kit().dirty = true;
 }
 void BLOCKCURSOR() {
-    state().cursor_shape = CursorShape::Block;
-    state().dirty = true;
+    Kit().cursor_shape = CursorShape::Block;
+    Kit().dirty = true;
 }
 
 void GOTOXY(int col, int row) {
-    KitState& kit = state();
+    KitState& kit = Kit();
     const int x = kit.window_x1 + col - 1, y = kit.window_y1 + row - 1;
     if (col < 1 || row < 1 || x > kit.window_x2 || y > kit.window_y2) return;
     kit.cursor_col = x;
     kit.cursor_row = y;
     kit.dirty = true;
 }
-int WHEREX() { return state().cursor_col - state().window_x1 + 1; }
-int WHEREY() { return state().cursor_row - state().window_y1 + 1; }
+int WHEREX() { return Kit().cursor_col - Kit().window_x1 + 1; }
+int WHEREY() { return Kit().cursor_row - Kit().window_y1 + 1; }
 
-bool FONT8X8SELECTED() { return state().font8x8; }
+bool FONT8X8SELECTED() { return Kit().font8x8; }
 
 void SELECTFONT8X8(bool on) {
-    KitState& kit = state();
+    KitState& kit = Kit();
     if (kit.display < DisplayType::EGA) return;
-    const int rows = detail::screen_rows(kit.display, on);
+    const int rows = detail::ScreenRows(kit.display, on);
     // Rows that come into view show blanks, as a freshly loaded character set leaves them.
     if (rows > kit.screen_height)
-        clear_rows(kit, kit.screen_height + 1, rows, 1, kScreenColumns, kBlank7);
+        ClearRows(kit, kit.screen_height + 1, rows, 1, kScreenColumns, kBlank7);
     kit.screen_height = rows;
     kit.font8x8 = on;
-    detail::mark_rows(kit, 1, kMaxScreenRows);  // the picture changes height
+    detail::MarkRows(kit, 1, kMaxScreenRows);  // the picture changes height
     kit.window_x1 = 1;
     kit.window_y1 = 1;
     kit.window_x2 = kScreenColumns;
@@ -211,9 +211,9 @@ void SELECTFONT8X8(bool on) {
 }
 
 void CONSOLE_WRITE(std::string_view text) {
-    detail::honour_noted_break();
-    KitState& kit = state();
-    for (char ch : text) console_byte(kit, static_cast<std::uint8_t>(ch));
+    detail::HonourNotedBreak();
+    KitState& kit = Kit();
+    for (char ch : text) ConsoleByte(kit, static_cast<std::uint8_t>(ch));
     kit.dirty = true;
 }
 
@@ -231,88 +231,88 @@ void CONSOLE_WRITELN() { CONSOLE_WRITE("\r\n"); }
 
 namespace {
 
-void push_key(KitState& kit, std::uint16_t word, HostKey::Paste paste) {
+void PushKey(KitState& kit, std::uint16_t word, HostKey::Paste paste) {
     if (kit.key_count == detail::kKeyBufferSize)
         return;  // a full buffer drops the key, as the BIOS does
     kit.keys[(kit.key_head + kit.key_count) % detail::kKeyBufferSize] = {word, paste};
     ++kit.key_count;
 }
 
-KitState::BufferedKey pop_entry(KitState& kit) {
+KitState::BufferedKey PopEntry(KitState& kit) {
     const KitState::BufferedKey entry = kit.keys[kit.key_head];
     kit.key_head = (kit.key_head + 1) % detail::kKeyBufferSize;
     --kit.key_count;
     return entry;
 }
 
-void take_host_key(KitState& kit, const HostKey& key) {
+void TakeHostKey(KitState& kit, const HostKey& key) {
     if (key.ctrl_break) {
         if (kit.check_break) kit.break_noted = true;
-        push_key(kit, 0x0000, HostKey::Paste::None);
+        PushKey(kit, 0x0000, HostKey::Paste::None);
     } else {
-        push_key(kit, key.word, key.paste);
+        PushKey(kit, key.word, key.paste);
     }
 }
 
 // Outside the line editor a paste is one key, its first: the keys after it in the same paste
 // mean nothing and are dropped on the way.
-void drop_rest_of_paste(KitState& kit) {
+void DropRestOfPaste(KitState& kit) {
     if (kit.paste_as_text) return;
     while (kit.key_count > 0 && kit.keys[kit.key_head].paste == HostKey::Paste::More)
-        (void)pop_entry(kit);
+        (void)PopEntry(kit);
 }
 
 // Takes what the host has, but no more than fits: the rest stays with the host, in order.
-void take_waiting_keys(KitState& kit) {
+void TakeWaitingKeys(KitState& kit) {
     HostKey key;
     for (;;) {
         while (kit.key_count < detail::kKeyBufferSize && kit.machine->read_host_key(key, false))
-            take_host_key(kit, key);
+            TakeHostKey(kit, key);
         const int taken = kit.key_count;
-        drop_rest_of_paste(kit);
+        DropRestOfPaste(kit);
         if (kit.key_count > 0 || kit.key_count == taken)
             return;  // a key waits, or the host has none
     }
 }
 
-std::uint16_t pop_key(KitState& kit) {
-    const KitState::BufferedKey entry = pop_entry(kit);
+std::uint16_t PopKey(KitState& kit) {
+    const KitState::BufferedKey entry = PopEntry(kit);
     return entry.paste == HostKey::Paste::First && !kit.paste_as_text ? kPasteKey : entry.word;
 }
 
 }  // namespace
 
 bool KEYPRESSED() {
-    KitState& kit = state();
-    detail::end_print_job();  // a program that waits for a key has sent its print job
-    drop_rest_of_paste(kit);
+    KitState& kit = Kit();
+    detail::EndPrintJob();  // a program that waits for a key has sent its print job
+    DropRestOfPaste(kit);
     if (kit.key_count > 0) return true;
-    take_waiting_keys(kit);
+    TakeWaitingKeys(kit);
     if (kit.key_count > 0) return true;
-    detail::present_if_dirty();
+    detail::PresentIfDirty();
     HostKey key;
-    if (kit.machine->read_host_key(key, true)) take_host_key(kit, key);
-    drop_rest_of_paste(kit);
+    if (kit.machine->read_host_key(key, true)) TakeHostKey(kit, key);
+    DropRestOfPaste(kit);
     return kit.key_count > 0;
 }
 
 std::uint16_t READKEYWORD() {
     while (!KEYPRESSED()) {
     }
-    return pop_key(state());
+    return PopKey(Kit());
 }
 
 char READKEY() {
-    detail::honour_noted_break();
-    KitState& kit = state();
+    detail::HonourNotedBreak();
+    KitState& kit = Kit();
     if (kit.scan_pending) {
         kit.scan_pending = false;
         return static_cast<char>(kit.pending_scan);
     }
     while (!KEYPRESSED()) {
     }
-    const std::uint16_t word = pop_key(kit);
-    if (word == 0x0000 && kit.check_break) detail::end_by_break();
+    const std::uint16_t word = PopKey(kit);
+    if (word == 0x0000 && kit.check_break) detail::EndByBreak();
     const auto ch = static_cast<std::uint8_t>(word & 0xFF);
     if (ch == 0) {
         kit.scan_pending = true;
@@ -321,6 +321,6 @@ char READKEY() {
     return static_cast<char>(ch);
 }
 
-bool& CHECKBREAK() { return state().check_break; }
+bool& CHECKBREAK() { return Kit().check_break; }
 
 }  // namespace platform

@@ -2,14 +2,14 @@
 #include "platform/txdate.h"
 
 #include "platform/kit_state.h"
-#include "platform/system.h"
 #include "platform/txstring.h"
 
 namespace platform {
 
-namespace detail {
+namespace {
 
-long day_number(int year, int month, int day) {
+// The day number (days since 1 January 1600, Gregorian) of a date.
+long DayNumber(int year, int month, int day) {
     // Days from 1 March of year 0 in the proleptic Gregorian calendar, then moved to 1 January 1600.
     const long y = month <= 2 ? year - 1 : year;
     const long era = (y >= 0 ? y : y - 399) / 400;
@@ -20,10 +20,6 @@ long day_number(int year, int month, int day) {
     return era * 146097 + day_of_era - kFirstJanuary1600;
 }
 
-}  // namespace detail
-
-namespace {
-
 constexpr std::string_view kMonthNames[12] = {"January",   "February", "March",    "April",
                                               "May",       "June",     "July",     "August",
                                               "September", "October",  "November", "December"};
@@ -33,7 +29,7 @@ constexpr std::string_view kDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wed
 // Fills the first run of `letter` (either case) in `text` from the right with the rightmost
 // characters of `value`; a lower-case run letter turns the leading blanks of a short value into
 // zeros. Returns false when the picture has no such run.
-bool fill_first_run(PString& text, char letter, std::string_view value) {
+bool FillFirstRun(PString& text, char letter, std::string_view value) {
     std::size_t start = 0;
     while (start < text.length() && LowerCase(text[start]) != letter) ++start;
     if (start == text.length()) return false;
@@ -45,11 +41,11 @@ bool fill_first_run(PString& text, char letter, std::string_view value) {
     return true;
 }
 
-bool fill_number(PString& text, char letter, long value) {
-    return fill_first_run(text, letter, LONG2STR(value));
+bool FillNumber(PString& text, char letter, long value) {
+    return FillFirstRun(text, letter, LONG2STR(value));
 }
 
-bool has_letter(std::string_view picture, char letter) {
+bool HasLetter(std::string_view picture, char letter) {
     for (char c : picture)
         if (LowerCase(c) == letter) return true;
     return false;
@@ -69,29 +65,29 @@ int DAYOFWEEK(Date day) {
     return static_cast<int>(weekday < 0 ? weekday + 7 : weekday);
 }
 
-ClockReading ReadClock() { return CurrentMachine().now(); }
+ClockReading ReadClock() { return detail::Kit().machine->now(); }
 
-Date TODAY(const ClockReading& at) { return detail::day_number(at.year, at.month, at.day); }
+Date TODAY(const ClockReading& at) { return DayNumber(at.year, at.month, at.day); }
 
 PString TODAYSTRING(const ClockReading& at, std::string_view picture) {
     PString text(picture);
-    fill_number(text, 'm', at.month);
-    fill_number(text, 'd', at.day);
-    fill_number(text, 'y', at.year);
+    FillNumber(text, 'm', at.month);
+    FillNumber(text, 'd', at.day);
+    FillNumber(text, 'y', at.year);
     return text;
 }
 
 PString CURRENTTIMESTRING(const ClockReading& at, std::string_view picture) {
     PString text(picture);
     int hour = at.hour;
-    if (has_letter(picture, 't')) {
-        fill_first_run(text, 't', hour < 12 ? "a" : "p");
+    if (HasLetter(picture, 't')) {
+        FillFirstRun(text, 't', hour < 12 ? "a" : "p");
         hour = hour % 12 == 0 ? 12 : hour % 12;
     }
-    fill_number(text, 'h', hour);
-    fill_number(text, 'm', at.minute);
-    fill_number(text, 's', at.second);
-    fill_first_run(text, 'e', "m");
+    FillNumber(text, 'h', hour);
+    FillNumber(text, 'm', at.minute);
+    FillNumber(text, 's', at.second);
+    FillFirstRun(text, 'e', "m");
     return text;
 }
 

@@ -5,12 +5,14 @@
 
 #include "platform/cp437.h"
 #include "platform/host_lookup.h"
+#include "platform/kit_state.h"
 
 namespace platform {
 
 bool EXISTFILE(std::string_view path) {
     if (path.empty()) return false;
-    const FoundEntry& found = LookUpAndRemember(path);
+    detail::KitState& kit = detail::Kit();
+    const FoundEntry& found = kit.existfile_lookup.look_up(path, *kit.machine);
     if (found.dos_error != 0) return false;
     if (found.target != DosTarget::HostEntry) return true;  // a DOS device is always there
     return found.exists && !S_ISDIR(found.facts.mode);
@@ -18,7 +20,8 @@ bool EXISTFILE(std::string_view path) {
 
 PString ReplacedFileName(std::string_view path) {
     if (path.empty()) return PString(path);
-    const FoundEntry& found = RememberedEntry(path);
+    detail::KitState& kit = detail::Kit();
+    const FoundEntry& found = kit.existfile_lookup.recall(path, *kit.machine);
     if (found.dos_error != 0 || !found.through_link || found.shown[0] == '\0') return PString(path);
     return Utf8ToCp437(found.shown);
 }

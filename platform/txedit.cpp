@@ -36,22 +36,22 @@ namespace {
 constexpr std::size_t kMaxEditLength = 254;
 static_assert(kMostKeysOfAPaste >= kMaxEditLength, "a paste holds as much as the editor takes");
 
-bool is_word_separator(char c) { return c == ' ' || c == '\\' || c == '/' || c == '.' || c == ':'; }
+bool IsWordSeparator(char c) { return c == ' ' || c == '\\' || c == '/' || c == '.' || c == ':'; }
 
-PString inserted(const PString& text, std::size_t at, char c) {
+PString Inserted(const PString& text, std::size_t at, char c) {
     PString result(text.view().substr(0, at));
     result += c;
     result += text.view().substr(at);
     return result;
 }
 
-PString erased(const PString& text, std::size_t at) {
+PString Erased(const PString& text, std::size_t at) {
     PString result(text.view().substr(0, at));
     result += text.view().substr(at + 1);
     return result;
 }
 
-PString trimmed(const PString& text) {
+PString Trimmed(const PString& text) {
     std::string_view view = text.view();
     while (!view.empty() && view.back() == ' ') view.remove_suffix(1);
     while (!view.empty() && view.front() == ' ') view.remove_prefix(1);
@@ -63,7 +63,7 @@ PString trimmed(const PString& text) {
 class KitGuard {
 public:
     KitGuard() : check_break_(CHECKBREAK()) {
-        const detail::KitState& kit = detail::state();
+        const detail::KitState& kit = detail::Kit();
         paste_as_text_ = kit.paste_as_text;
         cursor_row_ = kit.cursor_row;
         cursor_col_ = kit.cursor_col;
@@ -73,7 +73,7 @@ public:
     KitGuard& operator=(const KitGuard&) = delete;
     ~KitGuard() {
         CHECKBREAK() = check_break_;
-        detail::KitState& kit = detail::state();
+        detail::KitState& kit = detail::Kit();
         kit.paste_as_text = paste_as_text_;
         kit.cursor_row = cursor_row_;
         kit.cursor_col = cursor_col_;
@@ -88,8 +88,8 @@ private:
     CursorShape shape_ = CursorShape::Underline;
 };
 
-void place_cursor(int row, int col, bool insert_mode) {
-    detail::KitState& kit = detail::state();
+void PlaceCursor(int row, int col, bool insert_mode) {
+    detail::KitState& kit = detail::Kit();
     kit.cursor_row = row;
     kit.cursor_col = col;
     kit.cursor_shape = insert_mode ? CursorShape::Underline : CursorShape::Block;
@@ -116,7 +116,7 @@ struct EditLine {
         if (!insert && cursor < text.length()) {
             text[cursor] = c;
         } else if (text.length() < max) {
-            text = inserted(text, cursor, c);
+            text = Inserted(text, cursor, c);
         } else {
             return false;
         }
@@ -126,23 +126,23 @@ struct EditLine {
     }
     bool backspace() {
         if (cursor == 0) return false;
-        text = erased(text, --cursor);
+        text = Erased(text, --cursor);
         return true;
     }
     bool erase_at_cursor() {
         if (cursor >= text.length()) return false;
-        text = erased(text, cursor);
+        text = Erased(text, cursor);
         clamp_cursor();
         return true;
     }
     void word_left() {
-        while (cursor > 0 && is_word_separator(text[cursor - 1])) --cursor;
-        while (cursor > 0 && !is_word_separator(text[cursor - 1])) --cursor;
+        while (cursor > 0 && IsWordSeparator(text[cursor - 1])) --cursor;
+        while (cursor > 0 && !IsWordSeparator(text[cursor - 1])) --cursor;
     }
     void word_right() {
         const std::size_t len = text.length();
-        while (cursor < len && !is_word_separator(text[cursor])) ++cursor;
-        while (cursor < len && is_word_separator(text[cursor])) ++cursor;
+        while (cursor < len && !IsWordSeparator(text[cursor])) ++cursor;
+        while (cursor < len && IsWordSeparator(text[cursor])) ++cursor;
         clamp_cursor();
     }
     void keep_cursor_visible(std::size_t width) {
@@ -174,14 +174,14 @@ void SIMPLELINEEDITOR::READSTRING(std::string_view prompt, int row, int col, int
     auto option = [this](std::uint32_t bit) { return (options_ & bit) != 0; };
 
     if (option(SEWINDOWRELATIVE)) {
-        const detail::KitState& kit = detail::state();
+        const detail::KitState& kit = detail::Kit();
         row += kit.window_y1 - 1;
         col += kit.window_x1 - 1;
     }
 
     KitGuard guard;
     CHECKBREAK() = false;  // Ctrl-Break arrives as key word 0000h and cancels the edit
-    detail::state().paste_as_text = true;  // a paste is typed text here
+    detail::Kit().paste_as_text = true;  // a paste is typed text here
 
     if (!prompt.empty()) FASTWRITE(prompt, row, col, prompt_attr);
     // The field starts right after the prompt (a prompt running past column 80 carries on in
@@ -215,8 +215,8 @@ void SIMPLELINEEDITOR::READSTRING(std::string_view prompt, int row, int col, int
             }
             FASTWRITE(std::string_view(&c, 1), field_row, field_col + static_cast<int>(i), attr);
         }
-        place_cursor(field_row, field_col + static_cast<int>(line.cursor - line.scroll),
-                     line.insert);
+        PlaceCursor(field_row, field_col + static_cast<int>(line.cursor - line.scroll),
+                    line.insert);
 
         const std::uint16_t word = READKEYWORD();
         const std::uint8_t ch = CharOf(word);
@@ -229,7 +229,7 @@ void SIMPLELINEEDITOR::READSTRING(std::string_view prompt, int row, int col, int
             return;
         }
         if (ch == kCharEnter) {
-            text = option(SETRIMBLANKS) ? trimmed(line.text) : line.text;
+            text = option(SETRIMBLANKS) ? Trimmed(line.text) : line.text;
             last_command_ = CCSELECT;
             return;
         }
@@ -268,7 +268,7 @@ void SIMPLELINEEDITOR::READSTRING(std::string_view prompt, int row, int col, int
         } else {
             done = false;  // 1Ch-1Fh
         }
-        if (!done && option(SEBEEPONERROR)) CurrentMachine().beep();
+        if (!done && option(SEBEEPONERROR)) detail::Kit().machine->beep();
     }
 }
 

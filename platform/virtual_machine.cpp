@@ -12,7 +12,6 @@
 
 #include "platform/file_replace.h"
 #include "platform/host_entry.h"
-#include "platform/kit_state.h"
 #include "platform/scan_codes.h"
 #include "platform/system.h"
 #include "platform/txdate.h"
@@ -131,11 +130,7 @@ int VirtualMachine::run(const std::function<void()>& body,
     left_ = false;
     std::vector<const char*> argv{"KESTRO1.EXE"};
     argv.insert(argv.end(), args.begin(), args.end());
-    const int code = RunProgram(*this, static_cast<int>(argv.size()), argv.data(), body);
-    // The argument vector ends with this call; the kit must not keep pointing at it.
-    detail::state().argc = 0;
-    detail::state().argv = nullptr;
-    return code;
+    return RunProgram(*this, static_cast<int>(argv.size()), argv.data(), body);
 }
 
 void VirtualMachine::present(const Picture& picture) {

@@ -11,6 +11,8 @@
 
 namespace kestro {
 
+// The fields keep the names the program wrote (HACKING.md, "Names").
+// NOLINTBEGIN(readability-identifier-naming)
 struct RunState {
     platform::PString Mode;        // "S", "P" or "F"
     platform::PString OutputPath;  // the export path; starts as the default file name
@@ -35,5 +37,6 @@ struct RunState {
     platform::TextFile SheetFile;  // the export's output file
     bool DOFILE = false;           // the last path prompt was accepted (not cancelled)
 };
+// NOLINTEND(readability-identifier-naming)
 
 }  // namespace kestro

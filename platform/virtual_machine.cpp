@@ -56,21 +56,21 @@ VirtualMachine& VirtualMachine::set_stdout_is_terminal(bool on) {
     return *this;
 }
 VirtualMachine& VirtualMachine::keys(std::initializer_list<std::uint16_t> words) {
-    for (std::uint16_t word : words) script_.push_back(Step{Step::KeyWord, word});
+    for (std::uint16_t word : words) script_.push_back(Step{Step::Kind::KeyWord, word});
     return *this;
 }
 VirtualMachine& VirtualMachine::type(std::string_view text) {
-    for (char c : text) script_.push_back(Step{Step::KeyWord, key_of(c)});
+    for (char c : text) script_.push_back(Step{Step::Kind::KeyWord, key_of(c)});
     return *this;
 }
 VirtualMachine& VirtualMachine::ctrl_break() {
-    script_.push_back(Step{Step::CtrlBreak, 0});
+    script_.push_back(Step{Step::Kind::CtrlBreak, 0});
     return *this;
 }
 VirtualMachine& VirtualMachine::paste(std::string_view text) {
     HostKey::Paste mark = HostKey::Paste::First;
     for (char c : text) {
-        script_.push_back(Step{Step::KeyWord, key_of(c), mark});
+        script_.push_back(Step{Step::Kind::KeyWord, key_of(c), mark});
         mark = HostKey::Paste::More;
     }
     return *this;
@@ -84,7 +84,8 @@ VirtualMachine& VirtualMachine::ctrl_break_at_file_write(int nth_call) {
     return *this;
 }
 VirtualMachine& VirtualMachine::wait_seconds(int seconds) {
-    if (seconds > 0) script_.push_back(Step{Step::Seconds, static_cast<std::uint16_t>(seconds)});
+    if (seconds > 0)
+        script_.push_back(Step{Step::Kind::Seconds, static_cast<std::uint16_t>(seconds)});
     return *this;
 }
 VirtualMachine& VirtualMachine::fail_file_write(int nth_call, int err) {
@@ -163,16 +164,16 @@ bool VirtualMachine::read_host_key(HostKey& key, bool wait) {
     }
     Step& step = script_.front();
     switch (step.kind) {
-        case Step::KeyWord:
+        case Step::Kind::KeyWord:
             key = HostKey{step.value, false, step.paste};
             script_.pop_front();
             return true;
-        case Step::CtrlBreak:
+        case Step::Kind::CtrlBreak:
             key = HostKey{0, true};
             script_.pop_front();
             break_waiting_ = false;
             return true;
-        case Step::Seconds:
+        case Step::Kind::Seconds:
             if (!wait) return false;
             advance_clock(1);
             if (--step.value == 0) script_.pop_front();
@@ -199,7 +200,7 @@ void VirtualMachine::advance_clock(int seconds) {
 }
 
 void VirtualMachine::type_ctrl_break_now() {
-    script_.push_front(Step{Step::CtrlBreak, 0});
+    script_.push_front(Step{Step::Kind::CtrlBreak, 0});
     break_waiting_ = true;
 }
 

@@ -48,7 +48,7 @@ public:
     // One step of the script: a key word (of a paste, or typed), a Ctrl-Break, or the clock
     // moving on by some seconds.
     struct Step {
-        enum Kind : std::uint8_t { KeyWord, CtrlBreak, Seconds } kind = KeyWord;
+        enum class Kind : std::uint8_t { KeyWord, CtrlBreak, Seconds } kind = Kind::KeyWord;
         std::uint16_t value = 0;
         HostKey::Paste paste = HostKey::Paste::None;
     };

@@ -34,16 +34,16 @@ class FileExport : public ::testing::Test {
 protected:
     FileExport() { vm.set_clock({1991, 5, 17, 10, 30, 0, 0}); }
 
-    std::string Golden() const {
+    std::string golden() const {
         return sheet_oracle::ReadWholeFile(sheet_oracle::DataPath("RUVAVADU_1991.TXT"));
     }
-    std::string Read(const std::string& name) const {
+    std::string read(const std::string& name) const {
         return sheet_oracle::ReadWholeFile(vm.file_path(name));
     }
-    void Put(const std::string& name, const std::string& text) const {
+    void put(const std::string& name, const std::string& text) const {
         std::ofstream(vm.file_path(name), std::ios::binary) << text;
     }
-    std::set<std::string> Entries() const {
+    std::set<std::string> entries() const {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(vm.files_dir()))
             names.insert(entry.path().filename().string());
@@ -57,9 +57,9 @@ protected:
 TEST_F(FileExport, EnterAtOnceWritesTheDefaultFile) {
     vm.keys({kEnter});
     EXPECT_EQ(Run({"F"}), 0);
-    ASSERT_EQ(Golden().size(), 2595u);
-    EXPECT_EQ(Read("RUVAVADU.TXT"), Golden());
-    EXPECT_EQ(Entries(), std::set<std::string>{"RUVAVADU.TXT"}) << "no temporary file left";
+    ASSERT_EQ(golden().size(), 2595u);
+    EXPECT_EQ(read("RUVAVADU.TXT"), golden());
+    EXPECT_EQ(entries(), std::set<std::string>{"RUVAVADU.TXT"}) << "no temporary file left";
     EXPECT_EQ(vm.beeps(), 0);
     EXPECT_EQ(vm.file_writes(), 1) << "the whole sheet in one write";
     EXPECT_EQ(vm.file_syncs(), 0) << "a new file replaces nothing";
@@ -99,17 +99,17 @@ TEST_F(FileExport, CancelledPromptTouchesNothing) {
     // Within one run: the cancelled "B.TXT" is not offered again.
     vm.keys({Key('f')}).type("b.txt").keys({kEsc, Key('f'), kEnter, kEsc});
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(Entries(), std::set<std::string>{"RUVAVADU.TXT"});
+    EXPECT_EQ(entries(), std::set<std::string>{"RUVAVADU.TXT"});
 }
 
 TEST_F(FileExport, ExistingFileGetsTheQuestion) {
-    Put("RUVAVADU.TXT", "old");
+    put("RUVAVADU.TXT", "old");
     vm.keys({Key('f'), kEnter});
     EXPECT_EQ(Run(), VirtualMachine::kScriptEnded);
     const std::string question = " Overwrite C:\\RUVAVADU.TXT ?  (Y/N) ";
     EXPECT_TRUE(platform::test::PictureMatches(vm.last_picture(), 24, 1, {question},
                                                {std::string(question.size(), 'q')}));
-    EXPECT_EQ(Read("RUVAVADU.TXT"), "old");
+    EXPECT_EQ(read("RUVAVADU.TXT"), "old");
 }
 
 TEST_F(FileExport, OverwriteAnswersInEitherCase) {
@@ -126,7 +126,7 @@ TEST_F(FileExport, OverwriteAnswersInEitherCase) {
         machine.keys({Key('f'), kEnter}).type(c.keys).keys({kEsc});
         EXPECT_EQ(machine.run(kestro::KESTRO1), 0) << c.keys;
         EXPECT_EQ(sheet_oracle::ReadWholeFile(machine.file_path("RUVAVADU.TXT")),
-                  c.replaced ? Golden() : "old")
+                  c.replaced ? golden() : "old")
             << c.keys;
     }
 }
@@ -156,7 +156,7 @@ TEST_F(FileExport, AnExtendedKeyOrAPasteIsNoAnswer) {
         SCOPED_TRACE(testing::Message() << std::hex << c.extended << " " << c.pasted);
         EXPECT_EQ(machine.run(kestro::KESTRO1), 0);
         EXPECT_EQ(sheet_oracle::ReadWholeFile(machine.file_path("RUVAVADU.TXT")),
-                  c.replaced ? Golden() : "old");
+                  c.replaced ? golden() : "old");
     }
 }
 
@@ -166,25 +166,25 @@ TEST_F(FileExport, APasteAtThePromptIsTypedText) {
     vm.keys({Key('f')}).paste(name + "beyond the field").keys({kEnter});
     EXPECT_EQ(Run(), VirtualMachine::kScriptEnded);
     const std::string written = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA.TXT";
-    EXPECT_EQ(Read(written), Golden());
-    EXPECT_EQ(Entries(), std::set<std::string>{written});
+    EXPECT_EQ(read(written), golden());
+    EXPECT_EQ(entries(), std::set<std::string>{written});
 }
 
 TEST_F(FileExport, QuestionGoesWithTheFirstKey) {
-    Put("RUVAVADU.TXT", "old");
+    put("RUVAVADU.TXT", "old");
     vm.keys({Key('f'), kEnter, VirtualMachine::kF1, Key('x')});
     EXPECT_EQ(Run(), VirtualMachine::kScriptEnded);  // still reading answers
     EXPECT_TRUE(RowCleared(24));
-    EXPECT_EQ(Read("RUVAVADU.TXT"), "old");
+    EXPECT_EQ(read("RUVAVADU.TXT"), "old");
 }
 
 TEST_F(FileExport, CtrlBreakAtTheQuestionEndsTheProgram) {
-    Put("RUVAVADU.TXT", "old");
+    put("RUVAVADU.TXT", "old");
     vm.keys({kEnter}).wait_seconds(1).ctrl_break();
     EXPECT_EQ(Run({"F"}), 255);
     EXPECT_EQ(vm.final_text(), "^C\r\n");
-    EXPECT_EQ(Read("RUVAVADU.TXT"), "old");
-    EXPECT_EQ(Entries(), std::set<std::string>{"RUVAVADU.TXT"});
+    EXPECT_EQ(read("RUVAVADU.TXT"), "old");
+    EXPECT_EQ(entries(), std::set<std::string>{"RUVAVADU.TXT"});
 }
 
 // Paths that cannot be created: the bell, the message in 78, the key left for the calendar.
@@ -240,7 +240,7 @@ TEST_F(FileExport, UncreatableFilesAreReported) {
 // A link is followed to the file it names: the question names that file, which is replaced, and
 // the link stays a link.
 TEST_F(FileExport, TheQuestionNamesTheFileALinkLeadsTo) {
-    Put("real.txt", "old");
+    put("real.txt", "old");
     ASSERT_EQ(::symlink("real.txt", vm.file_path("LINK.TXT").c_str()), 0);
     vm.keys({Key('f')}).type("link.txt").keys({kEnter});
     EXPECT_EQ(Run(), VirtualMachine::kScriptEnded);
@@ -250,7 +250,7 @@ TEST_F(FileExport, TheQuestionNamesTheFileALinkLeadsTo) {
 
     vm.keys({Key('f')}).type("link.txt").keys({kEnter, Key('y'), kEsc});
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(Read("real.txt"), Golden());
+    EXPECT_EQ(read("real.txt"), golden());
     EXPECT_TRUE(fs::is_symlink(vm.file_path("LINK.TXT")));
     EXPECT_EQ(vm.file_syncs(), 1) << "a replaced file is on the disk before the rename";
 }
@@ -259,20 +259,20 @@ TEST_F(FileExport, TheQuestionNamesTheFileALinkLeadsTo) {
 // goes on; a rename the host refuses all the same ends the program with its error, as a failed
 // close does. The old file stays as it was either way.
 TEST_F(FileExport, AReplaceThatWouldFailIsRefusedAndTheCalendarGoesOn) {
-    Put("RUVAVADU.TXT", "old");
+    put("RUVAVADU.TXT", "old");
     if (host_users::IsRoot() && host_users::SetAppendOnly(vm.file_path("RUVAVADU.TXT"), true)) {
         vm.keys({Key('f'), kEnter, Key('y'), Key('x'), kEsc});
         EXPECT_EQ(Run(), 0);
         EXPECT_EQ(vm.beeps(), 1);
         host_users::SetAppendOnly(vm.file_path("RUVAVADU.TXT"), false);
-        EXPECT_EQ(Read("RUVAVADU.TXT"), "old");
-        EXPECT_EQ(Entries(), std::set<std::string>{"RUVAVADU.TXT"});
+        EXPECT_EQ(read("RUVAVADU.TXT"), "old");
+        EXPECT_EQ(entries(), std::set<std::string>{"RUVAVADU.TXT"});
     }
     vm.fail_file_rename(EPERM).keys({Key('f'), kEnter, Key('y')});
     EXPECT_EQ(Run(), 5);
     EXPECT_EQ(vm.final_text().rfind("Runtime error 005 at ", 0), 0u) << vm.final_text();
-    EXPECT_EQ(Read("RUVAVADU.TXT"), "old");
-    EXPECT_EQ(Entries(), std::set<std::string>{"RUVAVADU.TXT"});
+    EXPECT_EQ(read("RUVAVADU.TXT"), "old");
+    EXPECT_EQ(entries(), std::set<std::string>{"RUVAVADU.TXT"});
 }
 
 TEST_F(FileExport, EscAfterTheErrorLeavesTheCalendar) {
@@ -284,7 +284,7 @@ TEST_F(FileExport, EscAfterTheErrorLeavesTheCalendar) {
 TEST_F(FileExport, EmptyPathWritesToStandardOutput) {
     vm.keys({Key('f')}).type("   ").keys({kEnter, kEsc});
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(vm.stdout_bytes(), Golden());
+    EXPECT_EQ(vm.stdout_bytes(), golden());
     EXPECT_TRUE(fs::is_empty(vm.files_dir()));
 }
 
@@ -295,8 +295,8 @@ TEST_F(FileExport, PathIsKeptBetweenExportsAndYears) {
         .type("y")
         .keys({kEsc});
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(Entries(), std::set<std::string>{"A.TXT"}) << "upper case, blanks trimmed";
-    EXPECT_EQ(Read("A.TXT"), sheet_oracle::FileSheet(1992));
+    EXPECT_EQ(entries(), std::set<std::string>{"A.TXT"}) << "upper case, blanks trimmed";
+    EXPECT_EQ(read("A.TXT"), sheet_oracle::FileSheet(1992));
 }
 
 // A message longer than a row has the middle of its path cut to "...": it ends on column 80,

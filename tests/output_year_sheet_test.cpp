@@ -25,20 +25,20 @@ protected:
         kestro::PRINTU_INIT();
     }
     // The grid as the driver builds it for `year`.
-    void ViewYear(int year) {
+    void view_year(int year) {
         state.ViewYear = static_cast<std::int16_t>(year);
         state.FirstWeekday = kestro::FirstWeekdayOfYear(state.ViewYear);
         kestro::BuildYearGrid(state);
     }
     // SheetFile on standard output, which the virtual machine captures.
-    void OpenSheetOnStdout() {
+    void open_sheet_on_stdout() {
         state.SheetFile.ASSIGN("");
         state.SheetFile.REWRITE();
         ASSERT_EQ(platform::IORESULT(), 0);
     }
-    std::string FileSheet() {
+    std::string file_sheet() {
         const std::size_t before = vm.stdout_bytes().size();
-        OpenSheetOnStdout();
+        open_sheet_on_stdout();
         kestro::WriteFileHeader(state);
         kestro::WriteBands(state, kestro::SheetTarget::File);
         state.SheetFile.CLOSE();
@@ -59,7 +59,7 @@ std::vector<std::string> SplitCrLf(const std::string& text) {
 }
 
 TEST_F(YearSheet, FirstBandOf1991MatchesThePrintedExample) {
-    ViewYear(1991);
+    view_year(1991);
     const std::vector<std::string> band = {
         "        January                 February                 March          ",
         "",
@@ -73,14 +73,14 @@ TEST_F(YearSheet, FirstBandOf1991MatchesThePrintedExample) {
         "",
         "",
     };
-    const auto lines = SplitCrLf(FileSheet());
+    const auto lines = SplitCrLf(file_sheet());
     ASSERT_EQ(lines.size(), 54u);
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 10, lines.begin() + 21), band);
 }
 
 TEST_F(YearSheet, BandRowsAreSingleBlocksWithoutLineEnds) {
-    ViewYear(1991);
-    OpenSheetOnStdout();
+    view_year(1991);
+    open_sheet_on_stdout();
     kestro::FileBandRow(state, 3, 5);  // March 1991: 31 alone in the sixth week row
     kestro::FileBandRow(state, 2, 5);  // February 1991: an empty sixth row
     kestro::FileBandRow(state, 10, -1);
@@ -93,21 +93,21 @@ TEST_F(YearSheet, BandRowsAreSingleBlocksWithoutLineEnds) {
 }
 
 TEST_F(YearSheet, FileSheetOf1991EqualsTheGoldenFile) {
-    ViewYear(1991);
+    view_year(1991);
     const std::string golden = sheet_oracle::ReadWholeFile(
         sheet_oracle::DataPath("RUVAVADU_1991.TXT"));
     ASSERT_EQ(golden.size(), 2595u) << "golden file missing";
-    EXPECT_EQ(FileSheet(), golden);
+    EXPECT_EQ(file_sheet(), golden);
     EXPECT_EQ(state.CurrentMonth, 13) << "the band loop leaves the month after the last band";
 }
 
 // Every year of the range: the text of the model, and its structure read back from the text
 // alone: 54 lines, the widths, and each day under the letter of its weekday.
 TEST_F(YearSheet, EveryYearHasItsDaysUnderTheirWeekdays) {
-    const char kLetters[] = "SMTWTFS";
+    constexpr char kLetters[] = "SMTWTFS";
     for (int year = kestro::kFirstYear; year <= kestro::kLastYear; ++year) {
-        ViewYear(year);
-        const std::string text = FileSheet();
+        view_year(year);
+        const std::string text = file_sheet();
         ASSERT_EQ(text, sheet_oracle::FileSheet(year)) << year;
         const auto lines = SplitCrLf(text);
         ASSERT_EQ(lines.size(), 54u) << year;
@@ -148,7 +148,7 @@ TEST_F(YearSheet, EveryYearHasItsDaysUnderTheirWeekdays) {
 
 TEST_F(YearSheet, PrinterVariantFramesTheSameBandsInEscPSequences) {
     for (int year : {1901, 1991, 2000, 2099}) {
-        ViewYear(year);
+        view_year(year);
         const std::size_t before = vm.printer_bytes().size();
         kestro::WritePrinterHeader(state);
         kestro::WriteBands(state, kestro::SheetTarget::Printer);
@@ -161,7 +161,7 @@ TEST_F(YearSheet, PrinterVariantFramesTheSameBandsInEscPSequences) {
 
 TEST_F(YearSheet, AFailingWriteEndsTheProgramAtOnce) {
     vm.fail_printer_after(100, 162);  // inside the year line
-    ViewYear(1991);
+    view_year(1991);
     try {
         kestro::WritePrinterHeader(state);
         FAIL() << "the checked write of the year line must end the program";

@@ -50,7 +50,7 @@ protected:
     }
     std::string path(const std::string& name) const { return vm.file_path(name); }
     // REWRITE, a line, CLOSE of `dos_path`; the result of the first step that fails, or 0.
-    static int Export(const char* dos_path, const char* text = "new") {
+    static int export_text(const char* dos_path, const char* text = "new") {
         platform::TextFile file;
         file.ASSIGN(dos_path);
         file.REWRITE();
@@ -60,7 +60,7 @@ protected:
         return platform::IORESULT();
     }
     // A directory of drive C: made by the test, with its mode and owner.
-    void Directory(const std::string& name, mode_t mode, uid_t owner = 0, gid_t group = 0) {
+    void directory(const std::string& name, mode_t mode, uid_t owner = 0, gid_t group = 0) {
         ASSERT_EQ(::mkdir(path(name).c_str(), 0700), 0);
         ASSERT_EQ(::chmod(path(name).c_str(), mode), 0);
         if (IsRoot()) {
@@ -84,7 +84,7 @@ TEST_F(FileReplaceTest, RootKeepsTheOwnerGroupModeAndAttributesOfTheFileItReplac
     const struct stat before = StatOf(path("theirs.txt"));
     const std::string attributes = AllAttributes(path("theirs.txt"));
 
-    EXPECT_EQ(Export("C:\\THEIRS.TXT"), 0);
+    EXPECT_EQ(export_text("C:\\THEIRS.TXT"), 0);
     const struct stat after = StatOf(path("theirs.txt"));
     EXPECT_EQ(sheet_oracle::ReadWholeFile(path("theirs.txt")), "new\r\n");
     EXPECT_NE(after.st_ino, before.st_ino) << "replaced whole, by a new file";
@@ -99,7 +99,7 @@ TEST_F(FileReplaceTest, RootKeepsTheOwnerGroupModeAndAttributesOfTheFileItReplac
 // with the file; the owner cannot be kept, so the file becomes the member's.
 TEST_F(FileReplaceTest, AMemberKeepsTheGroupOfASharedFile) {
     if (!IsRoot()) GTEST_SKIP() << "needs root to act as nobody, a member of users";
-    Directory("shared", 0775, 0, kUsers);
+    directory("shared", 0775, 0, kUsers);
     Put(path("shared/plan.txt"), "old", 0664);
     ASSERT_EQ(::chown(path("shared/plan.txt").c_str(), 0, kUsers), 0);
     const std::string acl = AccessAcl(6, kDaemon, 6, 6, 6, 4);
@@ -107,7 +107,8 @@ TEST_F(FileReplaceTest, AMemberKeepsTheGroupOfASharedFile) {
                                  SetAttribute(path("shared/plan.txt"), "system.posix_acl_access",
                                               acl);
 
-    EXPECT_EQ(RunAs(kNobody, kNogroup, {kUsers}, [] { return Export("C:\\SHARED\\PLAN.TXT"); }), 0);
+    EXPECT_EQ(
+        RunAs(kNobody, kNogroup, {kUsers}, [] { return export_text("C:\\SHARED\\PLAN.TXT"); }), 0);
     const struct stat after = StatOf(path("shared/plan.txt"));
     EXPECT_EQ(sheet_oracle::ReadWholeFile(path("shared/plan.txt")), "new\r\n");
     EXPECT_EQ(after.st_uid, kNobody);
@@ -122,11 +123,11 @@ TEST_F(FileReplaceTest, AMemberKeepsTheGroupOfASharedFile) {
 // A directory that others may write and search but not read (a drop box): exact names still work.
 TEST_F(FileReplaceTest, ADirectoryThatMayNotBeReadStillTakesExactNames) {
     if (!IsRoot()) GTEST_SKIP() << "needs root to act as nobody, who may not read the directory";
-    Directory("dropbox", 0733);
+    directory("dropbox", 0733);
     Put(path("dropbox/MINE.TXT"), "old", 0644);
     ASSERT_EQ(::chown(path("dropbox/MINE.TXT").c_str(), kNobody, kNogroup), 0);
-    EXPECT_EQ(RunAs(kNobody, kNogroup, {}, [] { return Export("C:\\DROPBOX\\MINE.TXT"); }), 0);
-    EXPECT_EQ(RunAs(kNobody, kNogroup, {}, [] { return Export("C:\\DROPBOX\\NEW.TXT"); }), 0);
+    EXPECT_EQ(RunAs(kNobody, kNogroup, {}, [] { return export_text("C:\\DROPBOX\\MINE.TXT"); }), 0);
+    EXPECT_EQ(RunAs(kNobody, kNogroup, {}, [] { return export_text("C:\\DROPBOX\\NEW.TXT"); }), 0);
     EXPECT_EQ(sheet_oracle::ReadWholeFile(path("dropbox/MINE.TXT")), "new\r\n");
     EXPECT_EQ(EntriesOf(path("dropbox")), (std::set<std::string>{"MINE.TXT", "NEW.TXT"}));
 }
@@ -134,16 +135,16 @@ TEST_F(FileReplaceTest, ADirectoryThatMayNotBeReadStillTakesExactNames) {
 // A directory's default ACL gives a new file its ACL, as for any program; a replaced file keeps
 // the rights it had and gets none it lacked.
 TEST_F(FileReplaceTest, ADefaultAclOfTheDirectoryAddsNothingToAReplacedFile) {
-    Directory("team", 0755);
+    directory("team", 0755);
     Put(path("team/old.txt"), "old", 0644);  // made before the default ACL: it has none
     const std::string default_acl = AccessAcl(6, kDaemon, 6, 4, 6, 4);
     if (!SetAttribute(path("team"), "system.posix_acl_default", default_acl)) {
         GTEST_SKIP() << "the file system here has no ACLs";
     }
-    EXPECT_EQ(Export("C:\\TEAM\\OLD.TXT"), 0);
+    EXPECT_EQ(export_text("C:\\TEAM\\OLD.TXT"), 0);
     EXPECT_EQ(Attribute(path("team/old.txt"), "system.posix_acl_access"), "");
     EXPECT_EQ(StatOf(path("team/old.txt")).st_mode & 07777, 0644u);
-    EXPECT_EQ(Export("C:\\TEAM\\NEW.TXT"), 0);
+    EXPECT_EQ(export_text("C:\\TEAM\\NEW.TXT"), 0);
     EXPECT_NE(Attribute(path("team/NEW.TXT"), "system.posix_acl_access"), "");
 }
 
@@ -151,7 +152,7 @@ TEST_F(FileReplaceTest, ADefaultAclOfTheDirectoryAddsNothingToAReplacedFile) {
 // anything is written: the old file as it was, no temporary file.
 TEST_F(FileReplaceTest, TargetsTheRenameWouldRefuseAreRefusedBeforeWriting) {
     if (!IsRoot()) GTEST_SKIP() << "needs root for another user's files and chattr";
-    Directory("sticky", 01777, kDaemon);  // a third user's, as /tmp is root's
+    directory("sticky", 01777, kDaemon);  // a third user's, as /tmp is root's
     Put(path("sticky/roots.txt"), "old", 0666);
     Put(path("sticky/nobodys.txt"), "old", 0666);
     ASSERT_EQ(::chown(path("sticky/nobodys.txt").c_str(), kNobody, kNogroup), 0);
@@ -163,7 +164,7 @@ TEST_F(FileReplaceTest, TargetsTheRenameWouldRefuseAreRefusedBeforeWriting) {
     };
     const auto as_nobody = [](const char* dos_path) {
         return [dos_path] {
-            return RunAs(kNobody, kNogroup, {}, [dos_path] { return Export(dos_path); });
+            return RunAs(kNobody, kNogroup, {}, [dos_path] { return export_text(dos_path); });
         };
     };
     const Case cases[] = {
@@ -174,11 +175,11 @@ TEST_F(FileReplaceTest, TargetsTheRenameWouldRefuseAreRefusedBeforeWriting) {
         {"root without the right to act as any owner", "C:\\STICKY\\NOBODYS.TXT",
          [] {
              return RunAs(
-                 0, 0, {}, [] { return Export("C:\\STICKY\\NOBODYS.TXT"); }, true);
+                 0, 0, {}, [] { return export_text("C:\\STICKY\\NOBODYS.TXT"); }, true);
          },
          5},
         {"root, who may", "C:\\STICKY\\NOBODYS.TXT",
-         [] { return Export("C:\\STICKY\\NOBODYS.TXT"); }, 0},
+         [] { return export_text("C:\\STICKY\\NOBODYS.TXT"); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,7 +192,7 @@ TEST_F(FileReplaceTest, TargetsTheRenameWouldRefuseAreRefusedBeforeWriting) {
 
     Put(path("append.txt"), "old");
     Put(path("immutable.txt"), "old");
-    Directory("appenddir", 0755);
+    directory("appenddir", 0755);
     Put(path("appenddir/in.txt"), "old");
     const bool flagged = SetAppendOnly(path("append.txt"), true) &&
                          SetImmutable(path("immutable.txt"), true) &&
@@ -199,7 +200,7 @@ TEST_F(FileReplaceTest, TargetsTheRenameWouldRefuseAreRefusedBeforeWriting) {
     if (flagged) {
         for (const char* dos_path : {"C:\\APPEND.TXT", "C:\\IMMUTABLE.TXT", "C:\\APPENDDIR\\IN.TXT",
                                      "C:\\APPENDDIR\\NEW.TXT"}) {
-            EXPECT_EQ(Export(dos_path), 5) << dos_path;
+            EXPECT_EQ(export_text(dos_path), 5) << dos_path;
         }
     }
     // Cleared in any case, so that the machine can remove its directory.
@@ -221,7 +222,7 @@ TEST_F(FileReplaceTest, TargetsTheRenameWouldRefuseAreRefusedBeforeWriting) {
 TEST_F(FileReplaceTest, ARenameThatStillFailsLeavesTheOldFile) {
     Put(path("OLD.TXT"), "old");
     vm.fail_file_rename(EPERM);
-    EXPECT_EQ(Export("C:\\OLD.TXT"), 5);
+    EXPECT_EQ(export_text("C:\\OLD.TXT"), 5);
     EXPECT_EQ(sheet_oracle::ReadWholeFile(path("OLD.TXT")), "old");
     EXPECT_EQ(EntriesOf(vm.files_dir()), std::set<std::string>{"OLD.TXT"});
 }
@@ -233,7 +234,7 @@ TEST_F(FileReplaceTest, ARenameThatStillFailsLeavesTheOldFile) {
 // directory is nobody's and nobody plants the entries; run by anyone else, the user does.
 TEST_F(FileReplaceTest, WhatIsPutAtTheNameMeanwhileIsNeitherFollowedNorReplaced) {
     const uid_t planter = IsRoot() ? kNobody : ::geteuid();
-    Directory("theirs", 0755, planter, IsRoot() ? kNogroup : ::getegid());
+    directory("theirs", 0755, planter, IsRoot() ? kNogroup : ::getegid());
     const std::string victim = path("victim.txt");
     // Puts a link to the victim, or a file of the planter's, at `name` of the directory, as the
     // directory's owner would.
@@ -299,7 +300,7 @@ TEST_F(FileReplaceTest, WhatIsPutAtTheNameMeanwhileIsNeitherFollowedNorReplaced)
 // its temporaries in advance, in a sticky world-writable directory (as root acting as nobody)
 // or any other: the names are drawn at random, and those made in advance stay untouched.
 TEST_F(FileReplaceTest, TemporaryNamesMadeInAdvanceBlockNothing) {
-    Directory("sticky", 01777);
+    directory("sticky", 01777);
     const std::string pid = std::to_string(::getpid());
     const auto make_names = [&] {
         for (int n = 0; n < 100; ++n) {
@@ -318,8 +319,8 @@ TEST_F(FileReplaceTest, TemporaryNamesMadeInAdvanceBlockNothing) {
     const std::set<std::string> before = EntriesOf(path("sticky"));
     ASSERT_EQ(before.size(), 200u);
     Put(path("sticky/old.txt"), "old", 0666);
-    EXPECT_EQ(Export("C:\\STICKY\\SHEET.TXT"), 0) << "a new file";
-    EXPECT_EQ(Export("C:\\STICKY\\OLD.TXT"), 0) << "a file replaced";
+    EXPECT_EQ(export_text("C:\\STICKY\\SHEET.TXT"), 0) << "a new file";
+    EXPECT_EQ(export_text("C:\\STICKY\\OLD.TXT"), 0) << "a file replaced";
     EXPECT_EQ(sheet_oracle::ReadWholeFile(path("sticky/SHEET.TXT")), "new\r\n");
     EXPECT_EQ(sheet_oracle::ReadWholeFile(path("sticky/old.txt")), "new\r\n");
     std::set<std::string> after = EntriesOf(path("sticky"));
@@ -330,9 +331,9 @@ TEST_F(FileReplaceTest, TemporaryNamesMadeInAdvanceBlockNothing) {
 
 // A file that replaces another is synced before the rename; a new one is not.
 TEST_F(FileReplaceTest, OnlyAReplacementIsSyncedBeforeTheRename) {
-    EXPECT_EQ(Export("C:\\NEW.TXT"), 0);
+    EXPECT_EQ(export_text("C:\\NEW.TXT"), 0);
     EXPECT_EQ(vm.file_syncs(), 0);
-    EXPECT_EQ(Export("C:\\NEW.TXT"), 0);
+    EXPECT_EQ(export_text("C:\\NEW.TXT"), 0);
     EXPECT_EQ(vm.file_syncs(), 1);
 }
 
@@ -395,7 +396,7 @@ TEST_F(FileReplaceTest, TemporariesOfKilledRunsAreRemovedAndNothingElse) {
         ASSERT_EQ(::utimensat(AT_FDCWD, path(theirs).c_str(), times, 0), 0);
         leftovers.push_back({theirs, true, false});
     }
-    EXPECT_EQ(Export("C:\\SHEET.TXT"), 0);
+    EXPECT_EQ(export_text("C:\\SHEET.TXT"), 0);
     std::set<std::string> expected{"SHEET.TXT"};
     for (const Leftover& l : leftovers) {
         if (!l.removed) expected.insert(l.name);

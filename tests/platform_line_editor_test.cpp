@@ -18,7 +18,7 @@ using VM = platform::VirtualMachine;
 constexpr const char* kPrompt = " Enter Path/File Name: ";
 constexpr int kRow = 24, kFieldCol = 24, kFieldWidth = 40;
 
-std::uint16_t key(char c) { return VM::key_of(c); }
+std::uint16_t Key(char c) { return VM::key_of(c); }
 
 struct Edit {
     platform::PString text;
@@ -27,7 +27,7 @@ struct Edit {
 };
 
 // Runs one prompt on `vm` with the keys already scripted.
-Edit run_prompt(VM& vm, const char* entry, int max_length = 60) {
+Edit RunPrompt(VM& vm, const char* entry, int max_length = 60) {
     platform::AttachMachine(vm);
     Edit edit;
     edit.text = entry;
@@ -44,14 +44,14 @@ Edit run_prompt(VM& vm, const char* entry, int max_length = 60) {
     return edit;
 }
 
-std::string field_text() {
+std::string FieldText() {
     std::string text;
     for (int col = kFieldCol; col < kFieldCol + kFieldWidth; ++col)
         text += static_cast<char>(platform::ScreenCell(kRow, col).ch);
     return text;
 }
 
-std::string padded(std::string text) {
+std::string Padded(std::string text) {
     text.resize(kFieldWidth, ' ');
     return text;
 }
@@ -68,31 +68,31 @@ TEST(LineEditorTest, KeyScripts) {
     // clang-format off
     const std::vector<Script> scripts = {
         {"Enter at once keeps the path", {VM::kEnter}, "C:\\RUVAVADU.TXT", platform::CCSELECT},
-        {"a typed first key replaces it", {key('a'), VM::kEnter}, "A", platform::CCSELECT},
-        {"End first keeps it for editing", {VM::kEnd, key('x'), VM::kEnter}, "C:\\RUVAVADU.TXTX", platform::CCSELECT},
-        {"Left first keeps it", {VM::kLeft, key('1'), VM::kEnter}, "C:\\RUVAVADU.TX1T", platform::CCSELECT},
+        {"a typed first key replaces it", {Key('a'), VM::kEnter}, "A", platform::CCSELECT},
+        {"End first keeps it for editing", {VM::kEnd, Key('x'), VM::kEnter}, "C:\\RUVAVADU.TXTX", platform::CCSELECT},
+        {"Left first keeps it", {VM::kLeft, Key('1'), VM::kEnter}, "C:\\RUVAVADU.TX1T", platform::CCSELECT},
         {"Home and Del", {VM::kHome, VM::kDel, VM::kEnter}, ":\\RUVAVADU.TXT", platform::CCSELECT},
         {"Backspace", {VM::kBackspace, VM::kBackspace, VM::kEnter}, "C:\\RUVAVADU.T", platform::CCSELECT},
         {"Backspace at the start does nothing", {VM::kHome, VM::kBackspace, VM::kEnter}, "C:\\RUVAVADU.TXT",
          platform::CCSELECT},
-        {"Ins switches to overwrite", {VM::kHome, VM::kIns, key('d'), VM::kEnter}, "D:\\RUVAVADU.TXT",
+        {"Ins switches to overwrite", {VM::kHome, VM::kIns, Key('d'), VM::kEnter}, "D:\\RUVAVADU.TXT",
          platform::CCSELECT},
-        {"Ins twice is insert again", {VM::kHome, VM::kIns, VM::kIns, key('d'), VM::kEnter}, "DC:\\RUVAVADU.TXT",
+        {"Ins twice is insert again", {VM::kHome, VM::kIns, VM::kIns, Key('d'), VM::kEnter}, "DC:\\RUVAVADU.TXT",
          platform::CCSELECT},
-        {"overwrite past the end appends", {VM::kIns, key('s'), VM::kEnter}, "C:\\RUVAVADU.TXTS", platform::CCSELECT},
-        {"Ctrl-Left to the last word", {VM::kCtrlLeft, key('x'), VM::kEnter}, "C:\\RUVAVADU.XTXT", platform::CCSELECT},
-        {"Ctrl-Left twice", {VM::kCtrlLeft, VM::kCtrlLeft, key('x'), VM::kEnter}, "C:\\XRUVAVADU.TXT",
+        {"overwrite past the end appends", {VM::kIns, Key('s'), VM::kEnter}, "C:\\RUVAVADU.TXTS", platform::CCSELECT},
+        {"Ctrl-Left to the last word", {VM::kCtrlLeft, Key('x'), VM::kEnter}, "C:\\RUVAVADU.XTXT", platform::CCSELECT},
+        {"Ctrl-Left twice", {VM::kCtrlLeft, VM::kCtrlLeft, Key('x'), VM::kEnter}, "C:\\XRUVAVADU.TXT",
          platform::CCSELECT},
-        {"Ctrl-Right from Home", {VM::kHome, VM::kCtrlRight, key('x'), VM::kEnter}, "C:\\XRUVAVADU.TXT",
+        {"Ctrl-Right from Home", {VM::kHome, VM::kCtrlRight, Key('x'), VM::kEnter}, "C:\\XRUVAVADU.TXT",
          platform::CCSELECT},
-        {"Ctrl-Right at the end stays", {VM::kCtrlRight, key('x'), VM::kEnter}, "C:\\RUVAVADU.TXTX",
+        {"Ctrl-Right at the end stays", {VM::kCtrlRight, Key('x'), VM::kEnter}, "C:\\RUVAVADU.TXTX",
          platform::CCSELECT},
-        {"letters become upper case", {VM::kEnd, key('.'), key('b'), key('a'), key('k'), VM::kEnter},
+        {"letters become upper case", {VM::kEnd, Key('.'), Key('b'), Key('a'), Key('k'), VM::kEnter},
          "C:\\RUVAVADU.TXT.BAK", platform::CCSELECT},
-        {"blanks around are trimmed", {key(' '), key(' '), key('a'), key(' '), key('b'), key(' '), VM::kEnter},
+        {"blanks around are trimmed", {Key(' '), Key(' '), Key('a'), Key(' '), Key('b'), Key(' '), VM::kEnter},
          "A B", platform::CCSELECT},
-        {"only blanks become empty", {key(' '), key(' '), VM::kEnter}, "", platform::CCSELECT},
-        {"ESC keeps the entry value", {key('a'), key('b'), VM::kEsc}, "C:\\RUVAVADU.TXT", platform::CCQUIT},
+        {"only blanks become empty", {Key(' '), Key(' '), VM::kEnter}, "", platform::CCSELECT},
+        {"ESC keeps the entry value", {Key('a'), Key('b'), VM::kEsc}, "C:\\RUVAVADU.TXT", platform::CCQUIT},
         {"Del of every character", {VM::kHome, VM::kDel, VM::kDel, VM::kDel, VM::kEnter}, "RUVAVADU.TXT",
          platform::CCSELECT},
         {"Ctrl-A is typed as a control character", {VM::kEnd, 0x1E01, VM::kEnter}, "C:\\RUVAVADU.TXT\x01",
@@ -105,7 +105,7 @@ TEST(LineEditorTest, KeyScripts) {
         SCOPED_TRACE(s.what);
         VM vm;
         for (const std::uint16_t w : s.keys) vm.keys({w});
-        const Edit edit = run_prompt(vm, entry);
+        const Edit edit = RunPrompt(vm, entry);
         EXPECT_FALSE(edit.ended_program);
         EXPECT_EQ(edit.text.view(), std::string_view(s.result));
         EXPECT_EQ(edit.command, s.command);
@@ -117,14 +117,14 @@ TEST(LineEditorTest, KeyScripts) {
 TEST(LineEditorTest, PromptAndFieldCells) {
     VM vm;
     vm.keys({VM::kEnter});
-    run_prompt(vm, "C:\\RUVAVADU.TXT");
+    RunPrompt(vm, "C:\\RUVAVADU.TXT");
     std::string prompt;
     for (int col = 1; col <= 23; ++col) {
         prompt += static_cast<char>(platform::ScreenCell(kRow, col).ch);
         EXPECT_EQ(platform::ScreenCell(kRow, col).attr, 7) << col;
     }
     EXPECT_EQ(prompt, kPrompt);
-    EXPECT_EQ(field_text(), padded("C:\\RUVAVADU.TXT"));
+    EXPECT_EQ(FieldText(), Padded("C:\\RUVAVADU.TXT"));
     for (int col = kFieldCol; col < kFieldCol + kFieldWidth; ++col)
         EXPECT_EQ(platform::ScreenCell(kRow, col).attr, 112) << col;
     EXPECT_EQ(platform::ScreenCell(kRow, 64).attr, 7);  // nothing written after the field
@@ -134,8 +134,8 @@ TEST(LineEditorTest, PromptAndFieldCells) {
 TEST(LineEditorTest, AtMostSixtyCharactersAreKept) {
     VM vm;
     vm.type(std::string(61, 'a'));
-    vm.keys({key('b'), VM::kEnter});
-    const Edit edit = run_prompt(vm, "C:\\RUVAVADU.TXT");
+    vm.keys({Key('b'), VM::kEnter});
+    const Edit edit = RunPrompt(vm, "C:\\RUVAVADU.TXT");
     EXPECT_EQ(edit.text.view(), std::string(60, 'A'));
     EXPECT_EQ(vm.beeps(), 0);
 }
@@ -144,7 +144,7 @@ TEST(LineEditorTest, MaximumAbove254CountsAs254) {
     VM vm;
     vm.type(std::string(255, 'z'));
     vm.keys({VM::kEnter});
-    const Edit edit = run_prompt(vm, "", 300);
+    const Edit edit = RunPrompt(vm, "", 300);
     EXPECT_EQ(edit.text.length(), 254u);
 }
 
@@ -152,41 +152,41 @@ TEST(LineEditorTest, LongTextScrollsWithTheCursorVisible) {
     const std::string text =
         "C:\\A\\BBBBBBBBBB\\CCCCCCCCCC\\DDDDDDDDDD\\EEEEEEEEEE.TXT";  // 51 characters
     VM vm;  // no Enter: the script ends while the editor waits, so the last picture is the edit's
-    const Edit edit = run_prompt(vm, text.c_str());
+    const Edit edit = RunPrompt(vm, text.c_str());
     ASSERT_TRUE(edit.ended_program);
     // The cursor stands after the text, in the last column of the field; the field shows the tail.
-    EXPECT_EQ(field_text(), text.substr(text.size() - 39) + " ");
+    EXPECT_EQ(FieldText(), text.substr(text.size() - 39) + " ");
     EXPECT_EQ(vm.last_picture().cursor_row, kRow);
     EXPECT_EQ(vm.last_picture().cursor_col, kFieldCol + kFieldWidth - 1);
     EXPECT_EQ(vm.last_picture().cursor, platform::CursorShape::Underline);
 
     VM home;
     home.keys({VM::kHome});
-    run_prompt(home, text.c_str());
-    EXPECT_EQ(field_text(), text.substr(0, 40));
+    RunPrompt(home, text.c_str());
+    EXPECT_EQ(FieldText(), text.substr(0, 40));
     EXPECT_EQ(home.last_picture().cursor_col, kFieldCol);
 
     VM back;  // Home then End: back at the tail
     back.keys({VM::kHome, VM::kEnd, VM::kLeft});
-    run_prompt(back, text.c_str());
-    EXPECT_EQ(field_text(), text.substr(text.size() - 39) + " ");
+    RunPrompt(back, text.c_str());
+    EXPECT_EQ(FieldText(), text.substr(text.size() - 39) + " ");
     EXPECT_EQ(back.last_picture().cursor_col, kFieldCol + kFieldWidth - 2);
 }
 
 TEST(LineEditorTest, OverwriteModeShowsTheBlockCursor) {
     VM vm;
     vm.keys({VM::kIns});
-    run_prompt(vm, "C:\\X");
+    RunPrompt(vm, "C:\\X");
     EXPECT_EQ(vm.last_picture().cursor, platform::CursorShape::Block);
     EXPECT_EQ(vm.last_picture().cursor_col, kFieldCol + 4);
 }
 
 TEST(LineEditorTest, ControlCharactersShowAsLettersInTheirAttribute) {
     VM vm;
-    vm.keys({key('x'), 0x1E01, key('y'), VM::kEnter});  // x, Ctrl-A, y
-    const Edit edit = run_prompt(vm, "C:\\RUVAVADU.TXT");
+    vm.keys({Key('x'), 0x1E01, Key('y'), VM::kEnter});  // x, Ctrl-A, y
+    const Edit edit = RunPrompt(vm, "C:\\RUVAVADU.TXT");
     EXPECT_EQ(edit.text.view(), std::string_view("X\x01Y"));
-    EXPECT_EQ(field_text(), padded("XAY"));
+    EXPECT_EQ(FieldText(), Padded("XAY"));
     EXPECT_EQ(platform::ScreenCell(kRow, kFieldCol).attr, 112);
     EXPECT_EQ(platform::ScreenCell(kRow, kFieldCol + 1).attr, 7);
     EXPECT_EQ(platform::ScreenCell(kRow, kFieldCol + 2).attr, 112);
@@ -194,9 +194,9 @@ TEST(LineEditorTest, ControlCharactersShowAsLettersInTheirAttribute) {
 
 TEST(LineEditorTest, CtrlBreakCancelsAndDoesNotEndTheProgram) {
     VM vm;
-    vm.keys({key('a')});
+    vm.keys({Key('a')});
     vm.ctrl_break();
-    const Edit edit = run_prompt(vm, "C:\\RUVAVADU.TXT");
+    const Edit edit = RunPrompt(vm, "C:\\RUVAVADU.TXT");
     EXPECT_FALSE(edit.ended_program);
     EXPECT_EQ(edit.command, platform::CCQUIT);
     EXPECT_EQ(edit.text.view(), "C:\\RUVAVADU.TXT");
@@ -206,7 +206,7 @@ TEST(LineEditorTest, CtrlBreakCancelsAndDoesNotEndTheProgram) {
 
 TEST(LineEditorTest, RestoresCursorAndBreakSettingOfTheCaller) {
     VM vm;
-    vm.keys({VM::kIns, key('q'), VM::kEnter});
+    vm.keys({VM::kIns, Key('q'), VM::kEnter});
     platform::AttachMachine(vm);
     platform::GOTOXY(5, 3);
     platform::HIDDENCURSOR();

@@ -54,47 +54,47 @@ class CupsServer : public ::testing::Test {
 protected:
     // libcups takes HOME once, when it is first used: the suite's own, for the user's lpoptions.
     static void SetUpTestSuite() {
-        server_ = new private_cups::Server();
+        server = new private_cups::Server();
         const char* home = std::getenv("HOME");
-        saved_home_ = home != nullptr ? home : "";
-        home_ = fs::temp_directory_path() / ("kestro1-cups-home-" + std::to_string(::getpid()));
-        fs::create_directories(home_ / ".cups");
-        ::setenv("HOME", home_.c_str(), 1);
+        saved_home = home != nullptr ? home : "";
+        home_dir = fs::temp_directory_path() / ("kestro1-cups-home-" + std::to_string(::getpid()));
+        fs::create_directories(home_dir / ".cups");
+        ::setenv("HOME", home_dir.c_str(), 1);
     }
     static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        ::setenv("HOME", saved_home_.c_str(), 1);
-        fs::remove_all(home_);
+        delete server;
+        server = nullptr;
+        ::setenv("HOME", saved_home.c_str(), 1);
+        fs::remove_all(home_dir);
     }
     void SetUp() override {
-        ASSERT_TRUE(server_->ready()) << server_->why();
+        ASSERT_TRUE(server->ready()) << server->why();
         const char* old = std::getenv("CUPS_SERVER");
-        old_server_ = old != nullptr ? old : "";
-        ::setenv("CUPS_SERVER", server_->socket().c_str(), 1);
+        old_server = old != nullptr ? old : "";
+        ::setenv("CUPS_SERVER", server->socket().c_str(), 1);
         ::unsetenv("PRINTER");
         ::unsetenv("LPDEST");
     }
     void TearDown() override {
         ::unsetenv("KESTRO1_LPT1");
-        if (old_server_.empty()) ::unsetenv("CUPS_SERVER");
-        else ::setenv("CUPS_SERVER", old_server_.c_str(), 1);
+        if (old_server.empty()) ::unsetenv("CUPS_SERVER");
+        else ::setenv("CUPS_SERVER", old_server.c_str(), 1);
     }
     // Waits (bounded) until the device of `queue` has `size` bytes: the server prints after the
     // job is accepted.
-    static std::string CapturedWhenComplete(const std::string& queue, std::size_t size) {
-        for (int i = 0; i < 200 && server_->captured(queue).size() < size; ++i)
+    static std::string captured_when_complete(const std::string& queue, std::size_t size) {
+        for (int i = 0; i < 200 && server->captured(queue).size() < size; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        return server_->captured(queue);
+        return server->captured(queue);
     }
-    static private_cups::Server* server_;
-    static fs::path home_;
-    static std::string saved_home_;
-    std::string old_server_;
+    static private_cups::Server* server;
+    static fs::path home_dir;
+    static std::string saved_home;
+    std::string old_server;
 };
-private_cups::Server* CupsServer::server_ = nullptr;
-fs::path CupsServer::home_;
-std::string CupsServer::saved_home_;
+private_cups::Server* CupsServer::server = nullptr;
+fs::path CupsServer::home_dir;
+std::string CupsServer::saved_home;
 
 TEST_F(CupsServer, EachQueueStateIsItsStatusByte) {
     struct Case {
@@ -128,10 +128,10 @@ TEST_F(CupsServer, RawAndEscpQueuesGetTheExactStream) {
     CountedWait wait;
     CupsPrinter printer(wait);
     for (const char* queue : {"raw", "epson"}) {
-        const std::size_t before = server_->captured(queue).size();
+        const std::size_t before = server->captured(queue).size();
         ASSERT_TRUE(printer.look_up(queue));
         EXPECT_EQ(printer.submit("KESTRO1 1991", stream), 0) << queue;
-        EXPECT_EQ(CapturedWhenComplete(queue, before + stream.size()).substr(before), stream)
+        EXPECT_EQ(captured_when_complete(queue, before + stream.size()).substr(before), stream)
             << queue;
     }
 }
@@ -145,7 +145,7 @@ TEST_F(CupsServer, ATextQueueGetsTheFiftyFourLinesOfTheSheet) {
     CupsPrinter printer(wait);
     ASSERT_TRUE(printer.look_up("laser"));
     EXPECT_EQ(printer.submit("KESTRO1 1991", sheet_oracle::PrinterStream(1991)), 0);
-    EXPECT_EQ(CapturedWhenComplete("laser", text.size()), text);
+    EXPECT_EQ(captured_when_complete("laser", text.size()), text);
 }
 
 // A server that accepts the job and never answers the request carrying its document: the print
@@ -162,14 +162,14 @@ TEST_F(CupsServer, ADocumentNeverAnsweredFailsAndItsJobIsCancelled) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ::setenv("CUPS_SERVER", server_->stalling_socket().c_str(), 1);
+        ::setenv("CUPS_SERVER", server->stalling_socket().c_str(), 1);
         CountedWait wait;
         CupsPrinter printer(wait, c.limit_ms);
         ASSERT_TRUE(printer.look_up("raw"));
         wait.answer = c.keep_waiting;
         EXPECT_EQ(printer.submit("KESTRO1 1991", sheet_oracle::PrinterStream(1991)), 162);
         EXPECT_GT(wait.asked, 0);
-        EXPECT_EQ(server_->unfinished_jobs("raw"), 0) << "the job stays queued";
+        EXPECT_EQ(server->unfinished_jobs("raw"), 0) << "the job stays queued";
     }
 }
 
@@ -198,7 +198,7 @@ TEST_F(CupsServer, AServerThatAnswersWithoutEndIsOneThatDoesNotAnswer) {
             std::string rules;
             for (const std::string& rule : c.rules) rules += rule + " ";
             SCOPED_TRACE(rules + (stop ? "stopped: the program ends" : "given up at the limit"));
-            private_cups::Relay relay(*server_, c.rules);
+            private_cups::Relay relay(*server, c.rules);
             ASSERT_TRUE(relay.ready());
             const auto outcome = private_cups::WithinSeconds(30, [&] {
                 ::setenv("CUPS_SERVER", relay.socket().c_str(), 1);
@@ -216,9 +216,9 @@ TEST_F(CupsServer, AServerThatAnswersWithoutEndIsOneThatDoesNotAnswer) {
             EXPECT_EQ(*outcome, c.outcome);
             const bool cancel_answered = c.rules.size() == 1;
             if (cancel_answered) {
-                EXPECT_EQ(server_->unfinished_jobs("raw"), 0) << "the job stays queued";
+                EXPECT_EQ(server->unfinished_jobs("raw"), 0) << "the job stays queued";
             }
-            server_->cancel_all("raw");
+            server->cancel_all("raw");
         }
     }
 }
@@ -231,7 +231,7 @@ TEST_F(CupsServer, AFloodEndsWithinTheMemoryOfItsExchange) {
 #if defined(KESTRO1_TEST_UNDER_ASAN)
     GTEST_SKIP() << "AddressSanitizer's allocator is not bound by the address space limit";
 #endif
-    private_cups::Relay relay(*server_, {"0x4002=flood"});
+    private_cups::Relay relay(*server, {"0x4002=flood"});
     ASSERT_TRUE(relay.ready());
     constexpr long kSlackKb = 16 * 1024;  // the pages of the libraries it touches
     const auto outcome = private_cups::WithinSeconds(60, [&] {
@@ -252,7 +252,7 @@ TEST_F(CupsServer, AFloodEndsWithinTheMemoryOfItsExchange) {
 
 // The user's lpoptions: its instances and its default, below $PRINTER.
 TEST_F(CupsServer, InstancesAndTheDefaultComeFromLpoptions) {
-    const fs::path lpoptions = home_ / ".cups" / "lpoptions";
+    const fs::path lpoptions = home_dir / ".cups" / "lpoptions";
     std::ofstream(lpoptions) << "Dest raw/draft cpi=17\nDefault epson\n";
 
     CountedWait wait;
@@ -275,7 +275,7 @@ TEST_F(CupsServer, ARefusedJobIsAWriteFaultAndLeavesNothingQueued) {
     ASSERT_TRUE(printer.look_up("refusing"));
     EXPECT_EQ(printer.status(), 0x90) << "it looks ready";
     EXPECT_EQ(printer.submit("KESTRO1 1991", "\x1b@\r\n"), 160);
-    EXPECT_EQ(server_->captured("refusing"), "");
+    EXPECT_EQ(server->captured("refusing"), "");
 }
 
 // A server that takes the connection and never answers: the wait asks after its first slice and
@@ -311,13 +311,13 @@ TEST_F(CupsServer, ThePrinterPortPrintsOnCupsDestinations) {
     NoOutputWait output_wait;
     platform::terminal::PrinterPort port(output_wait, wait,
                                          platform::terminal::PrinterPort::kDefaultTimeoutMs);
-    const std::size_t before = server_->captured("raw").size();
+    const std::size_t before = server->captured("raw").size();
     EXPECT_EQ(port.status(), 0x90);
     EXPECT_EQ(port.write(stream.data(), 1000), 0);
     EXPECT_EQ(port.write(stream.data() + 1000, stream.size() - 1000), 0);
-    EXPECT_EQ(server_->captured("raw").size(), before) << "nothing goes out before the job ends";
+    EXPECT_EQ(server->captured("raw").size(), before) << "nothing goes out before the job ends";
     EXPECT_EQ(port.end_job("KESTRO1 1991"), 0);
-    EXPECT_EQ(CapturedWhenComplete("raw", before + stream.size()).substr(before), stream);
+    EXPECT_EQ(captured_when_complete("raw", before + stream.size()).substr(before), stream);
 
     // A job dropped half-way (the program ended) leaves nothing on the server.
     EXPECT_EQ(port.status(), 0x90);
@@ -337,7 +337,7 @@ TEST_F(CupsServer, ThePrinterPortPrintsOnCupsDestinations) {
     if (platform::terminal::FirstPrinterDevice() == nullptr) {
         EXPECT_EQ(port.status(), 0x28) << "no default destination, no printer device";
     }
-    EXPECT_EQ(CapturedWhenComplete("raw", before + stream.size()).size(), before + stream.size());
+    EXPECT_EQ(captured_when_complete("raw", before + stream.size()).size(), before + stream.size());
 }
 
 // Last: the server goes away between the status test and the job.
@@ -345,7 +345,7 @@ TEST_F(CupsServer, ZzAServerThatGoesAwayIsAGeneralFailure) {
     CountedWait wait;
     CupsPrinter printer(wait);
     ASSERT_TRUE(printer.look_up("raw"));
-    server_->stop_cupsd();
+    server->stop_cupsd();
     EXPECT_EQ(printer.submit("KESTRO1 1991", "\x1b@\r\n"), 162);
     EXPECT_FALSE(printer.look_up("raw"));
     EXPECT_EQ(printer.status(), 0x28);

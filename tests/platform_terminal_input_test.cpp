@@ -18,32 +18,32 @@ using platform::terminal::TerminalInput;
 
 class TerminalInputTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(::pipe(fds_), 0); }
+    void SetUp() override { ASSERT_EQ(::pipe(fds), 0); }
     void TearDown() override {
-        if (fds_[0] >= 0) ::close(fds_[0]);
-        if (fds_[1] >= 0) ::close(fds_[1]);
+        if (fds[0] >= 0) ::close(fds[0]);
+        if (fds[1] >= 0) ::close(fds[1]);
     }
-    void Send(const std::string& bytes) {
+    void send(const std::string& bytes) {
         std::size_t done = 0;
         while (done < bytes.size()) {
-            const ssize_t n = ::write(fds_[1], bytes.data() + done, bytes.size() - done);
+            const ssize_t n = ::write(fds[1], bytes.data() + done, bytes.size() - done);
             ASSERT_GT(n, 0);
             done += static_cast<std::size_t>(n);
         }
     }
-    void CloseWriter() {
-        ::close(fds_[1]);
-        fds_[1] = -1;
+    void close_writer() {
+        ::close(fds[1]);
+        fds[1] = -1;
     }
-    int fds_[2] = {-1, -1};
-    KeySequenceTable table_;
+    int fds[2] = {-1, -1};
+    KeySequenceTable table;
 };
 
 TEST_F(TerminalInputTest, AThousandKeysInOneWriteAllArriveInOrder) {
     std::string burst;
     for (int i = 0; i < 1000; ++i) burst += i % 2 == 0 ? "\x1b[A" : "\x1bOB";
-    Send(burst + "q");
-    TerminalInput input(fds_[0], table_, true, 100);
+    send(burst + "q");
+    TerminalInput input(fds[0], table, true, 100);
     ASSERT_TRUE(input.take(0));
     ASSERT_EQ(input.size(), 1001u);
     HostKey key;
@@ -58,10 +58,10 @@ TEST_F(TerminalInputTest, AThousandKeysInOneWriteAllArriveInOrder) {
 
 TEST_F(TerminalInputTest, AFloodIsReadInPartsWithoutLosingAByte) {
     constexpr int kPipeSize = 1 << 20;
-    ASSERT_GE(fcntl(fds_[1], F_SETPIPE_SZ, kPipeSize), kPipeSize);
+    ASSERT_GE(fcntl(fds[1], F_SETPIPE_SZ, kPipeSize), kPipeSize);
     const std::string flood(300'000, 'a');
-    Send(flood);
-    TerminalInput input(fds_[0], table_, true, 100);
+    send(flood);
+    TerminalInput input(fds[0], table, true, 100);
     int takes = 0;
     std::size_t keys = 0;
     HostKey key;
@@ -78,9 +78,9 @@ TEST_F(TerminalInputTest, AFloodIsReadInPartsWithoutLosingAByte) {
 }
 
 TEST_F(TerminalInputTest, EndOfInputIsAHangUpAndKeepsWhatCameBefore) {
-    Send("ab\x1b");
-    CloseWriter();
-    TerminalInput input(fds_[0], table_, true, 100);
+    send("ab\x1b");
+    close_writer();
+    TerminalInput input(fds[0], table, true, 100);
     EXPECT_FALSE(input.take(0));
     EXPECT_EQ(input.size(), 2u);
     EXPECT_EQ(input.deadline_ms(), 100) << "the ESC still waits for its delay";
@@ -89,9 +89,9 @@ TEST_F(TerminalInputTest, EndOfInputIsAHangUpAndKeepsWhatCameBefore) {
 }
 
 TEST_F(TerminalInputTest, CtrlBreaksAreCountedUntilTaken) {
-    TerminalInput input(fds_[0], table_, true, 100);
+    TerminalInput input(fds[0], table, true, 100);
     EXPECT_FALSE(input.ctrl_break_waiting());
-    Send("x\x03");
+    send("x\x03");
     ASSERT_TRUE(input.take(0));
     input.push(HostKey{0, true});  // SIGINT's Ctrl-Break
     HostKey key;

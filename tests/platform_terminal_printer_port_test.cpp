@@ -62,26 +62,26 @@ class HostPrinterPort : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* old = std::getenv("KESTRO1_LPT1");
-        had_setting_ = old != nullptr;
-        if (had_setting_) old_setting_ = old;
+        had_setting = old != nullptr;
+        if (had_setting) old_setting = old;
         char pattern[] = "/tmp/kestro1-lpt1-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir = pattern;
     }
     void TearDown() override {
-        if (had_setting_) ::setenv("KESTRO1_LPT1", old_setting_.c_str(), 1);
+        if (had_setting) ::setenv("KESTRO1_LPT1", old_setting.c_str(), 1);
         else ::unsetenv("KESTRO1_LPT1");
-        fs::remove_all(dir_);
+        fs::remove_all(dir);
     }
-    std::string Use(const std::string& name) {
-        std::string path = name.front() == '/' ? name : dir_ + "/" + name;
+    std::string use(const std::string& name) {
+        std::string path = name.front() == '/' ? name : dir + "/" + name;
         ::setenv("KESTRO1_LPT1", path.c_str(), 1);
         return path;
     }
     // A FIFO named as LPT1 with a reader that holds it open and reads nothing, its pipe `size`
     // bytes large; `full` fills it first. Returns the reader's descriptor.
-    int StalledFifo(int size, bool full) {
-        const std::string path = Use("stalled.fifo");
+    int stalled_fifo(int size, bool full) {
+        const std::string path = use("stalled.fifo");
         EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
         const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
         EXPECT_GE(reader, 0);
@@ -96,17 +96,17 @@ protected:
         return reader;
     }
     static constexpr int kShortTimeoutMs = 200;
-    PollWait wait_;
-    NoServerWait server_wait_;
-    std::string dir_;
-    bool had_setting_ = false;
-    std::string old_setting_;
+    PollWait wait;
+    NoServerWait server_wait;
+    std::string dir;
+    bool had_setting = false;
+    std::string old_setting;
 };
 
 // A printer file is a spool: created when missing, appended to, opened for each job.
 TEST_F(HostPrinterPort, PrinterFileIsCreatedAppendedToAndOpenedForEachJob) {
-    const std::string path = Use("spool.prn");
-    PrinterPort port(wait_, server_wait_, PrinterPort::kDefaultTimeoutMs);
+    const std::string path = use("spool.prn");
+    PrinterPort port(wait, server_wait, PrinterPort::kDefaultTimeoutMs);
     EXPECT_EQ(port.open(), 0);
     EXPECT_FALSE(fs::exists(path)) << "nothing is opened at start-up";
     EXPECT_EQ(port.status(), 0x90) << "a printer file that is not there yet is ready";
@@ -122,12 +122,12 @@ TEST_F(HostPrinterPort, PrinterFileIsCreatedAppendedToAndOpenedForEachJob) {
     EXPECT_EQ(sheet_oracle::ReadWholeFile(path), "\x1b@\r\ntwo") << "the next job is appended";
 
     // Moved away between jobs: the next job starts a new file, the moved one keeps what it had.
-    fs::rename(path, dir_ + "/moved.prn");
+    fs::rename(path, dir + "/moved.prn");
     EXPECT_EQ(port.status(), 0x90);
     EXPECT_EQ(port.write("three", 5), 0);
     EXPECT_EQ(port.end_job("KESTRO1 1993"), 0);
     EXPECT_EQ(sheet_oracle::ReadWholeFile(path), "three");
-    EXPECT_EQ(sheet_oracle::ReadWholeFile(dir_ + "/moved.prn"), "\x1b@\r\ntwo");
+    EXPECT_EQ(sheet_oracle::ReadWholeFile(dir + "/moved.prn"), "\x1b@\r\ntwo");
 
     // Deleted between jobs: likewise.
     fs::remove(path);
@@ -135,7 +135,7 @@ TEST_F(HostPrinterPort, PrinterFileIsCreatedAppendedToAndOpenedForEachJob) {
     EXPECT_EQ(port.end_job("KESTRO1 1994"), 0);
     EXPECT_EQ(sheet_oracle::ReadWholeFile(path), "four");
 
-    PrinterPort second(wait_, server_wait_,
+    PrinterPort second(wait, server_wait,
                        PrinterPort::kDefaultTimeoutMs);  // a later run appends too
     EXPECT_EQ(second.write("\a", 1), 0);
     EXPECT_EQ(second.end_job("KESTRO1 1991"), 0);
@@ -143,12 +143,12 @@ TEST_F(HostPrinterPort, PrinterFileIsCreatedAppendedToAndOpenedForEachJob) {
 }
 
 TEST_F(HostPrinterPort, PathWhereNoFileCanBeIsNoPrinter) {
-    Use("no-such-dir/lpt1");
-    PrinterPort port(wait_, server_wait_, PrinterPort::kDefaultTimeoutMs);
+    use("no-such-dir/lpt1");
+    PrinterPort port(wait, server_wait, PrinterPort::kDefaultTimeoutMs);
     EXPECT_EQ(port.open(), 0) << "no printer must not leave an error pending at start-up";
     EXPECT_EQ(port.status(), 0x28);
     EXPECT_EQ(port.write("x", 1), 162);
-    EXPECT_FALSE(fs::exists(dir_ + "/no-such-dir"));
+    EXPECT_FALSE(fs::exists(dir + "/no-such-dir"));
 }
 
 // The printer file follows links as an export does: in a sticky world-writable directory (a
@@ -159,8 +159,8 @@ TEST_F(HostPrinterPort, ALinkAnotherUserPlantedInAStickyDirectoryIsNotFollowed) 
     using namespace host_users;
     if (!IsRoot())
         GTEST_SKIP() << "needs root to act as nobody and to own a third user's directory";
-    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
-    const std::string sticky = dir_ + "/sticky", victim = dir_ + "/victim.txt";
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    const std::string sticky = dir + "/sticky", victim = dir + "/victim.txt";
     ASSERT_EQ(::mkdir(sticky.c_str(), 01777), 0);
     ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
     ASSERT_EQ(::chown(sticky.c_str(), kDaemon, kDaemon), 0);
@@ -183,11 +183,11 @@ TEST_F(HostPrinterPort, ALinkAnotherUserPlantedInAStickyDirectoryIsNotFollowed) 
             ASSERT_GE(fd, 0);
             ::close(fd);
         }
-        const std::string link = Use("sticky/lpt1.prn");
+        const std::string link = use("sticky/lpt1.prn");
         const std::string to = c.to != nullptr ? c.to : victim;
         const auto make_link = [&] { return ::symlink(to.c_str(), link.c_str()) == 0 ? 0 : 1; };
         ASSERT_EQ(c.owner == 0 ? make_link() : RunAs(c.owner, c.owner, {}, make_link), 0);
-        PrinterPort port(wait_, server_wait_, PrinterPort::kDefaultTimeoutMs);
+        PrinterPort port(wait, server_wait, PrinterPort::kDefaultTimeoutMs);
         EXPECT_EQ(port.status(), c.followed ? 0x90 : 0x28);
         EXPECT_EQ(port.write("sheet", 5), c.followed ? 0 : 162);
         EXPECT_EQ(port.end_job("KESTRO1 1991"), 0);
@@ -199,13 +199,13 @@ TEST_F(HostPrinterPort, ALinkAnotherUserPlantedInAStickyDirectoryIsNotFollowed) 
 
 // Character devices without printer lines are ready devices; what they do with the bytes is theirs.
 TEST_F(HostPrinterPort, DeviceWithoutPrinterLinesIsReady) {
-    Use("/dev/null");
-    PrinterPort port(wait_, server_wait_, PrinterPort::kDefaultTimeoutMs);
+    use("/dev/null");
+    PrinterPort port(wait, server_wait, PrinterPort::kDefaultTimeoutMs);
     EXPECT_EQ(port.status(), 0x90);
     EXPECT_EQ(port.write("x", 1), 0);
     EXPECT_EQ(port.end_job("KESTRO1 1991"), 0);
 
-    Use("/dev/full");
+    use("/dev/full");
     EXPECT_EQ(port.status(), 0x90);
     EXPECT_EQ(port.write("x", 1), 159) << "ENOSPC is the printer's out of paper";
     port.abandon_job();
@@ -214,7 +214,7 @@ TEST_F(HostPrinterPort, DeviceWithoutPrinterLinesIsReady) {
     ASSERT_GE(master, 0);
     ASSERT_EQ(::grantpt(master), 0);
     ASSERT_EQ(::unlockpt(master), 0);
-    Use(::ptsname(master));
+    use(::ptsname(master));
     EXPECT_EQ(port.status(), 0x90) << "a pty";
     EXPECT_EQ(port.write("pty", 3), 0);
     EXPECT_EQ(port.end_job("KESTRO1 1991"), 0);
@@ -224,9 +224,9 @@ TEST_F(HostPrinterPort, DeviceWithoutPrinterLinesIsReady) {
 }
 
 TEST_F(HostPrinterPort, FifoGetsTheBytesAndAReaderGoingAwayIsAFailure) {
-    const std::string path = Use("lpt1.fifo");
+    const std::string path = use("lpt1.fifo");
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    PrinterPort port(wait_, server_wait_, PrinterPort::kDefaultTimeoutMs);
+    PrinterPort port(wait, server_wait, PrinterPort::kDefaultTimeoutMs);
     // No reader: a printer that is not there. The test ends here if the open blocks.
     EXPECT_EQ(port.status(), 0x28);
     const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
@@ -249,21 +249,21 @@ TEST_F(HostPrinterPort, FifoGetsTheBytesAndAReaderGoingAwayIsAFailure) {
 }
 
 TEST_F(HostPrinterPort, APrinterThatTakesNothingBeforeTheSheetTimesOutAsNotReady) {
-    const int reader = StalledFifo(4096, true);
-    PrinterPort port(wait_, server_wait_, kShortTimeoutMs);
+    const int reader = stalled_fifo(4096, true);
+    PrinterPort port(wait, server_wait, kShortTimeoutMs);
     // Busy, I/O error, time-out: OKTOPRINT reads it as "I/O Error!", a printer not ready.
     EXPECT_EQ(port.status(), 0x09);
-    EXPECT_GE(wait_.waits, 1) << "the status waits through the machine";
+    EXPECT_GE(wait.waits, 1) << "the status waits through the machine";
     ::close(reader);
 }
 
 TEST_F(HostPrinterPort, APrinterThatStopsTakingMidSheetIsAWriteFault) {
-    const int reader = StalledFifo(4096, false);
-    PrinterPort port(wait_, server_wait_, kShortTimeoutMs);
+    const int reader = stalled_fifo(4096, false);
+    PrinterPort port(wait, server_wait, kShortTimeoutMs);
     ASSERT_EQ(port.status(), 0x90);
     const std::string sheet(10'000, 's');
     EXPECT_EQ(port.write(sheet.data(), sheet.size()), 160);
-    EXPECT_GE(wait_.waits, 1);
+    EXPECT_GE(wait.waits, 1);
     int queued = 0;
     ASSERT_EQ(ioctl(reader, FIONREAD, &queued), 0);
     EXPECT_EQ(queued, 4096) << "what the printer took stays taken";
@@ -271,8 +271,8 @@ TEST_F(HostPrinterPort, APrinterThatStopsTakingMidSheetIsAWriteFault) {
 }
 
 TEST_F(HostPrinterPort, TheTimeOutCountsFromTheLastByteTaken) {
-    const int reader = StalledFifo(4096, false);
-    PrinterPort port(wait_, server_wait_, 300);
+    const int reader = stalled_fifo(4096, false);
+    PrinterPort port(wait, server_wait, 300);
     ASSERT_EQ(port.status(), 0x90);
     // A slow reader: 1 KiB every 20 ms, so the whole takes far longer than the time-out.
     std::size_t got = 0;
@@ -292,9 +292,9 @@ TEST_F(HostPrinterPort, TheTimeOutCountsFromTheLastByteTaken) {
 }
 
 TEST_F(HostPrinterPort, AWaitThatEndsTheProgramEndsTheWrite) {
-    const int reader = StalledFifo(4096, true);
-    PrinterPort port(wait_, server_wait_, PrinterPort::kDefaultTimeoutMs);
-    wait_.halt_at = 1;  // SIGTERM while the printer holds the sheet up
+    const int reader = stalled_fifo(4096, true);
+    PrinterPort port(wait, server_wait, PrinterPort::kDefaultTimeoutMs);
+    wait.halt_at = 1;  // SIGTERM while the printer holds the sheet up
     EXPECT_THROW(port.write("x", 1), platform::ProgramHalt);
     ::close(reader);
 }

@@ -22,19 +22,19 @@ namespace {
 
 using host_files::EntriesOf;
 
-std::string read_file(const std::string& path) {
+std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
 }
 
-void write_file(const std::string& path, const std::string& content, mode_t mode = 0644) {
+void WriteFile(const std::string& path, const std::string& content, mode_t mode = 0644) {
     std::ofstream(path, std::ios::binary) << content;
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
 }
 
-mode_t mode_of(const std::string& path) {
+mode_t ModeOf(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
@@ -42,7 +42,7 @@ mode_t mode_of(const std::string& path) {
 
 // A year-sheet-like text: 130 CR LF lines with numbers right-aligned, over two buffers long
 // (a real sheet fits in one).
-std::string write_sheet(platform::TextFile& file) {
+std::string WriteSheet(platform::TextFile& file) {
     std::string expected;
     file.WRITELN();
     expected += "\r\n";
@@ -73,22 +73,22 @@ TEST_F(TextFileTest, SheetIsWrittenByteForByteAndRenamedIntoPlace) {
     file.REWRITE();
     ASSERT_EQ(platform::INOUTRES(), 0);
     EXPECT_TRUE(file.is_open());
-    const std::string expected = write_sheet(file);
+    const std::string expected = WriteSheet(file);
     EXPECT_EQ(EntriesOf(vm.files_dir()).count("SHEET.TXT"), 0u)
         << "the target appears only at CLOSE";
     file.CLOSE();
     EXPECT_EQ(platform::INOUTRES(), 0);
     EXPECT_FALSE(file.is_open());
     EXPECT_GT(expected.size(), 2000u);
-    EXPECT_EQ(read_file(path("SHEET.TXT")), expected);
+    EXPECT_EQ(ReadFile(path("SHEET.TXT")), expected);
     EXPECT_EQ(EntriesOf(vm.files_dir()), std::set<std::string>{"SHEET.TXT"});
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    EXPECT_EQ(mode_of(path("SHEET.TXT")), 0666 & ~mask);
+    EXPECT_EQ(ModeOf(path("SHEET.TXT")), 0666 & ~mask);
 }
 
 TEST_F(TextFileTest, ReplacedFileKeepsItsModeAndASymlinkStaysALink) {
-    write_file(path("real.txt"), "old", 0640);
+    WriteFile(path("real.txt"), "old", 0640);
     ASSERT_EQ(::symlink("real.txt", path("LINK.TXT").c_str()), 0);
     platform::TextFile file;
     file.ASSIGN("C:\\LINK.TXT");
@@ -99,8 +99,8 @@ TEST_F(TextFileTest, ReplacedFileKeepsItsModeAndASymlinkStaysALink) {
     struct stat st {};
     ASSERT_EQ(::lstat(path("LINK.TXT").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(read_file(path("real.txt")), "new\r\n");
-    EXPECT_EQ(mode_of(path("real.txt")), 0640u);
+    EXPECT_EQ(ReadFile(path("real.txt")), "new\r\n");
+    EXPECT_EQ(ModeOf(path("real.txt")), 0640u);
     EXPECT_EQ(EntriesOf(vm.files_dir()), (std::set<std::string>{"LINK.TXT", "real.txt"}));
 }
 
@@ -126,14 +126,14 @@ TEST_F(TextFileTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
         machine.fail_file_write(f.nth_write, f.err);
         platform::AttachMachine(machine);
         const std::string old_path = machine.file_path("OLD.TXT");
-        write_file(old_path, "previous content\r\n", 0600);
+        WriteFile(old_path, "previous content\r\n", 0600);
         {
             platform::TextFile file;
             file.ASSIGN("C:\\OLD.TXT");
             file.REWRITE();
             ASSERT_EQ(platform::INOUTRES(), 0);
             if (f.big) {
-                write_sheet(file);
+                WriteSheet(file);
                 EXPECT_EQ(platform::INOUTRES(), f.dos_code);
                 EXPECT_EQ(EntriesOf(machine.files_dir()), std::set<std::string>{"OLD.TXT"});
             } else {
@@ -144,8 +144,8 @@ TEST_F(TextFileTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
             file.CLOSE();  // and, once the error was taken, reports it again rather than success
             EXPECT_EQ(platform::IORESULT(), f.dos_code);
         }
-        EXPECT_EQ(read_file(old_path), "previous content\r\n");
-        EXPECT_EQ(mode_of(old_path), 0600u);
+        EXPECT_EQ(ReadFile(old_path), "previous content\r\n");
+        EXPECT_EQ(ModeOf(old_path), 0600u);
         EXPECT_EQ(EntriesOf(machine.files_dir()), std::set<std::string>{"OLD.TXT"});
     }
 }
@@ -162,7 +162,7 @@ public:
 TEST(TextFileCloseTest, FailedCloseLeavesTheOldFileAndNoTemporary) {
     CloseFailingMachine machine;
     platform::AttachMachine(machine);
-    write_file(machine.file_path("OLD.TXT"), "previous");
+    WriteFile(machine.file_path("OLD.TXT"), "previous");
     platform::TextFile file;
     file.ASSIGN("OLD.TXT");
     file.REWRITE();
@@ -170,12 +170,12 @@ TEST(TextFileCloseTest, FailedCloseLeavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(platform::INOUTRES(), 0);
     file.CLOSE();
     EXPECT_EQ(platform::IORESULT(), 29);
-    EXPECT_EQ(read_file(machine.file_path("OLD.TXT")), "previous");
+    EXPECT_EQ(ReadFile(machine.file_path("OLD.TXT")), "previous");
     EXPECT_EQ(EntriesOf(machine.files_dir()), std::set<std::string>{"OLD.TXT"});
 }
 
 TEST_F(TextFileTest, AbandonedFileRemovesItsTemporary) {
-    write_file(path("OLD.TXT"), "previous");
+    WriteFile(path("OLD.TXT"), "previous");
     {
         platform::TextFile file;
         file.ASSIGN("C:\\OLD.TXT");
@@ -184,7 +184,7 @@ TEST_F(TextFileTest, AbandonedFileRemovesItsTemporary) {
         EXPECT_EQ(EntriesOf(vm.files_dir()).size(),
                   2u);  // the old file and the temporary
     }
-    EXPECT_EQ(read_file(path("OLD.TXT")), "previous");
+    EXPECT_EQ(ReadFile(path("OLD.TXT")), "previous");
     EXPECT_EQ(EntriesOf(vm.files_dir()), std::set<std::string>{"OLD.TXT"});
 }
 
@@ -194,9 +194,9 @@ struct CreateFault {
 };
 
 TEST_F(TextFileTest, CreateFailuresGiveDosCodes) {
-    write_file(path("READONLY.TXT"), "keep", 0444);
+    WriteFile(path("READONLY.TXT"), "keep", 0444);
     ASSERT_EQ(::mkdir(path("RODIR").c_str(), 0755), 0);
-    write_file(path("RODIR/IN.TXT"), "keep too");
+    WriteFile(path("RODIR/IN.TXT"), "keep too");
     ASSERT_EQ(::chmod(path("RODIR").c_str(), 0555), 0);
     ASSERT_EQ(::mkdir(path("SUB").c_str(), 0755), 0);
     // The test may run as root: the missing write bits must count all the same.
@@ -214,8 +214,8 @@ TEST_F(TextFileTest, CreateFailuresGiveDosCodes) {
         EXPECT_EQ(platform::IORESULT(), c.dos_code) << c.dos_path;
         EXPECT_FALSE(file.is_open()) << c.dos_path;
     }
-    EXPECT_EQ(read_file(path("READONLY.TXT")), "keep");
-    EXPECT_EQ(read_file(path("RODIR/IN.TXT")), "keep too");
+    EXPECT_EQ(ReadFile(path("READONLY.TXT")), "keep");
+    EXPECT_EQ(ReadFile(path("RODIR/IN.TXT")), "keep too");
     EXPECT_EQ(EntriesOf(path("RODIR")), std::set<std::string>{"IN.TXT"});
     EXPECT_EQ(EntriesOf(vm.files_dir()), (std::set<std::string>{"READONLY.TXT", "RODIR", "SUB"}));
     ::chmod(path("RODIR").c_str(), 0755);  // so the machine can remove its directory
@@ -252,7 +252,7 @@ TEST_F(TextFileTest, NullDeviceTakesEverythingAndCreatesNothing) {
     platform::TextFile file;
     file.ASSIGN("nul");
     file.REWRITE();
-    write_sheet(file);
+    WriteSheet(file);
     file.CLOSE();
     EXPECT_EQ(platform::INOUTRES(), 0);
     EXPECT_TRUE(EntriesOf(vm.files_dir()).empty());

@@ -18,7 +18,7 @@ struct StatusCase {
 
 class PrinterUnit : public ::testing::Test {
 protected:
-    void Attach() {
+    void attach() {
         platform::AttachMachine(vm);
         kestro::PRINTU_INIT();
     }
@@ -41,7 +41,7 @@ TEST_F(PrinterUnit, OkToPrintFollowsTheStatusTable) {
     };
     for (const auto& c : cases) {
         vm.set_printer_status(c.status);
-        Attach();
+        attach();
         platform::PString message("left over from before");
         EXPECT_EQ(kestro::OKTOPRINT(0, message), c.ready) << std::hex << int(c.status);
         EXPECT_EQ(message.view(), c.message) << std::hex << int(c.status);
@@ -50,7 +50,7 @@ TEST_F(PrinterUnit, OkToPrintFollowsTheStatusTable) {
 }
 
 TEST_F(PrinterUnit, OnlyLpt1Exists) {
-    Attach();
+    attach();
     EXPECT_EQ(platform::PRINTER_STATUS(0), 0x90);
     EXPECT_EQ(platform::PRINTER_STATUS(1), 0x28);
 }
@@ -71,7 +71,7 @@ TEST_F(PrinterUnit, ControlOperationsSendTheirEscPBytes) {
          "\x1b"
          "E"},
     };
-    Attach();
+    attach();
     std::string expected;
     for (const auto& c : cases) {
         c.op();
@@ -82,7 +82,7 @@ TEST_F(PrinterUnit, ControlOperationsSendTheirEscPBytes) {
 }
 
 TEST_F(PrinterUnit, RepeatedBytesFollowTheCount) {
-    Attach();
+    attach();
     kestro::LINEFEED(0);
     kestro::LINEFEED(-1);
     kestro::LINEFEED(-32768);
@@ -97,7 +97,7 @@ TEST_F(PrinterUnit, RepeatedBytesFollowTheCount) {
 
 TEST_F(PrinterUnit, AFaultIsLeftPendingForTheNextCheckedWrite) {
     vm.fail_printer_after(3, 159);
-    Attach();
+    attach();
     kestro::INITPRINTER();
     kestro::LINEFEED(4);  // the second LF fails: no check inside the unit, no ending here
     EXPECT_EQ(platform::INOUTRES(), 159);

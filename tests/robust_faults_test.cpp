@@ -68,7 +68,7 @@ void FeedOnePerWait(VirtualMachine& vm, std::vector<std::uint16_t> keys,
 class Faults : public ::testing::Test {
 protected:
     Faults() { vm.set_clock(kMay1991); }
-    std::string Read(const std::string& name) const {
+    std::string read(const std::string& name) const {
         return sheet_oracle::ReadWholeFile(vm.file_path(name));
     }
     VirtualMachine vm;
@@ -112,7 +112,7 @@ TEST_F(Faults, SixtyCharacterPathIsWrittenWholeAndLongerTypingIsDropped) {
     vm.keys({Key('f')}).type(path + "EXTRA").keys({kEnter, kEsc});
     EXPECT_EQ(vm.run(kestro::KESTRO1), 0);
     EXPECT_EQ(Entries(vm.file_path("SUB")), std::set<std::string>{name});
-    EXPECT_EQ(Read("SUB/" + name), sheet_oracle::FileSheet(1991));
+    EXPECT_EQ(read("SUB/" + name), sheet_oracle::FileSheet(1991));
 }
 
 // Control characters can be typed into the path: the field shows them as letters in the

@@ -149,8 +149,8 @@ public:
           displays_(std::move(displays)) {}
 
     // Runs whole programs until `keys` keys were driven or a check failed.
-    void Drive(long keys) {
-        while (keys_driven_ < keys && failure_.empty()) RunOnce(keys);
+    void drive(long keys) {
+        while (keys_driven_ < keys && failure_.empty()) run_once(keys);
     }
 
     const std::string& failure() const { return failure_; }
@@ -160,52 +160,52 @@ public:
     long sheets_printed() const { return sheets_printed_; }
 
 private:
-    int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
-    bool Chance(double p) { return std::bernoulli_distribution(p)(rng_); }
+    int uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
+    bool chance(double p) { return std::bernoulli_distribution(p)(rng_); }
 
-    void RunOnce(long total_keys) {
+    void run_once(long total_keys) {
         ++runs_;
         VirtualMachine vm(displays_[static_cast<std::size_t>(
-            Uniform(0, static_cast<int>(displays_.size()) - 1))]);
+            uniform(0, static_cast<int>(displays_.size()) - 1))]);
         // Now and then a system date outside 1901-2099 (DOS dates reach 2107): the calendar then
         // shows the nearest year in range.
-        static const int kDatesOutOfRange[] = {1897, 1900, 2100, 2107};
-        const int year = Chance(0.1) ? kDatesOutOfRange[Uniform(0, 3)]
-                                     : Uniform(kestro::kFirstYear, kestro::kLastYear);
-        const int month = Uniform(1, 12);
-        vm.set_clock({year, month, Uniform(1, 28), Uniform(0, 23), Uniform(0, 59), Uniform(0, 59),
-                      Uniform(0, 99)});
-        vm.set_printer_status(Chance(0.75) ? 0x90 : static_cast<std::uint8_t>(Uniform(0, 255)));
-        vm.set_starts_in_font8x8(Chance(0.2));
-        vm.set_stdout_is_terminal(Chance(0.2));
+        static constexpr int kDatesOutOfRange[] = {1897, 1900, 2100, 2107};
+        const int year = chance(0.1) ? kDatesOutOfRange[uniform(0, 3)]
+                                     : uniform(kestro::kFirstYear, kestro::kLastYear);
+        const int month = uniform(1, 12);
+        vm.set_clock({year, month, uniform(1, 28), uniform(0, 23), uniform(0, 59), uniform(0, 59),
+                      uniform(0, 99)});
+        vm.set_printer_status(chance(0.75) ? 0x90 : static_cast<std::uint8_t>(uniform(0, 255)));
+        vm.set_starts_in_font8x8(chance(0.2));
+        vm.set_stdout_is_terminal(chance(0.2));
 
-        plain_default_ = Chance(0.15);
-        esc_weight_ = std::vector<int>{2, 20, 60}[static_cast<std::size_t>(Uniform(0, 2))];
-        run_budget_ = std::min<long>(Uniform(1, 4000), total_keys - keys_driven_);
+        plain_default_ = chance(0.15);
+        esc_weight_ = std::vector<int>{2, 20, 60}[static_cast<std::size_t>(uniform(0, 2))];
+        run_budget_ = std::min<long>(uniform(1, 4000), total_keys - keys_driven_);
         run_keys_ = 0;
         prompt_keys_ = 0;
         question_open_ = export_may_write_ = false;
         printer_checked_ = stdout_checked_ = 0;
         files_ = ListFiles(vm.files_dir());
         recent_.clear();
-        vm.on_wait([this](VirtualMachine& machine) { OnWait(machine); });
+        vm.on_wait([this](VirtualMachine& machine) { on_wait(machine); });
 
         // Arguments: mostly none; sometimes each mode letter in its spellings, or a rejected one.
-        static const char* const kArgs[] = {"S", "s",    "Screen", "P",  "p",   "F",
-                                            "f", "file", "x",      "/P", "1991"};
+        static constexpr const char* kArgs[] = {"S", "s",    "Screen", "P",  "p",   "F",
+                                                "f", "file", "x",      "/P", "1991"};
         int code = 0;
         const char* arg = nullptr;
         if (plain_default_) {
             code = vm.run(CalendarWithAPlainDefaultPath);
-        } else if (Chance(0.85)) {
+        } else if (chance(0.85)) {
             code = vm.run(kestro::KESTRO1);
         } else {
-            arg = kArgs[Uniform(0, static_cast<int>(std::size(kArgs)) - 1)];
-            code = Chance(0.2) ? vm.run(kestro::KESTRO1, {arg, "P"})
+            arg = kArgs[uniform(0, static_cast<int>(std::size(kArgs)) - 1)];
+            code = chance(0.2) ? vm.run(kestro::KESTRO1, {arg, "P"})
                                : vm.run(kestro::KESTRO1, {arg});
         }
         if (!failure_.empty()) return;
-        CheckOutputs(vm);
+        check_outputs(vm);
         if (!failure_.empty()) return;
 
         // Started with P or F, a job that printed or wrote nothing has a status of its own.
@@ -216,48 +216,48 @@ private:
                                 (mode == 'F' && (code == kestro::kExitFileNotCreated ||
                                                  code == kestro::kExitExportCancelled));
         if (code != 0 && code != 255 && code != VirtualMachine::kScriptEnded && !failed_job)
-            return Fail(vm, "the run ended with exit code " + std::to_string(code) + " and \"" +
+            return fail(vm, "the run ended with exit code " + std::to_string(code) + " and \"" +
                                 vm.final_text() + "\"");
         if (code == 255 && vm.final_text() != "^C\r\n")
-            return Fail(vm, "Ctrl-Break ended without \"^C\"");
-        if (!vm.left()) return Fail(vm, "the machine was not left");
+            return fail(vm, "Ctrl-Break ended without \"^C\"");
+        if (!vm.left()) return fail(vm, "the machine was not left");
         const bool known_mode = arg == nullptr ||
                                 std::string("SsPpFf").find(arg[0]) != std::string::npos;
         if ((code == 0 || failed_job) && known_mode && !plain_default_) {
             const platform::Picture& last = vm.last_picture();
             if (last.rows != 25 ||
                 RowText(last, 25, 17, 48) != " Thanks for using KESTRO1.EXE calendar utility. ")
-                return Fail(vm, "exit code " + std::to_string(code) +
+                return fail(vm, "exit code " + std::to_string(code) +
                                     " without the closing screen on 25 rows");
         }
     }
 
     // Between two keys: check everything, then give the program its next step.
-    void OnWait(VirtualMachine& vm) {
+    void on_wait(VirtualMachine& vm) {
         if (!failure_.empty() || vm.keys_left() > 0) return;  // a step is still being taken
-        const MessageRow row = CheckScreen(vm);
+        const MessageRow row = check_screen(vm);
         if (!failure_.empty()) return;
-        CheckOutputs(vm);
+        check_outputs(vm);
         if (!failure_.empty()) return;
         if (row != MessageRow::PathPrompt) prompt_keys_ = 0;
         if (row == MessageRow::OverwriteQuestion) question_open_ = true;
         export_may_write_ = false;
         if (run_keys_ >= run_budget_) return;  // the script ends: the run returns
 
-        if (Chance(0.01)) {
-            vm.wait_seconds(Uniform(1, 90));  // the clock moves on; no key
+        if (chance(0.01)) {
+            vm.wait_seconds(uniform(1, 90));  // the clock moves on; no key
             return;
         }
-        const HostStep step = NextStep(row);
+        const HostStep step = next_step(row);
         // Only the key that answers the path prompt or the overwrite question may write a file.
         export_may_write_ = row == MessageRow::PathPrompt || question_open_;
         if (step.ctrl_break) {
             vm.ctrl_break();
         } else {
             vm.keys({step.word});
-            if (question_open_ && AnswersTheQuestion(step.word)) question_open_ = false;
+            if (question_open_ && answers_the_question(step.word)) question_open_ = false;
         }
-        Remember(step);
+        remember(step);
         ++run_keys_;
         ++keys_driven_;
         if (row == MessageRow::PathPrompt) ++prompt_keys_;
@@ -271,22 +271,22 @@ private:
     // The question reads characters until Y or N; its row is cleared after the first key, so the
     // storm follows it by the keys. A key without a character (an extended key) is no answer,
     // whatever its scan code.
-    static bool AnswersTheQuestion(std::uint16_t word) {
+    static bool answers_the_question(std::uint16_t word) {
         const int c = word & 0xFF;
         return c == 'Y' || c == 'y' || c == 'N' || c == 'n';
     }
 
-    HostStep NextStep(MessageRow row) {
-        HostStep step = RandomStep();
+    HostStep next_step(MessageRow row) {
+        HostStep step = random_step();
         if (row == MessageRow::PathPrompt && !step.ctrl_break)
             step.word = prompt_guard::GuardedKey(step.word, prompt_keys_ == 0, !plain_default_);
         return step;
     }
 
-    HostStep RandomStep() {
+    HostStep random_step() {
         // Weights per thousand-ish: raw key words, extended keys, the calendar's commands (year
         // keys, M, P, F weighted in), ESC (per run), Ctrl-Break, and the editor's keys.
-        enum Kind {
+        enum class Kind {
             Raw,
             Extended,
             YearKey,
@@ -302,103 +302,104 @@ private:
             Editing,
             Control,
             Other,
-            kKinds
         };
         std::discrete_distribution<int> kinds({120.0, 80.0, 200.0, 60.0, 50.0, 70.0,
                                                double(esc_weight_), 5.0, 60.0, 40.0, 40.0, 100.0,
                                                40.0, 10.0, 30.0});
-        static const std::uint16_t kYearKeys[] = {VirtualMachine::kUp,
-                                                  VirtualMachine::kDown,
-                                                  VirtualMachine::kLeft,
-                                                  VirtualMachine::kRight,
-                                                  VirtualMachine::kHome,
-                                                  0x48E0,
-                                                  0x50E0,
-                                                  0x4BE0,
-                                                  0x4DE0,
-                                                  0x47E0};  // grey keys
-        static const std::uint16_t kEditing[] = {
+        static constexpr std::uint16_t kYearKeys[] = {VirtualMachine::kUp,
+                                                      VirtualMachine::kDown,
+                                                      VirtualMachine::kLeft,
+                                                      VirtualMachine::kRight,
+                                                      VirtualMachine::kHome,
+                                                      0x48E0,
+                                                      0x50E0,
+                                                      0x4BE0,
+                                                      0x4DE0,
+                                                      0x47E0};  // grey keys
+        static constexpr std::uint16_t kEditing[] = {
             VirtualMachine::kBackspace, VirtualMachine::kDel,
             VirtualMachine::kIns,       VirtualMachine::kEnd,
             VirtualMachine::kCtrlLeft,  VirtualMachine::kCtrlRight,
             VirtualMachine::kTab,       0x0E7F};
-        static const std::uint16_t kOther[] = {VirtualMachine::kPgUp,
-                                               VirtualMachine::kPgDn,
-                                               VirtualMachine::kF1,
-                                               0x4400,
-                                               0x4737,
-                                               0x4838,
-                                               0x4939,
-                                               0x4B34,
-                                               0x4C35,
-                                               0x4D36,
-                                               0x4F31,
-                                               0x5032,
-                                               0x5133,
-                                               0x5230,
-                                               0x532E,
-                                               0xE00D,
-                                               0x1C0A};
+        static constexpr std::uint16_t kOther[] = {VirtualMachine::kPgUp,
+                                                   VirtualMachine::kPgDn,
+                                                   VirtualMachine::kF1,
+                                                   0x4400,
+                                                   0x4737,
+                                                   0x4838,
+                                                   0x4939,
+                                                   0x4B34,
+                                                   0x4C35,
+                                                   0x4D36,
+                                                   0x4F31,
+                                                   0x5032,
+                                                   0x5133,
+                                                   0x5230,
+                                                   0x532E,
+                                                   0xE00D,
+                                                   0x1C0A};
         HostStep step;
-        switch (kinds(rng_)) {
-            case Raw: step.word = static_cast<std::uint16_t>(Uniform(0, 0xFFFF)); break;
-            case Extended: step.word = static_cast<std::uint16_t>(Uniform(0, 255) << 8); break;
-            case YearKey:
-                step.word = kYearKeys[Uniform(0, static_cast<int>(std::size(kYearKeys)) - 1)];
+        switch (static_cast<Kind>(kinds(rng_))) {
+            case Kind::Raw: step.word = static_cast<std::uint16_t>(uniform(0, 0xFFFF)); break;
+            case Kind::Extended:
+                step.word = static_cast<std::uint16_t>(uniform(0, 255) << 8);
                 break;
-            case MKey: step.word = VirtualMachine::key_of(Chance(0.5) ? 'm' : 'M'); break;
-            case PKey: step.word = VirtualMachine::key_of(Chance(0.5) ? 'p' : 'P'); break;
-            case FKey: step.word = VirtualMachine::key_of(Chance(0.5) ? 'f' : 'F'); break;
-            case Esc: step.word = VirtualMachine::kEsc; break;
-            case Break: step.ctrl_break = true; break;
-            case Enter: step.word = VirtualMachine::kEnter; break;
-            case Space: step.word = VirtualMachine::kSpace; break;
-            case Answer: step.word = VirtualMachine::key_of("yYnN"[Uniform(0, 3)]); break;
-            case Typed:
-                step.word = VirtualMachine::key_of(static_cast<char>(Uniform(0x20, 0x7E)));
+            case Kind::YearKey:
+                step.word = kYearKeys[uniform(0, static_cast<int>(std::size(kYearKeys)) - 1)];
                 break;
-            case Editing:
-                step.word = kEditing[Uniform(0, static_cast<int>(std::size(kEditing)) - 1)];
+            case Kind::MKey: step.word = VirtualMachine::key_of(chance(0.5) ? 'm' : 'M'); break;
+            case Kind::PKey: step.word = VirtualMachine::key_of(chance(0.5) ? 'p' : 'P'); break;
+            case Kind::FKey: step.word = VirtualMachine::key_of(chance(0.5) ? 'f' : 'F'); break;
+            case Kind::Esc: step.word = VirtualMachine::kEsc; break;
+            case Kind::Break: step.ctrl_break = true; break;
+            case Kind::Enter: step.word = VirtualMachine::kEnter; break;
+            case Kind::Space: step.word = VirtualMachine::kSpace; break;
+            case Kind::Answer: step.word = VirtualMachine::key_of("yYnN"[uniform(0, 3)]); break;
+            case Kind::Typed:
+                step.word = VirtualMachine::key_of(static_cast<char>(uniform(0x20, 0x7E)));
                 break;
-            case Control: {
-                const int letter = Uniform(
+            case Kind::Editing:
+                step.word = kEditing[uniform(0, static_cast<int>(std::size(kEditing)) - 1)];
+                break;
+            case Kind::Control: {
+                const int letter = uniform(
                     1, 26);  // Ctrl-A .. Ctrl-Z: the letter's scan code, code 1..26
                 step.word = static_cast<std::uint16_t>(
                     (VirtualMachine::key_of(static_cast<char>('a' + letter - 1)) & 0xFF00) |
                     letter);
                 break;
             }
-            default: step.word = kOther[Uniform(0, static_cast<int>(std::size(kOther)) - 1)]; break;
+            default: step.word = kOther[uniform(0, static_cast<int>(std::size(kOther)) - 1)]; break;
         }
         return step;
     }
 
     // The screen as the terminal would show it now.
-    MessageRow CheckScreen(VirtualMachine& vm) {
+    MessageRow check_screen(VirtualMachine& vm) {
         const platform::Picture& picture = vm.last_picture();
         if (picture.cells == nullptr)
-            return Fail(vm, "the program waits before anything was shown"), MessageRow::Other;
+            return fail(vm, "the program waits before anything was shown"), MessageRow::Other;
         const int rows = picture.rows;
         const bool tall_allowed = vm.display() >= DisplayType::EGA;
         if (rows != platform::SCREENHEIGHT() ||
             !(rows == 25 || (tall_allowed && (rows == 43 || rows == 50))))
-            return Fail(vm, "the screen has " + std::to_string(rows) + " rows"), MessageRow::Other;
+            return fail(vm, "the screen has " + std::to_string(rows) + " rows"), MessageRow::Other;
         if (picture.cursor_row < 1 || picture.cursor_row > rows || picture.cursor_col < 1 ||
             picture.cursor_col > platform::kScreenColumns)
-            return Fail(vm, "the cursor stands off the screen"), MessageRow::Other;
+            return fail(vm, "the cursor stands off the screen"), MessageRow::Other;
         for (int r = 1; r <= rows; ++r) {
             for (int c = 1; c <= platform::kScreenColumns; ++c) {
                 const Cell& cell = CellAt(picture, r, c);
                 if (!IsProgramAttribute(cell.attr))
-                    return Fail(vm,
-                                "attribute " + std::to_string(cell.attr) + " at " + Where(r, c)),
+                    return fail(vm,
+                                "attribute " + std::to_string(cell.attr) + " at " + where(r, c)),
                            MessageRow::Other;
                 if (r != rows - 1 && !IsProgramCharacter(cell.ch))
-                    return Fail(vm, "character " + std::to_string(cell.ch) + " at " + Where(r, c)),
+                    return fail(vm, "character " + std::to_string(cell.ch) + " at " + where(r, c)),
                            MessageRow::Other;
             }
         }
-        CheckYearOnView(vm, picture);
+        check_year_on_view(vm, picture);
 
         if (prompt_guard::PathPromptShown(picture)) return MessageRow::PathPrompt;
         if (RowText(picture, rows - 1, 1, 11) == " Overwrite " &&
@@ -409,18 +410,18 @@ private:
 
     // The year title, when it stands whole in its attribute, names a year of 1901-2099, and the
     // first panel (January or July) shows that year's month.
-    void CheckYearOnView(VirtualMachine& vm, const platform::Picture& picture) {
+    void check_year_on_view(VirtualMachine& vm, const platform::Picture& picture) {
         for (int c = kestro::kTitleColumn; c < kestro::kTitleColumn + 6; ++c)
             if (CellAt(picture, 1, c).attr != 112) return;  // no title (yet), or written over
         const std::string title = RowText(picture, 1, kestro::kTitleColumn, 6);
         int year = 0;
         for (int i = 1; i <= 4; ++i) {
             if (title[i] < '0' || title[i] > '9')
-                return Fail(vm, "the year title reads \"" + title + "\"");
+                return fail(vm, "the year title reads \"" + title + "\"");
             year = year * 10 + (title[i] - '0');
         }
         if (title[0] != ' ' || title[5] != ' ' || !kestro::IsSupportedYear(year))
-            return Fail(vm, "the year title reads \"" + title + "\"");
+            return fail(vm, "the year title reads \"" + title + "\"");
         const std::string panel_title = RowText(picture, 3, 1, 24);
         int month = 0;
         if (panel_title.find(" January ") != std::string::npos) month = 1;
@@ -428,21 +429,21 @@ private:
         if (month == 0) return;  // the panels were written over (the sheet on the console)
         const int column = FirstWeekdayColumn(year, month);
         if (RowText(picture, 5, 1, 24).substr(static_cast<std::size_t>(3 * column - 1), 2) != " 1")
-            Fail(vm, "the first panel does not start on the weekday of 1 " +
+            fail(vm, "the first panel does not start on the weekday of 1 " +
                          std::string(month == 1 ? "January " : "July ") + std::to_string(year));
     }
 
     // Files, the printer and standard output since the last check.
-    void CheckOutputs(VirtualMachine& vm) {
+    void check_outputs(VirtualMachine& vm) {
         if (vm.unmarked_row_changes() != 0)
-            return Fail(vm, "a row changed on screen without being marked as written");
+            return fail(vm, "a row changed on screen without being marked as written");
         const auto files = ListFiles(vm.files_dir());
         if (files != files_) {
             if (!export_may_write_)
-                return Fail(vm, "a file changed although no export was accepted");
+                return fail(vm, "a file changed although no export was accepted");
             for (const auto& [name, inode] : files) {
                 if (name.find(".kestro1-") != std::string::npos)
-                    return Fail(vm, "a temporary file was left: " + name);
+                    return fail(vm, "a temporary file was left: " + name);
                 const auto old = files_.find(name);
                 if (old != files_.end() && old->second == inode) continue;
                 const std::string bytes = sheet_oracle::ReadWholeFile(vm.file_path(name));
@@ -450,20 +451,20 @@ private:
                 const int year = sheet_oracle::YearOfSheetAt(bytes, 0);
                 if (!sheet_oracle::ConsumeWholeSheets(bytes, pos, false) || year == 0 ||
                     bytes.size() != sheet_oracle::FileSheet(year).size())
-                    return Fail(vm, "the file " + name + " is not one whole year sheet");
+                    return fail(vm, "the file " + name + " is not one whole year sheet");
                 ++files_written_;
             }
             files_ = files;
         }
         const std::size_t printed_before = printer_checked_;
         if (!sheet_oracle::ConsumeWholeSheets(vm.printer_bytes(), printer_checked_, true))
-            return Fail(vm, "the printer got part of a sheet");
+            return fail(vm, "the printer got part of a sheet");
         if (printer_checked_ != printed_before) ++sheets_printed_;
         if (!sheet_oracle::ConsumeWholeSheets(vm.stdout_bytes(), stdout_checked_, false))
-            return Fail(vm, "standard output got part of a sheet");
+            return fail(vm, "standard output got part of a sheet");
     }
 
-    void Remember(const HostStep& step) {
+    void remember(const HostStep& step) {
         char text[16];
         if (step.ctrl_break) {
             std::snprintf(text, sizeof text, "Break");
@@ -474,11 +475,11 @@ private:
         if (recent_.size() > 24) recent_.pop_front();
     }
 
-    static std::string Where(int row, int col) {
+    static std::string where(int row, int col) {
         return "row " + std::to_string(row) + ", column " + std::to_string(col);
     }
 
-    void Fail(VirtualMachine& vm, const std::string& what) {
+    void fail(VirtualMachine& vm, const std::string& what) {
         if (!failure_.empty()) return;
         std::ostringstream out;
         char seed[32];
@@ -521,7 +522,7 @@ class KeyStorm : public ::testing::TestWithParam<StormCase> {};
 
 TEST_P(KeyStorm, NothingBreaksBetweenTwoKeys) {
     Storm storm(StormSeed(), GetParam().salt, GetParam().displays);
-    storm.Drive(kKeysPerStorm);
+    storm.drive(kKeysPerStorm);
     ASSERT_TRUE(storm.failure().empty()) << storm.failure();
     EXPECT_EQ(storm.keys_driven(), kKeysPerStorm);
     std::printf("[ storm    ] %s: %ld keys in %ld runs, %ld files written, %ld sheets printed\n",

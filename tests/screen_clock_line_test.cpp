@@ -20,14 +20,14 @@ const platform::test::Legend kLegend = platform::test::ProgramLegendWith({{'m', 
 class ClockLine : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::AttachMachine(vm_);
+        platform::AttachMachine(vm);
         platform::FASTFILL(80, '#', 1, 1, kMarkerAttr);
     }
-    void ShowAt(const platform::ClockReading& now) {
-        vm_.set_clock(now);
+    void show_at(const platform::ClockReading& now) {
+        vm.set_clock(now);
         kestro::RefreshClockLine();
     }
-    platform::VirtualMachine vm_;
+    platform::VirtualMachine vm;
 };
 
 TEST_F(ClockLine, WorkedExamplesAndHourEdges) {
@@ -44,14 +44,14 @@ TEST_F(ClockLine, WorkedExamplesAndHourEdges) {
         {{1991, 9, 2, 0, 59, 59, 0}, " Monday 09-02-91  12:59:59 am    "},
     };
     for (const auto& c : cases) {
-        ShowAt(c.now);
+        show_at(c.now);
         ExpectScreen(1, 1, {std::string(c.line) + "##"}, {std::string(33, 'c') + "mm"}, kLegend);
     }
 }
 
 TEST_F(ClockLine, AShorterLineAfterMidnightLeavesNoStaleTail) {
-    ShowAt({1992, 1, 4, 23, 59, 59, 0});  // Saturday, 32 characters
-    ShowAt({1992, 1, 5, 0, 0, 0, 0});     // Sunday, 30 characters
+    show_at({1992, 1, 4, 23, 59, 59, 0});  // Saturday, 32 characters
+    show_at({1992, 1, 5, 0, 0, 0, 0});     // Sunday, 30 characters
     ExpectScreen(1, 1, {" Sunday 01-05-92  12:00:00 am    ###"}, {std::string(33, 'c') + "mmm"},
                  kLegend);
 }

@@ -24,30 +24,30 @@ const platform::test::Legend kLegend = platform::test::ProgramLegendWith({{'m', 
 class MonthPanel : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::AttachMachine(vm_);
+        platform::AttachMachine(vm);
         for (int row = 1; row <= platform::SCREENHEIGHT(); ++row)
             platform::FASTFILL(80, '#', row, 1, kMarkerAttr);
         platform::TEXTCOLOR(7);  // as the driver's pass leaves it
         platform::TEXTBACKGROUND(0);
-        state_->TodayYear = 1991;
-        state_->TodayMonth = 12;
-        state_->TodayDay = 31;
+        state->TodayYear = 1991;
+        state->TodayMonth = 12;
+        state->TodayDay = 31;
     }
 
-    void Draw(int year, int month, int slot, int top) {
-        state_->ViewYear = static_cast<std::int16_t>(year);
-        state_->FirstWeekday = kestro::FirstWeekdayOfYear(state_->ViewYear);
-        kestro::BuildYearGrid(*state_);
-        state_->CurrentMonth = static_cast<std::int16_t>(month);
-        kestro::DrawMonthPanel(*state_, month, slot, top);
+    void draw(int year, int month, int slot, int top) {
+        state->ViewYear = static_cast<std::int16_t>(year);
+        state->FirstWeekday = kestro::FirstWeekdayOfYear(state->ViewYear);
+        kestro::BuildYearGrid(*state);
+        state->CurrentMonth = static_cast<std::int16_t>(month);
+        kestro::DrawMonthPanel(*state, month, slot, top);
     }
 
-    platform::VirtualMachine vm_;
-    std::unique_ptr<kestro::RunState> state_ = std::make_unique<kestro::RunState>();
+    platform::VirtualMachine vm;
+    std::unique_ptr<kestro::RunState> state = std::make_unique<kestro::RunState>();
 };
 
 TEST_F(MonthPanel, February2000InTheMiddleSlotWithTheLeapYearLabel) {
-    Draw(2000, 2, 1, 3);
+    draw(2000, 2, 1, 3);
     ExpectScreen(3, 25,
                  {
                      "#╒══════ February ══════╕#",
@@ -82,7 +82,7 @@ TEST_F(MonthPanel, February2000InTheMiddleSlotWithTheLeapYearLabel) {
 }
 
 TEST_F(MonthPanel, March1991InTheRightSlotOfTheLowerBand) {
-    Draw(1991, 3, 2, 13);
+    draw(1991, 3, 2, 13);
     ExpectScreen(13, 51,
                  {
                      "╒═══════ March ════════╕",
@@ -119,16 +119,16 @@ TEST_F(MonthPanel, March1991InTheRightSlotOfTheLowerBand) {
 }
 
 TEST_F(MonthPanel, TitlesStandOverTheMiddleOfTheTopLine) {
-    Draw(1991, 9, 0, 3);
-    Draw(1991, 5, 1, 3);
-    Draw(1991, 1, 2, 3);
+    draw(1991, 9, 0, 3);
+    draw(1991, 5, 1, 3);
+    draw(1991, 1, 2, 3);
     ExpectScreen(
         3, 1, {"╒═════ September ══════╕#╒════════ May ═════════╕#╒══════ January ═══════╕"},
         {"fffffftttttttttttfffffffmffffffffftttttffffffffffmffffffftttttttttffffffff"}, kLegend);
 }
 
 TEST_F(MonthPanel, TodayBlinksAndTheLastColourStaysInForce) {
-    Draw(1991, 12, 0, 3);
+    draw(1991, 12, 0, 3);
     // 31 December 1991, a Tuesday, is today: blinking, and the rest of the row keeps its colour.
     ExpectScreen(9, 1, {"│ 29 30 31            #│"}, {"fwwwyyybbbbbbbbbbbbbbbmf"}, kLegend);
     EXPECT_EQ(platform::TEXTATTR(), 140);
@@ -138,8 +138,8 @@ TEST_F(MonthPanel, TodayBlinksAndTheLastColourStaysInForce) {
 }
 
 TEST_F(MonthPanel, AnotherFebruaryInTheSameSlotLeavesNoTraceOfTheLabel) {
-    Draw(2000, 2, 0, 13);
-    Draw(2001, 2, 0, 13);
+    draw(2000, 2, 0, 13);
+    draw(2001, 2, 0, 13);
     ExpectScreen(13, 1,
                  {
                      "╒══════ February ══════╕",

@@ -28,12 +28,12 @@ constexpr const char* kPalette[16] = {
     "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
 };
 
-const char* foreground(std::uint8_t attr) { return kPalette[attr & 0x0F]; }
-const char* background(std::uint8_t attr) { return kPalette[(attr >> 4) & 0x07]; }
-bool blinks(std::uint8_t attr) { return (attr & 0x80) != 0; }
+const char* Foreground(std::uint8_t attr) { return kPalette[attr & 0x0F]; }
+const char* Background(std::uint8_t attr) { return kPalette[(attr >> 4) & 0x07]; }
+bool Blinks(std::uint8_t attr) { return (attr & 0x80) != 0; }
 
 // The UTF-8 text of a cell's glyph, escaped for XML (00h shows as a blank).
-std::string glyph(std::uint8_t ch) {
+std::string Glyph(std::uint8_t ch) {
     switch (platform::Cp437ToUnicode(ch)) {
         case U'&': return "&amp;";
         case U'<': return "&lt;";
@@ -45,11 +45,11 @@ std::string glyph(std::uint8_t ch) {
     return out;
 }
 
-bool blank(std::uint8_t ch) { return ch == 0 || ch == ' ' || ch == 0xFF; }
+bool Blank(std::uint8_t ch) { return ch == 0 || ch == ' ' || ch == 0xFF; }
 
 // One row: a rectangle per run of equal background, then a <text> per run of equal attribute
 // that shows anything, stretched to exactly its cells so every font keeps the grid.
-void write_row(std::ostream& svg, const platform::Cell* cells, int row) {
+void WriteRow(std::ostream& svg, const platform::Cell* cells, int row) {
     const int y = row * kCellHeight;
     for (int col = 0; col < platform::kScreenColumns;) {
         int end = col + 1;
@@ -60,7 +60,7 @@ void write_row(std::ostream& svg, const platform::Cell* cells, int row) {
         if ((cells[col].attr & 0x70) != 0) {
             svg << "<rect x=\"" << col * kCellWidth << "\" y=\"" << y << "\" width=\""
                 << (end - col) * kCellWidth << "\" height=\"" << kCellHeight << "\" fill=\""
-                << background(cells[col].attr) << "\"/>\n";
+                << Background(cells[col].attr) << "\"/>\n";
         }
         col = end;
     }
@@ -68,15 +68,15 @@ void write_row(std::ostream& svg, const platform::Cell* cells, int row) {
         int end = col + 1;
         while (end < platform::kScreenColumns && cells[end].attr == cells[col].attr) ++end;
         int first = col, last = end;
-        while (first < last && blank(cells[first].ch)) ++first;
-        while (last > first && blank(cells[last - 1].ch)) --last;
+        while (first < last && Blank(cells[first].ch)) ++first;
+        while (last > first && Blank(cells[last - 1].ch)) --last;
         if (first < last) {
             const std::uint8_t attr = cells[col].attr;
             svg << "<text x=\"" << first * kCellWidth << "\" y=\"" << y + kBaseline
                 << "\" textLength=\"" << (last - first) * kCellWidth
-                << "\" lengthAdjust=\"spacingAndGlyphs\" fill=\"" << foreground(attr) << "\">";
-            for (int c = first; c < last; ++c) svg << glyph(cells[c].ch);
-            if (blinks(attr)) {
+                << "\" lengthAdjust=\"spacingAndGlyphs\" fill=\"" << Foreground(attr) << "\">";
+            for (int c = first; c < last; ++c) svg << Glyph(cells[c].ch);
+            if (Blinks(attr)) {
                 svg << "<animate attributeName=\"opacity\" values=\"1;0\" dur=\"1s\" "
                        "calcMode=\"discrete\" repeatCount=\"indefinite\"/>";
             }
@@ -86,7 +86,7 @@ void write_row(std::ostream& svg, const platform::Cell* cells, int row) {
     }
 }
 
-void write_svg(std::ostream& svg, const platform::Picture& picture) {
+void WriteSvg(std::ostream& svg, const platform::Picture& picture) {
     const int width = platform::kScreenColumns * kCellWidth;
     const int height = picture.rows * kCellHeight;
     svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" xml:space=\"preserve\" width=\"" << width
@@ -97,7 +97,7 @@ void write_svg(std::ostream& svg, const platform::Picture& picture) {
            "monospace\" font-size=\""
         << kFontSize << "\">\n";
     for (int row = 0; row < picture.rows; ++row) {
-        write_row(svg, picture.cells + row * platform::kScreenColumns, row);
+        WriteRow(svg, picture.cells + row * platform::kScreenColumns, row);
     }
     svg << "</g>\n</svg>\n";
 }
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     }
 
     std::ofstream svg(output, std::ios::binary | std::ios::trunc);
-    write_svg(svg, picture);
+    WriteSvg(svg, picture);
     svg.close();
     if (!svg) {
         std::cerr << "screen_picture: cannot write " << output << '\n';

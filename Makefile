@@ -25,6 +25,10 @@ SOURCE_DIRS := app bench calendar output platform printer screen tests tools
 CXX_FILES    = $(shell find $(SOURCE_DIRS) -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
 # Every shell script of the tree: the end-to-end tests, their helpers, the CI script, make.sh.
 SHELL_FILES  = $(shell find $(SOURCE_DIRS) -name '*.sh' | LC_ALL=C sort) .ci/run make.sh
+# An include that leaves its folder: a name ".." in its path, or a path from "/". The build finds
+# no such header beside a library's sources (kestro1_library), but from a folder's include root
+# "../" can still reach a sibling root, and tests, tools and benchmarks are compiled in place.
+LEAVING_INCLUDE := ^[[:space:]]*\#[[:space:]]*include[[:space:]]*[<"](/|([^">]*/)?\.\.[/">])
 
 .PHONY: all build debug run test clean bench fuzz install package check-package picture format lint strict
 
@@ -113,14 +117,19 @@ strict:
 	cmake --build $(STRICT_BUILD) -j $(JOBS)
 
 # Every check the tree is kept clean of, each failing on its first finding: the layout
-# (.clang-format), the shell scripts (shellcheck, .shellcheckrc), the strict build, and clang-tidy
-# (.clang-tidy) over every translation unit of the build's compile_commands.json.
+# (.clang-format), no include that leaves its folder, the shell scripts (shellcheck,
+# .shellcheckrc), the strict build, and clang-tidy (.clang-tidy, the naming rule among its checks)
+# over every translation unit of the build's compile_commands.json.
 lint:
 	@$(PACKAGES) lint test
 	@$(MAKE) --no-print-directory strict
 	@$(CONFIGURE) -B $(BUILD) -DKESTRO1_TESTS=ON > /dev/null  # compile_commands.json of every file
 	@echo "lint: $(CLANG_FORMAT) --dry-run -Werror (every C++ file)"
 	@$(CLANG_FORMAT) --dry-run -Werror $(CXX_FILES)
+	@echo "lint: no include leaves its folder (every C++ file)"
+	@if grep -nE '$(LEAVING_INCLUDE)' $(CXX_FILES); then \
+	  echo "lint: a header is included by its folder and name (platform/machine.h), never through .. or from /"; exit 1; \
+	fi
 	@echo "lint: $(SHELLCHECK) (every shell script)"
 	@$(SHELLCHECK) $(SHELL_FILES)
 	@echo "lint: $(RUN_CLANG_TIDY) -p $(BUILD) (every translation unit; log in $(BUILD)/clang-tidy.log)"

@@ -83,7 +83,7 @@ bench:
 	@test -f $(BENCH_BUILD)/CMakeCache.txt || cmake -S . -B $(BENCH_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRO1_BENCH=ON -DKESTRO1_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	python3 bench/run_bench.py --kestro1 $(BENCH_BUILD)/kestro1 --sheet-bench $(BENCH_BUILD)/bench/kestro1_sheet_bench \
-	  --idle-floor $(BENCH_BUILD)/bench/kestro1_idle_floor
+	  --floors $(BENCH_BUILD)/bench
 
 # `make install PREFIX=/opt/kestro1 DESTDIR=/tmp/stage`: the program (stripped, as in the .deb),
 # its man page and its copyright and changelog.

@@ -1,489 +1,390 @@
 #!/usr/bin/env python3
-"""Whole-process figures of kestro1 beside cal and calcurse, plus the in-process sheet figure.
+"""Whole-process figures of kestro1 beside its peers and its floors, plus the in-process sheet figure.
 
 Every program runs on a pseudo-terminal of 80 x 25 cells that this script reads itself, so the
-times are those of bytes reaching a terminal, without a multiplexer in between. Prints one table:
-each figure with its goal, KESTRO1, the other tool measured in the same run, and the ratio
-(KESTRO1 / other; below 1 means KESTRO1 is faster, smaller or quieter).
+times are those of bytes reaching a terminal, without a multiplexer in between. For each figure,
+KESTRO1, its peer (calcurse, or cal -y of ncal) and its floor (the least this machine allows for
+the same job) are measured in the same loop, interleaved round-robin per iteration, so that a
+machine that speeds up or slows down moves all three alike and the ratios hold.
 
     python3 bench/run_bench.py --kestro1 BUILD/kestro1 --sheet-bench BUILD/bench/kestro1_sheet_bench \
-        --idle-floor BUILD/bench/kestro1_idle_floor
+        --floors BUILD/bench
 
-Two floors stand beside the figures that the machine bounds: /bin/true as a whole process (the
-cost of starting any program here) and kestro1_idle_floor, idle (one wake-up a second and two
-bytes written, nothing else).
+The floors (bench/*_floor.cpp, built beside the sheet bench):
+  page floor    answers a key with the frame kestro1 wrote for that key (captured earlier in the
+                same run), in one write, from raw mode, on a pty like kestro1's;
+  start floor   writes kestro1's first page (captured in the same run) in one write and exits;
+                dynamic against libc alone, and static; also the floor of `kestro1 x` with the
+                bytes that writes;
+  idle floor    wakes at each wall-clock second and writes two bytes.
 
 Counts come from the kernel and from valgrind, not from the clock: writes are the `syscw` of
-/proc/PID/io, wake-ups the voluntary context switches of /proc/PID/status, system calls per idle
-tick from `strace -c` attached for a few seconds, instructions from callgrind (once per program).
+/proc/PID/io, wake-ups the voluntary context switches of /proc/PID/status, page faults the minflt
+of /proc/PID/stat (or of the reaped child), system calls per idle second from `strace -c`,
+instructions from callgrind (with the functions they go to, from callgrind_annotate).
+
+With --compare OTHER_KESTRO1 (repeatable) it times builds of kestro1 against each other instead,
+interleaved the same way (start, `kestro1 x`, page faults, page turns, instructions), for trying
+build options.
 """
 
 import argparse
-import fcntl
-import glob
 import json
-import math
 import os
 import platform
-import re
-import select
 import shutil
 import signal
-import statistics
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
 import time
 
-ROWS, COLS = 25, 80
-QUIET = 0.030           # a burst of output is over after this long without a byte
+import callgrind
+from pty_program import (ENTER, ESC, LEFT, RIGHT, SPACE, UP, DOWN, PtyProgram, child_env,
+                         cpu_seconds, median, minor_faults, peak_rss_mib, percentile, switches,
+                         tick_phases, wait_clear_of_ticks, write_calls)
+
 KEY_TIMEOUT = 1.0       # no answer to a key within this long counts as a missing sample
-ESC, ENTER, SPACE = b"\x1b", b"\r", b" "
-UP, DOWN, RIGHT, LEFT = "A", "B", "C", "D"  # cursor keys, sent as the terminal's mode asks
-APP_CURSOR_ON, APP_CURSOR_OFF = b"\x1b[?1h", b"\x1b[?1l"
-CURSOR_QUERY = b"\x1b[6n"  # kestro1 asks where the cursor went after a frame character
+PAGE_NEEDLE = b"ESC=QUIT"  # the last words of kestro1's calendar page
+CAPTURED_FRAMES = 20    # kestro1's frames captured for each key, replayed by the page floor in turn
+EXPORT_NAME = "RUVAVADU.TXT"  # the F export's file, as the path prompt offers it
+SMALL_DIRECTORY, LARGE_DIRECTORY = 10, 100_000  # entries beside which the F export is timed
+NAN = float("nan")
 
 
-# --- A program on a pseudo-terminal ------------------------------------------------------------
+def rotated(items, i):
+    """The round-robin order of iteration i: each contestant first in turn."""
+    k = i % len(items)
+    return items[k:] + items[:k]
 
-class PtyProgram:
-    """A child process whose controlling terminal is a pty of ROWS x COLS that we read.
 
-    The output is kept whole (for the start figures), but nothing on the timed path scans it:
-    the cursor-key mode is followed as the bytes arrive, so the bytes of a cursor key are known
-    before its clock starts."""
+# --- Whole processes ---------------------------------------------------------------------------
 
-    def __init__(self, argv, cwd, env, stdout_path=None):
-        self.master, slave = os.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
-        slave_name = os.ttyname(slave)
-        self.started = time.perf_counter()
-        # setsid and then opening the slave makes it the child's controlling terminal.
-        self.pid = self._spawn_in(argv, cwd, env, slave_name, stdout_path)
-        os.close(slave)
-        self.output = bytearray()
-        self.application_cursor = False
-        self.last_byte = self.started
-        self.status = None
-        self.rusage = None
-        self.ended = None
-
-    @staticmethod
-    def _spawn_in(argv, cwd, env, slave_name, stdout_path):
-        actions = [(os.POSIX_SPAWN_CLOSE, 0),
-                   (os.POSIX_SPAWN_OPEN, 0, slave_name, os.O_RDWR, 0),
-                   (os.POSIX_SPAWN_DUP2, 0, 2)]
-        if stdout_path is None:
-            actions.append((os.POSIX_SPAWN_DUP2, 0, 1))
+def first_page(argv, cwd, env, ends_itself=False):
+    """Spawn to the last byte of the first complete page (the page's last words arrived and the
+    output then quiet), and the minor page faults to then. kestro1 is then ended with ESC; a
+    floor, which ends by itself, is reaped and its faults are those of its whole run. Returns
+    None when no page came."""
+    prog = PtyProgram(argv, cwd, env)
+    try:
+        if not prog.read_until(PAGE_NEEDLE, 5.0):
+            return None
+        prog.read_until_quiet()
+        page_time, page = prog.last_byte - prog.started, bytes(prog.output)
+        if ends_itself:
+            prog.wait_exit_blocking()
+            faults = prog.rusage.ru_minflt
         else:
-            actions.append((os.POSIX_SPAWN_OPEN, 1, stdout_path,
-                            os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644))
-        # posix_spawn has no working-directory argument; this script runs on one thread.
-        old = os.getcwd()
-        os.chdir(cwd)
-        try:
-            return os.posix_spawn(argv[0], argv, env, setsid=True, file_actions=actions)
-        finally:
-            os.chdir(old)
-
-    def read_some(self, timeout):
-        """Reads what arrives within `timeout`; returns the bytes (empty on timeout or end)."""
-        ready, _, _ = select.select([self.master], [], [], max(0.0, timeout))
-        if not ready:
-            return b""
-        try:
-            data = os.read(self.master, 65536)
-        except OSError:  # EIO: the child closed the terminal
-            return b""
-        if data:
-            self.last_byte = time.perf_counter()
-            # Only the new bytes (and a few before them, for a sequence split between reads).
-            seen = bytes(self.output[-4:]) + data
-            # A query (split between reads, or not) answered once, as a terminal does: the cursor
-            # after one cell.
-            if CURSOR_QUERY in bytes(self.output[-3:]) + data:
-                os.write(self.master, b"\x1b[1;2R")
-            on, off = seen.rfind(APP_CURSOR_ON), seen.rfind(APP_CURSOR_OFF)
-            if on != off:
-                self.application_cursor = on > off
-            self.output += data
-        return data
-
-    def read_until(self, needle, timeout, since=0):
-        """Reads until `needle` has arrived (after offset `since`); returns False on timeout."""
-        deadline = time.perf_counter() + timeout
-        while self.output.find(needle, since) < 0:
-            left = deadline - time.perf_counter()
-            if left <= 0 or (not self.read_some(left) and self.exited()):
-                return self.output.find(needle, since) >= 0
-        return True
-
-    def read_until_quiet(self, quiet=QUIET, timeout=5.0):
-        """Reads until no byte came for `quiet` seconds; returns the number of bytes read."""
-        count = 0
-        deadline = time.perf_counter() + timeout
-        while time.perf_counter() < deadline:
-            data = self.read_some(quiet)
-            if not data:
-                break
-            count += len(data)
-        return count
-
-    def key_bytes(self, key):
-        """The bytes of a key: a cursor key ("A".."D") as xterm sends it in the mode in force
-        (ESC O A after ESC [ ? 1 h, application cursor keys; else ESC [ A), others as given."""
-        if isinstance(key, str):
-            return (b"\x1bO" if self.application_cursor else b"\x1b[") + key.encode()
-        return key
-
-    def send(self, data):
-        os.write(self.master, self.key_bytes(data))
-
-    def exited(self):
-        if self.status is None:
-            pid, status, usage = os.wait4(self.pid, os.WNOHANG)
-            if pid:
-                self.ended = time.perf_counter()
-                self.status, self.rusage = status, usage
-        return self.status is not None
-
-    def wait_exit(self, timeout=5.0):
-        deadline = time.perf_counter() + timeout
-        while not self.exited():
-            if time.perf_counter() > deadline:
-                self.kill()
-                return False
-            self.read_some(0.01)
-        return True
-
-    def wait_exit_blocking(self):
-        """Waits for the end in wait4 itself, so the end is timed to the reaping; the output
-        stays in the pty's buffer meanwhile (every program here writes far less than it holds)."""
-        _, status, usage = os.wait4(self.pid, 0)
-        self.ended = time.perf_counter()
-        self.status, self.rusage = status, usage
-        self.read_until_quiet(quiet=0.002, timeout=1.0)
-
-    def kill(self):
-        if not self.exited():
-            os.kill(self.pid, 9)
-            os.waitpid(self.pid, 0)
-            self.status = -9
-
-    def close(self):
-        self.kill()
-        os.close(self.master)
+            faults = minor_faults(prog.pid)
+            prog.send(ESC)
+            prog.wait_exit()
+        return {"time": page_time, "faults": faults, "output": page}
+    finally:
+        prog.close()
 
 
-# --- What the kernel counts for a process ------------------------------------------------------
-
-def task_dirs(pid):
-    base = f"/proc/{pid}/task"
-    return [f"{base}/{t}" for t in os.listdir(base)]
-
-
-def cpu_seconds(pid):
-    """CPU time of all threads, from schedstat (nanoseconds) where the kernel has it."""
-    total = 0.0
-    for task in task_dirs(pid):
-        try:
-            with open(f"{task}/schedstat") as f:
-                total += int(f.read().split()[0]) / 1e9
-        except (OSError, ValueError, IndexError):
-            with open(f"{task}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            total += (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-    return total
+def whole_run(argv, cwd, env, stdout_path=None):
+    """Spawn to reaping, and the minor page faults of the whole run."""
+    prog = PtyProgram(argv, cwd, env, stdout_path)
+    try:
+        prog.wait_exit_blocking()
+        return {"time": prog.ended - prog.started, "faults": prog.rusage.ru_minflt,
+                "output": bytes(prog.output)}
+    finally:
+        prog.close()
 
 
-def status_field(path, name):
-    with open(path) as f:
-        for line in f:
-            if line.startswith(name + ":"):
-                return int(line.split()[1])
-    return 0
+def export_run(binary, directory, env, replacing=True):
+    """`kestro1 F` in `directory`: Enter to the path prompt, and where the export's file exists
+    (as typed, `replacing`) Y to the overwrite question; spawn to reaping. A new file is removed
+    again afterwards. None unless the file was written and the exit code is 0."""
+    target = os.path.join(directory, EXPORT_NAME)
+    before = os.stat(target).st_ino if replacing else None  # the export puts a new file there
+    prog = PtyProgram([binary, "F"], directory, env)
+    try:
+        if not prog.read_until(b"Enter Path/File Name:", 5.0):
+            return None
+        mark = len(prog.output)
+        prog.send(ENTER)
+        if replacing:
+            if not prog.read_until(b"Overwrite", 5.0, since=mark):
+                return None
+            prog.send(b"Y")
+        prog.wait_exit_blocking()
+        written = os.path.exists(target) and os.stat(target).st_ino != before and \
+            os.path.getsize(target) > 0
+        if not replacing and os.path.exists(target):
+            os.remove(target)
+        if prog.exit_code() != 0 or not written:
+            return None
+        return {"time": prog.ended - prog.started, "faults": prog.rusage.ru_minflt}
+    finally:
+        prog.close()
 
 
-def switches(pid):
-    """Voluntary and involuntary context switches of all threads, as a pair."""
-    tasks = task_dirs(pid)
-    return (sum(status_field(f"{t}/status", "voluntary_ctxt_switches") for t in tasks),
-            sum(status_field(f"{t}/status", "nonvoluntary_ctxt_switches") for t in tasks))
+def make_directory(path, entries, with_target=True):
+    """A directory of `entries` entries, empty files: the export's file, as typed, among them
+    if `with_target`."""
+    os.makedirs(path)
+    if with_target:
+        open(os.path.join(path, EXPORT_NAME), "w").close()
+    for i in range(entries - with_target):
+        os.close(os.open(os.path.join(path, f"E{i:07d}.DAT"), os.O_CREAT | os.O_WRONLY, 0o644))
 
 
-def write_calls(pid):
-    """The write system calls the process made so far (syscw of /proc/PID/io)."""
-    with open(f"/proc/{pid}/io") as f:
-        for line in f:
-            if line.startswith("syscw:"):
-                return int(line.split()[1])
-    return 0
+def interleaved(contestants, iterations):
+    """Runs each (name, run) of `contestants` once per iteration, each first in turn; returns
+    {name: [result, ...]} without the runs that returned None."""
+    results = {name: [] for name, _ in contestants}
+    for i in range(iterations):
+        for name, run in rotated(contestants, i):
+            result = run()
+            if result is not None:
+                results[name].append(result)
+    return results
 
 
-def peak_rss_mib(pid):
-    return status_field(f"/proc/{pid}/status", "VmHWM") / 1024.0
+def medians(results, field):
+    return {name: median([r[field] for r in runs]) for name, runs in results.items()}
 
 
-# --- Measurements ------------------------------------------------------------------------------
-
-def child_env(home):
-    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home,
-           "TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
-    return env
-
-
-def tick_phases(prog, seconds):
-    """Where in the wall-clock second an idle program writes on its own (its clock ticks)."""
-    phases = []
-    deadline = time.perf_counter() + seconds
-    while time.perf_counter() < deadline:
-        if prog.read_some(deadline - time.perf_counter()):
-            phases.append(time.time() % 1.0)
-            prog.read_until_quiet()
-    return phases
+def check_no_nul(what, data):
+    # The floors take the bytes they write as arguments, which cannot hold a NUL.
+    if b"\0" in data:
+        sys.exit(f"{what} holds a NUL byte; the floor programs cannot replay it")
+    return data
 
 
-def wait_clear_of_ticks(phases, budget):
-    """Sleeps until the next `budget` seconds hold none of the program's own ticks (at most 1.5 s,
-    for a program that writes all through the second)."""
-    give_up = time.perf_counter() + 1.5
-    while phases and time.perf_counter() < give_up:
-        now = time.time() % 1.0
-        if all((p - now) % 1.0 > budget and (now - p) % 1.0 > 0.05 for p in phases):
-            return
-        time.sleep(0.005)
+def whole_processes(binary, cal, floors, args, work):
+    """Interleaved: kestro1's first page beside cal -y 1991 (exec to exit) and the start floor
+    (dynamic and static) writing the same bytes; `kestro1 x` beside cal -y and the start floor
+    writing what x writes; the F export to a new file beside `cal -y 1991 > file`, and replacing
+    its file (the name existing as typed) in a directory of 100,000 entries beside one of 10.
+    Times, and page faults."""
+    env = child_env(work)
+    page = first_page([binary], work, env)
+    if page is None:
+        sys.exit(f"kestro1 did not draw its calendar page (no {PAGE_NEEDLE!r} within 5 s)")
+    page_bytes = check_no_nul("kestro1's first page", page["output"])
+    x_bytes = check_no_nul("the output of kestro1 x", whole_run([binary, "x"], work, env)["output"])
+
+    small, large, new = (os.path.join(work, name) for name in ("small", "large", "new"))
+    make_directory(small, SMALL_DIRECTORY)
+    make_directory(large, LARGE_DIRECTORY)
+    make_directory(new, SMALL_DIRECTORY, with_target=False)
+    cal_file = os.path.join(work, "cal.txt")
+    start_floor = os.path.join(floors, "kestro1_start_floor")
+    static_floor = os.path.join(floors, "kestro1_start_floor_static")
+    contestants = [
+        ("first page", lambda: first_page([binary], work, env)),
+        ("first page floor", lambda: first_page([start_floor, page_bytes], work, env, True)),
+        ("first page static floor", lambda: first_page([static_floor, page_bytes], work, env,
+                                                              True)),
+        ("cal", lambda: whole_run([cal, "-y", "1991"], work, env)),
+        ("x", lambda: whole_run([binary, "x"], work, env)),
+        ("x floor", lambda: whole_run([start_floor, x_bytes], work, env)),
+        ("export new", lambda: export_run(binary, new, env, replacing=False)),
+        ("export small", lambda: export_run(binary, small, env)),
+        ("export large", lambda: export_run(binary, large, env)),
+        ("cal file", lambda: whole_run([cal, "-y", "1991"], work, env, cal_file)),
+    ]
+    results = interleaved(contestants, args.starts)
+    shutil.rmtree(large)
+    return {"time": medians(results, "time"), "faults": medians(results, "faults"),
+            "runs": {name: len(runs) for name, runs in results.items()},
+            "page_bytes": len(page_bytes)}
 
 
-def key_responses(prog, keys, count, phases):
-    """Times from writing a key to the last byte of the page it brings (seconds each), and the
-    write calls each page took."""
-    samples, writes, missing = [], [], 0
-    for i in range(count):
-        prog.read_until_quiet()
-        wait_clear_of_ticks(phases, 0.12)
-        data = prog.key_bytes(keys[i % len(keys)])  # before the clock starts
-        before = write_calls(prog.pid)
-        sent = time.perf_counter()
-        os.write(prog.master, data)
-        if not prog.read_some(KEY_TIMEOUT):
-            missing += 1
-            continue
-        prog.read_until_quiet()
-        samples.append(prog.last_byte - sent)
-        writes.append(write_calls(prog.pid) - before)
-    return {"times": samples, "writes": writes, "missing": missing}
+# --- On the terminal: page turns, idle, memory -------------------------------------------------
+
+class OnTerminal:
+    """A program kept on its pty for the terminal figures: its keys for each kind of page turn
+    (used in turn), the phases of its own clock ticks, what it takes to end."""
+
+    def __init__(self, prog, keys, quit_keys=(ESC,)):
+        self.prog, self.keys, self.quit_keys = prog, keys, quit_keys
+        self.phases = []
+
+    def settle(self, seconds=3.0):
+        self.prog.read_until_quiet(quiet=0.3, timeout=10.0)
+        self.phases = tick_phases(self.prog, seconds)
+
+    def end(self):
+        for key in self.quit_keys:
+            self.prog.read_until_quiet()
+            self.prog.send(key)
+        if not self.prog.wait_exit(2.0):
+            self.prog.kill()
+        self.prog.close()
 
 
-def idle_figures(prog, seconds):
-    """While the program waits: CPU seconds per minute, context switches, write calls and bytes
-    per second, and the ticks (bursts of output) seen. The pty is read only every quarter second,
-    so the harness's reads do not contend with the program's writes and add switches of their
-    own; every burst between two reads counts as one tick."""
+def key_response(on, key):
+    """From writing a key to the last byte of the page it brings (seconds), and the write calls
+    the page took; None when no answer came."""
+    prog = on.prog
     prog.read_until_quiet()
-    mark = len(prog.output)
-    cpu0, sw0, w0 = cpu_seconds(prog.pid), switches(prog.pid), write_calls(prog.pid)
+    wait_clear_of_ticks(on.phases, 0.12)
+    data = prog.key_bytes(key)  # before the clock starts
+    before = write_calls(prog.pid)
+    sent = time.perf_counter()
+    os.write(prog.master, data)
+    if not prog.read_some(KEY_TIMEOUT):
+        return None
+    prog.read_until_quiet()
+    return prog.last_byte - sent, write_calls(prog.pid) - before
+
+
+def capture_frames(on, key, count):
+    """The frames a program writes for `count` presses of `key`, each its own bytes."""
+    frames = []
+    for _ in range(count):
+        on.prog.read_until_quiet()
+        wait_clear_of_ticks(on.phases, 0.12)
+        mark = len(on.prog.output)
+        on.prog.send(key)
+        on.prog.read_some(KEY_TIMEOUT)
+        on.prog.read_until_quiet()
+        frames.append(check_no_nul("a frame of kestro1", bytes(on.prog.output[mark:])))
+    return frames
+
+
+def page_turns(contestants, kinds, count):
+    """`count` page turns of each kind for each program, interleaved: per iteration each program
+    answers one key, each first in turn. Returns {name: {kind: times, writes, missing}}."""
+    names = list(contestants)
+    results = {name: {} for name in names}
+    for kind in kinds:
+        for name in names:
+            results[name][kind] = {"times": [], "writes": [], "missing": 0}
+        for i in range(count):
+            for name in rotated(names, i):
+                on = contestants[name]
+                keys = on.keys[kind]
+                answer = key_response(on, keys[i % len(keys)])
+                if answer is None:
+                    results[name][kind]["missing"] += 1
+                else:
+                    results[name][kind]["times"].append(answer[0])
+                    results[name][kind]["writes"].append(answer[1])
+    return results
+
+
+def idle_side_by_side(progs, seconds):
+    """While the programs wait, all over the same `seconds`: CPU seconds per minute, context
+    switches, write calls and bytes per second, and one tick as it reaches the terminal. The
+    ptys are read only every quarter second, so that the reader adds no switches of its own."""
+    marks, before = {}, {}
+    for name, prog in progs.items():
+        prog.read_until_quiet()
+    for name, prog in progs.items():
+        marks[name] = len(prog.output)
+        before[name] = (cpu_seconds(prog.pid), switches(prog.pid), write_calls(prog.pid))
     start = time.perf_counter()
     deadline = start + seconds
     while time.perf_counter() < deadline:
         time.sleep(min(0.25, max(0.0, deadline - time.perf_counter())))
-        while prog.read_some(0):
-            pass
+        for prog in progs.values():
+            while prog.read_some(0):
+                pass
     elapsed = time.perf_counter() - start
-    cpu, sw1, w1 = cpu_seconds(prog.pid) - cpu0, switches(prog.pid), write_calls(prog.pid)
-    voluntary, involuntary = sw1[0] - sw0[0], sw1[1] - sw0[1]
-    idle_output = prog.output[mark:]
-    # One tick as it reaches the terminal, to show what the idle bytes are.
-    mark = len(prog.output)
-    if prog.read_some(2.0):
-        prog.read_until_quiet()
-    return {"cpu_per_min": cpu * 60 / elapsed,
-            "voluntary_per_s": voluntary / elapsed,
-            "involuntary_per_s": involuntary / elapsed,
-            "writes_per_s": (w1 - w0) / elapsed,
-            "bytes_per_s": len(idle_output) / elapsed,
-            "tick": bytes(prog.output[mark:])}
+    figures = {}
+    for name, prog in progs.items():
+        cpu0, sw0, w0 = before[name]
+        sw1 = switches(prog.pid)
+        figures[name] = {
+            "cpu_per_min": (cpu_seconds(prog.pid) - cpu0) * 60 / elapsed,
+            "voluntary_per_s": (sw1[0] - sw0[0]) / elapsed,
+            "involuntary_per_s": (sw1[1] - sw0[1]) / elapsed,
+            "writes_per_s": (write_calls(prog.pid) - w0) / elapsed,
+            "bytes_per_s": (len(prog.output) - marks[name]) / elapsed}
+    for name, prog in progs.items():
+        mark = len(prog.output)
+        if prog.read_some(2.0):
+            prog.read_until_quiet()
+        figures[name]["tick"] = bytes(prog.output[mark:])
+    return figures
 
 
-def syscalls_per_second(prog, seconds):
-    """System calls per second of a waiting program: strace -c attached for `seconds`."""
+def syscalls_side_by_side(progs, seconds):
+    """System calls per second of waiting programs: `strace -c` attached to each for `seconds`,
+    all at once. Returns {name: (total per second, {call: per second})}."""
     if not shutil.which("strace"):
-        return float("nan"), {}
-    with tempfile.NamedTemporaryFile(prefix="kestro1-strace-", suffix=".txt") as out:
-        tracer = subprocess.Popen(["strace", "-c", "-f", "-o", out.name, "-p", str(prog.pid)],
-                                  stderr=subprocess.DEVNULL)
+        return {name: (NAN, {}) for name in progs}
+    with tempfile.TemporaryDirectory(prefix="kestro1-strace-") as out:
+        tracers = {name: subprocess.Popen(["strace", "-c", "-f", "-o", f"{out}/{name}.txt", "-p",
+                                           str(prog.pid)], stderr=subprocess.DEVNULL)
+                   for name, prog in progs.items()}
         deadline = time.perf_counter() + seconds + 0.3  # attaching takes a moment
         while time.perf_counter() < deadline:
-            prog.read_some(0.25)
-        tracer.send_signal(signal.SIGINT)
-        tracer.wait(timeout=5)
-        calls, total = {}, float("nan")
-        for line in open(out.name):
-            fields = line.split()
-            if len(fields) >= 5 and fields[0][0].isdigit() and fields[-1] != "total":
-                calls[fields[-1]] = int(fields[3])
-            elif fields and fields[-1] == "total":
-                total = int(fields[3])
-    return total / seconds, {name: n / seconds for name, n in sorted(calls.items())}
+            for prog in progs.values():
+                prog.read_some(0.05)
+        for tracer in tracers.values():
+            tracer.send_signal(signal.SIGINT)
+        figures = {}
+        for name, tracer in tracers.items():
+            tracer.wait(timeout=5)
+            calls, total = {}, NAN
+            with open(f"{out}/{name}.txt") as f:
+                for line in f:
+                    fields = line.split()
+                    if len(fields) >= 5 and fields[0][0].isdigit() and fields[-1] != "total":
+                        calls[fields[-1]] = int(fields[3]) / seconds
+                    elif fields and fields[-1] == "total":
+                        total = int(fields[3]) / seconds
+            figures[name] = (total, dict(sorted(calls.items())))
+    return figures
 
 
-def percentile(samples, p):
-    ordered = sorted(samples)
-    if not ordered:
-        return float("nan")
-    k = max(0, min(len(ordered) - 1, math.ceil(p / 100 * len(ordered)) - 1))  # nearest rank
-    return ordered[k]
+def start_kestro1(binary, work):
+    on = OnTerminal(PtyProgram([binary], work, child_env(work)), {"space": [SPACE], "up": [UP]})
+    if not on.prog.read_until(PAGE_NEEDLE, 5.0):
+        on.end()
+        sys.exit("kestro1 did not draw its calendar page")
+    return on
 
 
-def median(samples):
-    return statistics.median(samples) if samples else float("nan")
-
-
-def start_and_whole_process(binary, cal, args, work, years):
-    """Interleaved, so that both sides see the same machine: exec to the first complete page of
-    kestro1, `kestro1 x` (a rejected mode letter: the screen cleared, exit code 0) and `cal -y`
-    on the terminal, exec to exit; `kestro1 F` (Enter to the path prompt, the sheet written) and
-    `cal -y > file`, exec to exit; /bin/true, exec to exit, as the floor of any start."""
-    first_page, x_runs, cal_runs, f_runs, cal_file_runs, true_runs = [], [], [], [], [], []
-    target = os.path.join(years, "RUVAVADU.TXT")
-    for _ in range(args.starts):
-        prog = PtyProgram([binary], work, child_env(work))
-        if not prog.read_until(b"ESC=QUIT", 5.0):
-            prog.close()
-            sys.exit("kestro1 did not draw its calendar page (no ' ESC=QUIT ' within 5 s)")
-        prog.read_until_quiet()
-        first_page.append(prog.last_byte - prog.started)
-        prog.send(ESC)
-        prog.wait_exit()
-        prog.close()
-
-        for argv, into, stdout_path in (([binary, "x"], x_runs, None),
-                                        ([cal, "-y", "1991"], cal_runs, None),
-                                        ([cal, "-y", "1991"], cal_file_runs,
-                                         os.path.join(years, "cal.txt")),
-                                        (["/bin/true"], true_runs, None)):
-            prog = PtyProgram(argv, years, child_env(work), stdout_path)
-            prog.wait_exit_blocking()
-            into.append(prog.ended - prog.started)
-            prog.close()
-
-        if os.path.exists(target):
-            os.remove(target)
-        prog = PtyProgram([binary, "F"], years, child_env(work))
-        if prog.read_until(b"Enter Path/File Name:", 5.0):
-            prog.send(ENTER)
-            prog.wait_exit_blocking()
-            if os.path.exists(target):
-                f_runs.append(prog.ended - prog.started)
-        prog.close()
-    return {"first_page": median(first_page), "x": median(x_runs), "cal": median(cal_runs),
-            "f": median(f_runs), "cal_file": median(cal_file_runs), "true": median(true_runs)}
-
-
-def instructions(argv, work, idle_seconds, page_key, page_count, settle):
-    """Instructions (callgrind Ir) per idle tick and per page turn. The program runs under
-    callgrind on the pty; after the first page its counters are zeroed, it waits `idle_seconds`
-    (every burst of output a tick), is dumped, zeroed again, turns `page_count` pages with
-    `page_key` clear of its ticks, and is dumped again."""
-    if not shutil.which("valgrind") or not shutil.which("callgrind_control"):
-        return float("nan"), float("nan")
-    out_dir = tempfile.mkdtemp(prefix="callgrind-", dir=work)
-    prog = PtyProgram([shutil.which("valgrind"), "--tool=callgrind", "--quiet",
-                       f"--callgrind-out-file={out_dir}/cg.out"] + argv, work, child_env(work))
-    try:
-        prog.read_some(30.0)  # valgrind takes a while to start the program
-        prog.read_until_quiet(quiet=settle, timeout=30.0)
-
-        def control(option):
-            subprocess.run(["callgrind_control", option, str(prog.pid)], check=True,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-        def dumped():
-            files = sorted(glob.glob(f"{out_dir}/cg.out.*"), key=os.path.getmtime)
-            for line in open(files[-1]):
-                if line.startswith("summary:") or line.startswith("totals:"):
-                    return int(line.split()[1])
-            return 0
-
-        control("-z")
-        ticks = 0
-        deadline = time.perf_counter() + idle_seconds
-        while time.perf_counter() < deadline:
-            if prog.read_some(deadline - time.perf_counter()):
-                ticks += 1
-                prog.read_until_quiet(quiet=0.1)
-        control("-d")
-        per_tick = dumped() / ticks if ticks else float("nan")
-
-        phases = tick_phases(prog, 2.0)
-        control("-z")
-        pages = 0
-        for _ in range(page_count):
-            wait_clear_of_ticks(phases, 0.5)
-            prog.send(page_key)
-            if prog.read_some(5.0):
-                prog.read_until_quiet(quiet=0.1)
-                pages += 1
-        control("-d")
-        per_page = dumped() / pages if pages else float("nan")
-        return per_tick, per_page
-    finally:
-        prog.close()
-        shutil.rmtree(out_dir, ignore_errors=True)
-
-
-def measure_kestro1(binary, args, work):
-    """Key responses, idle figures, system calls and peak memory of the calendar screen."""
-    prog = PtyProgram([binary], work, child_env(work))
-    prog.read_until(b"ESC=QUIT", 5.0)
-    prog.read_until_quiet()
-    phases = tick_phases(prog, 3.0)
-    space = key_responses(prog, [SPACE], args.keys, phases)
-    up = key_responses(prog, [UP], args.keys, phases)
-    idle = idle_figures(prog, args.idle)
-    calls, by_name = syscalls_per_second(prog, 5.0)
-    rss = peak_rss_mib(prog.pid)
-    prog.send(ESC)
-    prog.wait_exit()
-    prog.close()
-    return {"space": space, "up": up, "rss": rss, "syscalls_per_s": calls,
-            "syscalls_by_name": by_name, **idle}
-
-
-def measure_calcurse(args, work):
-    """Key responses, idle figures and peak memory of calcurse on its calendar view."""
+def on_the_terminal(binary, floors, args, work):
+    """kestro1, calcurse on its calendar view and the page floor, each on its own pty, answering
+    Space (calcurse → and ←) and Up (calcurse ↑ and ↓) in turn; then idle side by side with the
+    idle floor; system calls while idle; peak memory."""
+    kestro1 = start_kestro1(binary, work)
     data = os.path.join(work, "calcurse")
     os.makedirs(data, exist_ok=True)
-    prog = PtyProgram([shutil.which("calcurse"), "-D", data], work, child_env(work))
-    prog.read_until_quiet(quiet=0.3, timeout=10.0)
-    phases = tick_phases(prog, 3.0)
-    right = key_responses(prog, [RIGHT, LEFT], args.keys, phases)
-    up = key_responses(prog, [UP, DOWN], args.keys, phases)
-    idle = idle_figures(prog, args.idle)
-    calls, by_name = syscalls_per_second(prog, 5.0)
-    rss = peak_rss_mib(prog.pid)
-    prog.send(b"q")
-    prog.read_until_quiet()
-    prog.send(b"y")  # calcurse asks before it quits
-    if not prog.wait_exit(2.0):
-        prog.kill()
-    prog.close()
-    return {"space": right, "up": up, "rss": rss, "syscalls_per_s": calls,
-            "syscalls_by_name": by_name, **idle}
+    calcurse = OnTerminal(PtyProgram([shutil.which("calcurse"), "-D", data], work, child_env(work)),
+                          {"space": [RIGHT, LEFT], "up": [UP, DOWN]},
+                          quit_keys=(b"q", b"y"))  # calcurse asks before it quits
+    idle_floor = OnTerminal(PtyProgram([os.path.join(floors, "kestro1_idle_floor")], work,
+                                       child_env(work)), {})
+    try:
+        kestro1.settle()
+        calcurse.settle()
+        # The page floor's frames: kestro1's own for each key, captured now, in this run.
+        frames = [SPACE + f for f in capture_frames(kestro1, SPACE, CAPTURED_FRAMES)] + \
+                 [UP.encode() + f for f in capture_frames(kestro1, UP, CAPTURED_FRAMES)]
+        page_floor = OnTerminal(PtyProgram([os.path.join(floors, "kestro1_page_floor")] + frames,
+                                           work, child_env(work)),
+                                {"space": [SPACE], "up": [UP]})
+        try:
+            page_floor.prog.read_until_quiet(quiet=0.2)
+            turns = page_turns({"kestro1": kestro1, "calcurse": calcurse, "floor": page_floor},
+                               ("space", "up"), args.keys)
+            idle_progs = {"kestro1": kestro1.prog, "calcurse": calcurse.prog,
+                          "floor": idle_floor.prog}
+            idle = idle_side_by_side(idle_progs, args.idle)
+            calls = syscalls_side_by_side(idle_progs, 5.0)
+            rss = {"kestro1": peak_rss_mib(kestro1.prog.pid),
+                   "calcurse": peak_rss_mib(calcurse.prog.pid),
+                   "floor": peak_rss_mib(page_floor.prog.pid)}
+        finally:
+            page_floor.end()
+    finally:
+        for on in (kestro1, calcurse, idle_floor):
+            on.end()
+    return {"turns": turns, "idle": idle, "calls": calls, "rss": rss,
+            "frame_bytes": median([len(f) - 1 for f in frames])}
 
 
-def measure_idle_floor(binary, args, work):
-    """CPU time per minute and wake-ups of the floor program, idle as long as the others."""
-    prog = PtyProgram([binary], work, child_env(work))
-    prog.read_some(2.0)  # its first tick
-    idle = idle_figures(prog, args.idle)
-    prog.send(ESC)
-    if not prog.wait_exit(2.0):
-        prog.kill()
-    prog.close()
-    return idle
-
+# --- In-process and static figures -------------------------------------------------------------
 
 def measure_sheet_bench(binary, work):
     """The in-process sheet figures from Google Benchmark, seconds per sheet by benchmark name."""
@@ -492,8 +393,45 @@ def measure_sheet_bench(binary, work):
     figures = {}
     for bench in json.loads(result.stdout)["benchmarks"]:
         scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[bench.get("time_unit", "ns")]
-        sheets = bench.get("sheets", 1.0)
-        figures[bench["name"]] = bench["real_time"] * scale / sheets
+        figures[bench["name"]] = bench["real_time"] * scale / bench.get("sheets", 1.0)
+    return figures
+
+
+def relocations(binary):
+    """The binary's own relocations by kind (readelf -r): relative ones, and symbolic ones (a
+    symbol looked up at start or at first call)."""
+    out = subprocess.run(["readelf", "-rW", binary], capture_output=True, text=True).stdout
+    relative = symbolic = 0
+    for line in out.splitlines():
+        fields = line.split()
+        if len(fields) >= 3 and fields[2].startswith("R_X86_64_"):
+            if fields[2] in ("R_X86_64_RELATIVE", "R_X86_64_IRELATIVE"):
+                relative += 1
+            else:
+                symbolic += 1
+    return relative, symbolic
+
+
+def loaded_size(binary):
+    """The bytes of the binary's file its LOAD segments map (readelf -l)."""
+    out = subprocess.run(["readelf", "-lW", binary], capture_output=True, text=True).stdout
+    return sum(int(line.split()[4], 16) for line in out.splitlines()
+               if line.split()[:1] == ["LOAD"])
+
+
+def loader_statistics(binary):
+    """What the dynamic loader reports for a start of the binary (LD_DEBUG=statistics): the
+    relocations of every object it loaded, and its own time in cycles."""
+    result = subprocess.run([binary, "--version"], capture_output=True, text=True,
+                            env={**child_env("/"), "LD_DEBUG": "statistics"})
+    figures = {}
+    for line in result.stderr.splitlines():
+        if ":" not in line.split("\t", 1)[-1]:
+            continue
+        label, value = line.split("\t", 1)[-1].rsplit(":", 1)
+        number = value.split()[0] if value.split() else ""
+        if number.isdigit():
+            figures[label.strip()] = int(number)
     return figures
 
 
@@ -509,14 +447,14 @@ def machine_line():
                     break
     except OSError:
         pass
-    return f"{model}, {os.cpu_count()} CPUs, Linux {platform.release()}"
+    return f"{model}, {os.cpu_count()} CPUs, Linux {platform.release()}, load {os.getloadavg()[0]:.1f}"
 
 
 def fmt_time(seconds):
     if seconds != seconds:  # NaN
         return "n/a"
     if seconds < 1e-3:
-        return f"{seconds * 1e6:.0f} µs"
+        return f"{seconds * 1e6:,.0f} µs"
     if seconds < 1.0:
         return f"{seconds * 1e3:.2f} ms"
     return f"{seconds:.3f} s"
@@ -526,131 +464,288 @@ def num(unit="", digits=1):
     return lambda v: "n/a" if v != v else f"{v:,.{digits}f} {unit}".strip()
 
 
-def row(figure, goal, ours, theirs, fmt, met, other_name):
+def ratio(ours, theirs):
     known = theirs not in (None, 0) and theirs == theirs and ours == ours  # NaN != NaN
-    ratio = f"{ours / theirs:.2f}" if known else ""
-    mark = "" if met is None else (" ✓" if met else " ✗ missed")
-    return (figure, goal, fmt(ours) + mark,
-            "" if theirs is None else f"{fmt(theirs)} ({other_name})", ratio)
+    return ours / theirs if known else NAN
 
 
-def print_table(k, wp, cc, floor, sheets, ins, cins, args):
-    s, u, cs, cu = k["space"], k["up"], cc["space"], cc["up"]
-    s50, u50, cs50, cu50 = (median(x["times"]) for x in (s, u, cs, cu))
-    ticks_per_s = 1.0  # the clock line turns once a second
-    tick_writes = k["writes_per_s"] / ticks_per_s
-    page_writes = median(s["writes"] + u["writes"])
-    rows = [
-        # The goals, each beside its peer.
-        row("response to Space, median (key written → last byte of the page)",
-            "< 0.5 ms and ≤ 0.2 × calcurse", s50, cs50, fmt_time,
-            s50 < 0.5e-3 and s50 <= 0.2 * cs50, "calcurse →/←"),
-        row("response to Up, median", "< 0.5 ms and ≤ 0.2 × calcurse", u50, cu50, fmt_time,
-            u50 < 0.5e-3 and u50 <= 0.2 * cu50, "calcurse ↑/↓"),
-        row("write calls per page turn (median)", "1", page_writes,
-            median(cs["writes"] + cu["writes"]), num(), page_writes <= 1, "calcurse"),
-        row("write calls per clock tick", "1", tick_writes, cc["writes_per_s"], num(digits=2),
-            tick_writes <= 1.0, "calcurse, per second"),
-        row("instructions per idle tick (callgrind)", "< 25,000", ins[0], cins[0], num(digits=0),
-            ins[0] < 25000, "calcurse, per second"),
-        row("idle: bytes to the terminal per second", "≤ 8", k["bytes_per_s"], cc["bytes_per_s"],
-            num("B"), k["bytes_per_s"] <= 8, "calcurse"),
-        row("idle: CPU time per minute", "≤ 0.5 × calcurse", k["cpu_per_min"], cc["cpu_per_min"],
-            num("s", 4), k["cpu_per_min"] <= 0.5 * cc["cpu_per_min"], "calcurse"),
-        row("`kestro1 x` as a whole process (exec → exit)", "≤ 1.0 × cal -y", wp["x"], wp["cal"],
-            fmt_time, wp["x"] <= wp["cal"], "cal -y 1991"),
-        row("start: exec to first complete page", "≤ 2.5 ms", wp["first_page"], wp["cal"],
-            fmt_time, wp["first_page"] <= 2.5e-3, "cal -y 1991, exec → exit"),
-        row("memory: peak resident size of the calendar", "≤ 3 MiB", k["rss"], cc["rss"],
-            num("MiB"), k["rss"] <= 3, "calcurse"),
-        row("`kestro1 F` as a whole process (exec → sheet written)", "≤ 1.5 × cal -y > file",
-            wp["f"], wp["cal_file"], fmt_time, wp["f"] <= 1.5 * wp["cal_file"],
-            "cal -y 1991 > file"),
-        # What goes with them.
-        row("response to Space, p99", "", percentile(s["times"], 99), percentile(cs["times"], 99),
-            fmt_time, None, "calcurse →/←"),
-        row("response to Up, p99", "", percentile(u["times"], 99), percentile(cu["times"], 99),
-            fmt_time, None, "calcurse ↑/↓"),
-        row("instructions per page turn (Space, callgrind)", "", ins[1], cins[1], num(digits=0),
-            None, "calcurse →"),
-        row("idle: CPU time per minute beside its floor", "", k["cpu_per_min"],
-            floor["cpu_per_min"], num("s", 4), None, "one wake-up a second, 2 bytes written"),
-        row("start: exec to first complete page beside the floor of any start", "",
-            wp["first_page"], wp["true"], fmt_time, None, "/bin/true, exec → exit"),
-        row("idle: the program's own wake-ups per second (voluntary switches)", "≤ 1",
-            k["voluntary_per_s"], cc["voluntary_per_s"], num(digits=2),
-            k["voluntary_per_s"] <= 1.05, "calcurse"),
-        row("idle: involuntary switches per second (see README)", "", k["involuntary_per_s"],
-            cc["involuntary_per_s"], num(digits=2), None, "calcurse"),
-        row("idle: system calls per second (strace -c)", "", k["syscalls_per_s"],
-            cc["syscalls_per_s"], num(digits=1), None, "calcurse"),
-        row("year sheet to a file, per sheet (in-process)", "",
-            sheets.get("BM_SheetToFile", float("nan")), None, fmt_time, None, ""),
-        row("year sheet replacing a file, per sheet (in-process, synced first)", "",
-            sheets.get("BM_SheetReplacingFile", float("nan")), None, fmt_time, None, ""),
-        row("year sheet, prompt and layout only (in-process)", "",
-            sheets.get("BM_SheetToStandardOutput", float("nan")), None, fmt_time, None, ""),
-    ]
-    header = ("figure", "goal", "KESTRO1", "other tool", "ratio")
-    print(f"Measured {time.strftime('%Y-%m-%d')} on {machine_line()}")
-    print(f"(idle {args.idle:g} s per program; whole processes: medians of {args.starts} "
-          f"interleaved runs; responses: medians of {len(s['times'])} keys each; "
-          f"ratio = KESTRO1 / other)")
-    print()
+def row(figure, goal, fmt, ours, peer=None, peer_name="", floor=None, floor_name="", met=None):
+    """One line of the table: figure, goal, KESTRO1, peer, KESTRO1 / peer, floor, KESTRO1 / floor.
+    `met` is a function of the two ratios and the figure (or None for a figure without a goal)."""
+    to_peer, to_floor = ratio(ours, peer), ratio(ours, floor)
+    mark = ""
+    if met is not None:
+        ok = met(ours, to_peer, to_floor)
+        mark = " ✓" if ok else " ✗ missed"
+
+    def other(value, name):
+        return "" if value is None else f"{fmt(value)} ({name})"
+
+    def times(value):
+        return "" if value != value else f"{value:.2f}"
+    return (figure, goal, fmt(ours) + mark, other(peer, peer_name), times(to_peer),
+            other(floor, floor_name), times(to_floor))
+
+
+def print_markdown(header, rows):
     print("| " + " | ".join(header) + " |")
     print("|" + "|".join("---" for _ in header) + "|")
     for r in rows:
         print("| " + " | ".join(r) + " |")
-    print(f"\none idle tick on the terminal: KESTRO1 {k['tick']!r}, calcurse {cc['tick']!r}")
-    print("idle system calls per second: KESTRO1 "
-          + ", ".join(f"{n} {v:.1f}" for n, v in k["syscalls_by_name"].items()))
-    missing = s["missing"] + u["missing"]
-    if missing or cs["missing"] + cu["missing"]:
-        print(f"\nkeys without an answer within {KEY_TIMEOUT} s: KESTRO1 {missing}, "
-              f"calcurse {cs['missing'] + cu['missing']}")
 
+
+def print_table(wp, term, sheets, ins, cins, args):
+    t, f = wp["time"], wp["faults"]
+    turns, idle, calls, rss = term["turns"], term["idle"], term["calls"], term["rss"]
+    k, cc, fl = (turns[n] for n in ("kestro1", "calcurse", "floor"))
+
+    def p50(of, kind):
+        return median(of[kind]["times"])
+
+    def p99(of, kind):
+        return percentile(of[kind]["times"], 99)
+
+    def page_writes(of):
+        return median(of["space"]["writes"] + of["up"]["writes"])
+
+    ki, ci, fi = (idle[n] for n in ("kestro1", "calcurse", "floor"))
+    us, them, floor_of = "kestro1", "calcurse", "floor"
+    rows = [
+        row("Space, key written → last byte of the page, p50", "≤ 1.2 × floor", fmt_time,
+            p50(k, "space"), p50(cc, "space"), "calcurse →/←", p50(fl, "space"), "page floor",
+            met=lambda v, p, fr: fr <= 1.2),
+        row("Up, p50", "≤ 1.2 × floor", fmt_time, p50(k, "up"), p50(cc, "up"), "calcurse ↑/↓",
+            p50(fl, "up"), "page floor", met=lambda v, p, fr: fr <= 1.2),
+        row("Space, p99", "", fmt_time, p99(k, "space"), p99(cc, "space"), "calcurse →/←",
+            p99(fl, "space"), "page floor"),
+        row("Up, p99", "", fmt_time, p99(k, "up"), p99(cc, "up"), "calcurse ↑/↓", p99(fl, "up"),
+            "page floor"),
+        row("write calls per page turn (median)", "1", num(), page_writes(k), page_writes(cc),
+            "calcurse", page_writes(fl), "page floor", met=lambda v, p, fr: v <= 1),
+        row("instructions per page turn, Space (callgrind)", "≤ 200,000", num(digits=0),
+            ins[1]["space"], cins[1]["space"], "calcurse →", met=lambda v, p, fr: v <= 200_000),
+        row("instructions per page turn, Up (callgrind)", "", num(digits=0), ins[1]["up"],
+            cins[1]["up"], "calcurse ↑"),
+        row("exec → first complete page", "≤ 1.4 × floor", fmt_time, t["first page"], t["cal"],
+            "cal -y 1991, exec → exit", t["first page floor"], "start floor",
+            met=lambda v, p, fr: fr <= 1.4),
+        row("exec → first complete page, beside the static floor", "", fmt_time, t["first page"],
+            floor=t["first page static floor"], floor_name="start floor, static"),
+        row("minor page faults to the first page", "", num(digits=0), f["first page"], f["cal"],
+            "cal -y 1991, whole run", f["first page floor"], "start floor"),
+        row("`kestro1 x`, exec → exit", "≤ 0.8 × cal -y", fmt_time, t["x"], t["cal"],
+            "cal -y 1991", t["x floor"], "start floor, x's bytes", met=lambda v, p, fr: p <= 0.8),
+        row("`kestro1 F`, exec → new sheet file written", "≤ 1.5 × cal -y > file", fmt_time,
+            t["export new"], t["cal file"], "cal -y 1991 > file", met=lambda v, p, fr: p <= 1.5),
+        row("`kestro1 F` replacing its file, 100,000 entries in the directory",
+            "≤ 1.3 × 10 entries", fmt_time, t["export large"], floor=t["export small"],
+            floor_name="10 entries", met=lambda v, p, fr: fr <= 1.3),
+        row("idle: CPU time per minute", "≤ 1.15 × floor", num("s", 4), ki["cpu_per_min"],
+            ci["cpu_per_min"], them, fi["cpu_per_min"], "idle floor",
+            met=lambda v, p, fr: fr <= 1.15),
+        row("idle: own wake-ups per second (voluntary switches)", "≤ 1", num(digits=2),
+            ki["voluntary_per_s"], ci["voluntary_per_s"], them, fi["voluntary_per_s"],
+            "idle floor", met=lambda v, p, fr: v <= 1.05),
+        row("idle: involuntary switches per second (see README)", "", num(digits=2),
+            ki["involuntary_per_s"], ci["involuntary_per_s"], them, fi["involuntary_per_s"],
+            "idle floor"),
+        row("idle: write calls per clock tick (per second)", "1", num(digits=2),
+            ki["writes_per_s"], ci["writes_per_s"], them, fi["writes_per_s"], "idle floor",
+            met=lambda v, p, fr: v <= 1.0),
+        row("idle: bytes to the terminal per second", "≤ 8", num("B"), ki["bytes_per_s"],
+            ci["bytes_per_s"], them, fi["bytes_per_s"], "idle floor",
+            met=lambda v, p, fr: v <= 8),
+        row("idle: system calls per second (strace -c)", "", num(digits=1), calls[us][0],
+            calls[them][0], them, calls[floor_of][0], "idle floor"),
+        row("instructions per idle tick (callgrind)", "< 25,000", num(digits=0), ins[0], cins[0],
+            "calcurse, per second", met=lambda v, p, fr: v < 25_000),
+        row("memory: peak resident size of the calendar", "≤ 3 MiB", num("MiB"), rss[us],
+            rss[them], them, rss[floor_of], "page floor", met=lambda v, p, fr: v <= 3),
+        row("year sheet to a file, per sheet (in-process)", "", fmt_time,
+            sheets.get("BM_SheetToFile", NAN)),
+        row("year sheet replacing a file, per sheet (in-process, synced first)", "", fmt_time,
+            sheets.get("BM_SheetReplacingFile", NAN)),
+        row("year sheet, prompt and layout only (in-process)", "", fmt_time,
+            sheets.get("BM_SheetToStandardOutput", NAN)),
+    ]
+    responses = len(k["space"]["times"])
+    print(f"Measured {time.strftime('%Y-%m-%d')} on {machine_line()}")
+    print(f"(whole processes: medians of {args.starts} interleaved runs; page turns: medians of "
+          f"{responses} keys each, interleaved; idle: {args.idle:g} s side by side; "
+          f"ratio = KESTRO1 / other)")
+    print()
+    print_markdown(("figure", "goal", "KESTRO1", "peer", "× peer", "floor", "× floor"), rows)
+    print(f"\npage floor: {term['frame_bytes']:.0f} bytes a frame (median of kestro1's frames it "
+          f"replays); start floor: {wp['page_bytes']} bytes")
+    print(f"one idle tick on the terminal: KESTRO1 {ki['tick']!r}, calcurse {ci['tick']!r}, "
+          f"idle floor {fi['tick']!r}")
+    print("idle system calls per second: KESTRO1 "
+          + ", ".join(f"{n} {v:.1f}" for n, v in calls[us][1].items()))
+    missing = {name: sum(turns[name][kind]["missing"] for kind in ("space", "up"))
+               for name in turns}
+    short = {name: args.starts - runs for name, runs in wp["runs"].items() if runs < args.starts}
+    if any(missing.values()) or short:
+        print(f"\nkeys without an answer within {KEY_TIMEOUT} s: {missing}; "
+              f"whole-process runs that failed: {short}")
+
+
+def print_tree(profile, root, levels, share):
+    for depth, ir, names, estimated in profile.tree(root, levels, share):
+        print(f"  {'≈' if estimated else ' '}{ir:>10,.0f}  {'  ' * depth}{names}")
+
+
+def print_breakdown(binary, pages, start, count=15):
+    """Where the instructions go: the functions of a Space page turn, and the start to its first
+    page with the relocations and the loader's figures."""
+    page = pages.get("space")
+    if page is not None:
+        print(f"\nA Space page turn, {page.total:,.0f} instructions (callgrind), the {count} "
+              "functions with the most of their own:")
+        for ir, name in page.top_own(count):
+            print(f"  {ir:>11,.0f}  {name}")
+        print("and where they divide (inclusive counts, calls of at least 4 %; ≈: a function called "
+              "from several places, its calls shared out in proportion):")
+        print_tree(page, "main", 3, 0.04)
+    if start is not None:
+        print(f"\nexec → first complete page, {start.total:,} instructions (callgrind), where "
+              "they divide (inclusive counts, calls of at least 3 %):")
+        for root, levels in (("_dl_start", 2), ("main", 3)):
+            if root in start.inclusive:
+                print_tree(start, root, levels, 0.03)
+    relative, symbolic = relocations(binary)
+    loader = loader_statistics(binary)
+    print(f"relocations in kestro1 (readelf -r): {relative:,} relative, {symbolic:,} symbolic; "
+          "of every object loaded (LD_DEBUG=statistics): "
+          f"{loader.get('number of relative relocations', 0):,} relative, "
+          f"{loader.get('number of relocations', 0):,} symbolic; the loader's time "
+          f"{loader.get('total startup time in dynamic loader', 0):,} cycles, of which relocation "
+          f"{loader.get('time needed for relocation', 0):,}")
+
+
+# --- Builds side by side (--compare) -----------------------------------------------------------
+
+def compare_builds(binaries, args, work):
+    """Builds of kestro1 against the first one: start, `kestro1 x`, page faults, page turns and
+    instructions, each figure interleaved across the builds."""
+    env = child_env(work)
+    names = [f"build {i}" for i in range(len(binaries))]
+    contestants = []
+    for name, binary in zip(names, binaries):
+        contestants += [(f"{name} first page", lambda b=binary: first_page([b], work, env)),
+                        (f"{name} x", lambda b=binary: whole_run([b, "x"], work, env))]
+    whole = interleaved(contestants, args.starts)
+    times, faults = medians(whole, "time"), medians(whole, "faults")
+
+    terminals = {name: start_kestro1(binary, work) for name, binary in zip(names, binaries)}
+    try:
+        for on in terminals.values():
+            on.settle()
+        turns = page_turns(terminals, ("space", "up"), args.keys)
+    finally:
+        for on in terminals.values():
+            on.end()
+    instructions = [callgrind.tick_and_page_instructions([b], work, 3.0, {"space": SPACE}, 10,
+                                                         settle=0.5)[1]["space"]
+                    for b in binaries]
+    starts = [callgrind.start_profile([b], work, PAGE_NEEDLE) for b in binaries]
+    starts = [NAN if profile is None else profile.total for profile in starts]
+    x_runs = [callgrind.whole_run_profile([b, "x"], work) for b in binaries]
+    x_runs = [NAN if profile is None else profile.total for profile in x_runs]
+
+    figures = [
+        ("exec → first complete page, p50", fmt_time, [times[f"{n} first page"] for n in names]),
+        ("`kestro1 x`, exec → exit, p50", fmt_time, [times[f"{n} x"] for n in names]),
+        ("minor page faults to the first page", num(digits=0),
+         [faults[f"{n} first page"] for n in names]),
+        ("minor page faults, `kestro1 x`", num(digits=0), [faults[f"{n} x"] for n in names]),
+        ("Space, p50", fmt_time, [median(turns[n]["space"]["times"]) for n in names]),
+        ("Up, p50", fmt_time, [median(turns[n]["up"]["times"]) for n in names]),
+        ("instructions per page turn, Space", num(digits=0), instructions),
+        ("instructions, exec → first page", num(digits=0), starts),
+        ("instructions, `kestro1 x` (exec → exit)", num(digits=0), x_runs),
+        ("relocations (relative + symbolic, readelf -r)", num(digits=0),
+         [float(sum(relocations(b))) for b in binaries]),
+        ("bytes mapped from the file (LOAD segments)", num("KiB", 0),
+         [loaded_size(b) / 1024 for b in binaries]),
+    ]
+    print(f"Measured {time.strftime('%Y-%m-%d')} on {machine_line()}")
+    print(f"(whole processes: medians of {args.starts} interleaved runs; page turns: medians of "
+          f"{args.keys} keys each, interleaved; ratio = build / build 0)")
+    for name, binary in zip(names, binaries):
+        print(f"  {name}: {binary}")
+    print()
+    header = ["figure", "build 0"]
+    for name in names[1:]:
+        header += [name, "ratio"]
+    rows = []
+    for figure, fmt, values in figures:
+        cells = [figure, fmt(values[0])]
+        for value in values[1:]:
+            r = ratio(value, values[0])
+            cells += [fmt(value), "" if r != r else f"{r:.3f}"]
+        rows.append(cells)
+    print_markdown(header, rows)
+
+
+# --- The run -----------------------------------------------------------------------------------
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--kestro1", required=True)
-    parser.add_argument("--sheet-bench", required=True)
-    parser.add_argument("--idle-floor", required=True)
-    parser.add_argument("--keys", type=int, default=200, help="keys per response figure")
-    parser.add_argument("--idle", type=float, default=30.0, help="idle seconds per program")
-    parser.add_argument("--starts", type=int, default=20, help="runs per whole-process figure")
+    parser.add_argument("--sheet-bench")
+    parser.add_argument("--floors", help="the directory of the floor programs")
+    parser.add_argument("--compare", action="append", default=[], metavar="OTHER_KESTRO1",
+                        help="time these builds against --kestro1 instead of the whole table")
+    parser.add_argument("--keys", type=int, default=200, help="keys per page-turn figure")
+    parser.add_argument("--idle", type=float, default=30.0, help="idle seconds")
+    parser.add_argument("--starts", type=int, default=40, help="runs per whole-process figure")
     args = parser.parse_args()
 
-    missing = [package for tool, package in (("cal", "ncal"), ("calcurse", "calcurse"),
-                                             ("valgrind", "valgrind"), ("strace", "strace"))
-               if not shutil.which(tool)]
+    needed = (("valgrind", "valgrind"), ("strace", "strace"), ("readelf", "binutils"))
+    if not args.compare:
+        needed += (("cal", "ncal"), ("calcurse", "calcurse"))
+    missing = [package for tool, package in needed if not shutil.which(tool)]
     if missing:
-        sys.exit("make bench compares against cal and calcurse and counts with valgrind and strace;"
-                 " missing: " + ", ".join(missing)
-                 + "\n  Debian: apt-get install ncal calcurse valgrind strace")
-    for path in (args.kestro1, args.sheet_bench, args.idle_floor):
+        sys.exit("make bench compares against cal and calcurse and counts with valgrind, strace "
+                 "and readelf; missing: " + ", ".join(missing)
+                 + "\n  Debian: apt-get install " + " ".join(missing))
+    programs = [args.kestro1] + args.compare
+    if not args.compare:
+        if not args.sheet_bench or not args.floors:
+            parser.error("--sheet-bench and --floors are needed for the whole table")
+        programs += [args.sheet_bench] + [os.path.join(args.floors, f"kestro1_{floor}") for floor
+                                          in ("idle_floor", "page_floor", "start_floor",
+                                              "start_floor_static")]
+    for path in programs:
         if not os.access(path, os.X_OK):
             sys.exit(f"not built: {path}")
 
+    began = time.perf_counter()
     binary = os.path.abspath(args.kestro1)
     with tempfile.TemporaryDirectory(prefix="kestro1-bench-") as work:
-        years = os.path.join(work, "years")
-        os.makedirs(years)
+        if args.compare:
+            compare_builds([binary] + [os.path.abspath(b) for b in args.compare], args, work)
+            print(f"\n(the comparison took {time.perf_counter() - began:.0f} s)")
+            return
+        floors = os.path.abspath(args.floors)
         print("in-process year sheets ...", file=sys.stderr)
         sheets = measure_sheet_bench(os.path.abspath(args.sheet_bench), work)
-        print("kestro1 and cal -y as whole processes ...", file=sys.stderr)
-        wp = start_and_whole_process(binary, shutil.which("cal"), args, work, years)
-        print("kestro1 on the terminal ...", file=sys.stderr)
-        k = measure_kestro1(binary, args, work)
-        print("calcurse on the terminal ...", file=sys.stderr)
-        cc = measure_calcurse(args, work)
-        print("the idle floor ...", file=sys.stderr)
-        floor = measure_idle_floor(os.path.abspath(args.idle_floor), args, work)
+        print("whole processes: kestro1, cal -y and the start floors ...", file=sys.stderr)
+        wp = whole_processes(binary, shutil.which("cal"), floors, args, work)
+        print("on the terminal: kestro1, calcurse and the page and idle floors ...",
+              file=sys.stderr)
+        term = on_the_terminal(binary, floors, args, work)
         print("instructions (callgrind) ...", file=sys.stderr)
-        ins = instructions([binary], work, 5.0, SPACE, 10, settle=0.5)
+        keys = {"space": SPACE, "up": UP}
+        ins = callgrind.tick_and_page_instructions([binary], work, 5.0, keys, 10, settle=0.5)
         cdata = os.path.join(work, "calcurse")
-        cins = instructions([shutil.which("calcurse"), "-D", cdata], work, 5.0, RIGHT, 10,
-                            settle=1.5)
-    print_table(k, wp, cc, floor, sheets, ins, cins, args)
+        cins = callgrind.tick_and_page_instructions([shutil.which("calcurse"), "-D", cdata], work,
+                                                    5.0, {"space": RIGHT, "up": UP}, 10,
+                                                    settle=1.5)
+        start = callgrind.start_profile([binary], work, PAGE_NEEDLE)
+    print_table(wp, term, sheets, ins, cins, args)
+    print_breakdown(binary, ins[2], start)
+    print(f"\n(the bench took {time.perf_counter() - began:.0f} s)")
 
 
 if __name__ == "__main__":

@@ -31,7 +31,7 @@ packages_of() {
         fuzz) echo "make cmake clang libncurses-dev libcups2-dev libgtest-dev libvterm-dev ncurses-term" ;;
         package) echo "$build dpkg-dev lintian" ;;
         lint) echo "clang-format clang-tidy shellcheck" ;;
-        bench) echo "$build ninja-build libbenchmark-dev python3 ncal calcurse" ;;
+        bench) echo "$build ninja-build libbenchmark-dev python3 ncal calcurse valgrind strace" ;;
         *) echo "tools/packages.sh: unknown set \"$1\" (make, run, test, fuzz, package, lint, bench)" >&2; exit 2 ;;
     esac
 }

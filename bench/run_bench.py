@@ -21,7 +21,7 @@ The floors (bench/*_floor.cpp, built beside the sheet bench):
 Counts come from the kernel and from valgrind, not from the clock: writes are the `syscw` of
 /proc/PID/io, wake-ups the voluntary context switches of /proc/PID/status, page faults the minflt
 of /proc/PID/stat (or of the reaped child), system calls per idle second from `strace -c`,
-instructions from callgrind (with the functions they go to, from callgrind_annotate).
+instructions from callgrind (and the functions they go to, read from its dumps).
 
 With --compare OTHER_KESTRO1 (repeatable) it times builds of kestro1 against each other instead,
 interleaved the same way (start, `kestro1 x`, page faults, page turns, instructions), for trying
@@ -274,7 +274,7 @@ def idle_side_by_side(progs, seconds):
     switches, write calls and bytes per second, and one tick as it reaches the terminal. The
     ptys are read only every quarter second, so that the reader adds no switches of its own."""
     marks, before = {}, {}
-    for name, prog in progs.items():
+    for prog in progs.values():
         prog.read_until_quiet()
     for name, prog in progs.items():
         marks[name] = len(prog.output)
@@ -404,8 +404,8 @@ def relocations(binary):
     relative = symbolic = 0
     for line in out.splitlines():
         fields = line.split()
-        if len(fields) >= 3 and fields[2].startswith("R_X86_64_"):
-            if fields[2] in ("R_X86_64_RELATIVE", "R_X86_64_IRELATIVE"):
+        if len(fields) >= 3 and fields[2].startswith("R_"):
+            if fields[2].endswith("RELATIVE"):  # R_X86_64_RELATIVE, IRELATIVE, R_AARCH64_...
                 relative += 1
             else:
                 symbolic += 1

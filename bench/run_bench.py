@@ -546,7 +546,7 @@ def print_table(wp, term, sheets, ins, cins, args):
         row("idle: own wake-ups per second (voluntary switches)", "≤ 1", num(digits=2),
             ki["voluntary_per_s"], ci["voluntary_per_s"], them, fi["voluntary_per_s"],
             "idle floor", met=lambda v, p, fr: v <= 1.05),
-        row("idle: involuntary switches per second (see README)", "", num(digits=2),
+        row("idle: involuntary switches per second", "", num(digits=2),
             ki["involuntary_per_s"], ci["involuntary_per_s"], them, fi["involuntary_per_s"],
             "idle floor"),
         row("idle: write calls per clock tick (per second)", "1", num(digits=2),

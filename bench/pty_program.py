@@ -85,7 +85,10 @@ class PtyProgram:
             # A query (split between reads, or not) answered once, as a terminal does: the cursor
             # after one cell.
             if CURSOR_QUERY in bytes(self.output[-3:]) + data:
-                os.write(self.master, b"\x1b[1;2R")
+                try:
+                    os.write(self.master, b"\x1b[1;2R")
+                except OSError:  # a floor that asked it has ended already
+                    pass
             on, off = seen.rfind(APP_CURSOR_ON), seen.rfind(APP_CURSOR_OFF)
             if on != off:
                 self.application_cursor = on > off
@@ -142,9 +145,19 @@ class PtyProgram:
         return True
 
     def wait_exit_blocking(self):
-        """Waits for the end in wait4 itself, so the end is timed to the reaping; the output
-        stays in the pty's buffer meanwhile (every program here writes far less than it holds)."""
+        """Waits for the end, timed to the moment the child ends (its pidfd turns readable, then
+        it is reaped), reading the terminal meanwhile so that a query is answered."""
         if self.status is None:
+            pidfd = os.pidfd_open(self.pid)
+            try:
+                while True:
+                    watched = [pidfd] if self.closed else [pidfd, self.master]
+                    ready, _, _ = select.select(watched, [], [])
+                    if pidfd in ready:
+                        break
+                    self.read_some(0)
+            finally:
+                os.close(pidfd)
             _, status, usage = os.wait4(self.pid, 0)
             self.ended = time.perf_counter()
             self.status, self.rusage = status, usage

@@ -134,18 +134,35 @@ def make_directory(path, entries, with_target=True):
 
 def interleaved(contestants, iterations):
     """Runs each (name, run) of `contestants` once per iteration, each first in turn; returns
-    {name: [result, ...]} without the runs that returned None."""
+    {name: [result of each iteration, None where the run failed]}."""
     results = {name: [] for name, _ in contestants}
     for i in range(iterations):
         for name, run in rotated(contestants, i):
-            result = run()
-            if result is not None:
-                results[name].append(result)
+            results[name].append(run())
     return results
 
 
+def present(values):
+    return [v for v in values if v is not None]
+
+
 def medians(results, field):
-    return {name: median([r[field] for r in runs]) for name, runs in results.items()}
+    return {name: median([r[field] for r in present(runs)]) for name, runs in results.items()}
+
+
+def paired_ratio(ours, theirs, field="time"):
+    """The median of the ratios of one iteration's two figures (ours / theirs), taken next to each
+    other in time: a machine whose speed moves between iterations moves both. `ours` and `theirs`
+    are lists by iteration (None where a run failed) of figures, or of results holding `field`."""
+    ratios = []
+    for a, b in zip(ours, theirs):
+        if a is None or b is None:
+            continue
+        if isinstance(a, dict):
+            a, b = a[field], b[field]
+        if b:
+            ratios.append(a / b)
+    return median(ratios)
 
 
 def check_no_nul(what, data):
@@ -191,7 +208,7 @@ def whole_processes(binary, cal, floors, args, work):
     results = interleaved(contestants, args.starts)
     shutil.rmtree(large)
     return {"time": medians(results, "time"), "faults": medians(results, "faults"),
-            "runs": {name: len(runs) for name, runs in results.items()},
+            "results": results, "runs": {name: len(present(runs)) for name, runs in results.items()},
             "page_bytes": len(page_bytes)}
 
 
@@ -250,22 +267,18 @@ def capture_frames(on, key, count):
 
 def page_turns(contestants, kinds, count):
     """`count` page turns of each kind for each program, interleaved: per iteration each program
-    answers one key, each first in turn. Returns {name: {kind: times, writes, missing}}."""
+    answers one key, each first in turn. Returns {name: {kind: {"times": [...], "writes": [...]}}},
+    one entry an iteration, None where no answer came."""
     names = list(contestants)
-    results = {name: {} for name in names}
+    results = {name: {kind: {"times": [], "writes": []} for kind in kinds} for name in names}
     for kind in kinds:
-        for name in names:
-            results[name][kind] = {"times": [], "writes": [], "missing": 0}
         for i in range(count):
             for name in rotated(names, i):
                 on = contestants[name]
                 keys = on.keys[kind]
-                answer = key_response(on, keys[i % len(keys)])
-                if answer is None:
-                    results[name][kind]["missing"] += 1
-                else:
-                    results[name][kind]["times"].append(answer[0])
-                    results[name][kind]["writes"].append(answer[1])
+                answer = key_response(on, keys[i % len(keys)]) or (None, None)
+                results[name][kind]["times"].append(answer[0])
+                results[name][kind]["writes"].append(answer[1])
     return results
 
 
@@ -469,10 +482,13 @@ def ratio(ours, theirs):
     return ours / theirs if known else NAN
 
 
-def row(figure, goal, fmt, ours, peer=None, peer_name="", floor=None, floor_name="", met=None):
+def row(figure, goal, fmt, ours, peer=None, peer_name="", floor=None, floor_name="", met=None,
+        ratios=None):
     """One line of the table: figure, goal, KESTRO1, peer, KESTRO1 / peer, floor, KESTRO1 / floor.
-    `met` is a function of the two ratios and the figure (or None for a figure without a goal)."""
-    to_peer, to_floor = ratio(ours, peer), ratio(ours, floor)
+    The ratios are those of the figures shown unless `ratios` gives them (paired ones, taken
+    iteration by iteration). `met` is a function of the figure and the two ratios (or None for a
+    figure without a goal)."""
+    to_peer, to_floor = ratios or (ratio(ours, peer), ratio(ours, floor))
     mark = ""
     if met is not None:
         ok = met(ours, to_peer, to_floor)
@@ -495,27 +511,35 @@ def print_markdown(header, rows):
 
 
 def print_table(wp, term, sheets, ins, cins, args):
-    t, f = wp["time"], wp["faults"]
+    t, f, runs = wp["time"], wp["faults"], wp["results"]
     turns, idle, calls, rss = term["turns"], term["idle"], term["calls"], term["rss"]
     k, cc, fl = (turns[n] for n in ("kestro1", "calcurse", "floor"))
 
     def p50(of, kind):
-        return median(of[kind]["times"])
+        return median(present(of[kind]["times"]))
 
     def p99(of, kind):
-        return percentile(of[kind]["times"], 99)
+        return percentile(present(of[kind]["times"]), 99)
 
     def page_writes(of):
-        return median(of["space"]["writes"] + of["up"]["writes"])
+        return median(present(of["space"]["writes"] + of["up"]["writes"]))
+
+    def turn_ratios(kind):
+        return (paired_ratio(k[kind]["times"], cc[kind]["times"]),
+                paired_ratio(k[kind]["times"], fl[kind]["times"]))
+
+    def run_ratios(ours, peer, floor, field="time"):
+        return (paired_ratio(runs[ours], runs[peer], field) if peer else NAN,
+                paired_ratio(runs[ours], runs[floor], field) if floor else NAN)
 
     ki, ci, fi = (idle[n] for n in ("kestro1", "calcurse", "floor"))
     us, them, floor_of = "kestro1", "calcurse", "floor"
     rows = [
         row("Space, key written → last byte of the page, p50", "≤ 1.2 × floor", fmt_time,
             p50(k, "space"), p50(cc, "space"), "calcurse →/←", p50(fl, "space"), "page floor",
-            met=lambda v, p, fr: fr <= 1.2),
+            met=lambda v, p, fr: fr <= 1.2, ratios=turn_ratios("space")),
         row("Up, p50", "≤ 1.2 × floor", fmt_time, p50(k, "up"), p50(cc, "up"), "calcurse ↑/↓",
-            p50(fl, "up"), "page floor", met=lambda v, p, fr: fr <= 1.2),
+            p50(fl, "up"), "page floor", met=lambda v, p, fr: fr <= 1.2, ratios=turn_ratios("up")),
         row("Space, p99", "", fmt_time, p99(k, "space"), p99(cc, "space"), "calcurse →/←",
             p99(fl, "space"), "page floor"),
         row("Up, p99", "", fmt_time, p99(k, "up"), p99(cc, "up"), "calcurse ↑/↓", p99(fl, "up"),
@@ -528,18 +552,23 @@ def print_table(wp, term, sheets, ins, cins, args):
             cins[1]["up"], "calcurse ↑"),
         row("exec → first complete page", "≤ 1.4 × floor", fmt_time, t["first page"], t["cal"],
             "cal -y 1991, exec → exit", t["first page floor"], "start floor",
-            met=lambda v, p, fr: fr <= 1.4),
+            met=lambda v, p, fr: fr <= 1.4,
+            ratios=run_ratios("first page", "cal", "first page floor")),
         row("exec → first complete page, beside the static floor", "", fmt_time, t["first page"],
-            floor=t["first page static floor"], floor_name="start floor, static"),
+            floor=t["first page static floor"], floor_name="start floor, static",
+            ratios=run_ratios("first page", None, "first page static floor")),
         row("minor page faults to the first page", "", num(digits=0), f["first page"], f["cal"],
             "cal -y 1991, whole run", f["first page floor"], "start floor"),
         row("`kestro1 x`, exec → exit", "≤ 0.8 × cal -y", fmt_time, t["x"], t["cal"],
-            "cal -y 1991", t["x floor"], "start floor, x's bytes", met=lambda v, p, fr: p <= 0.8),
+            "cal -y 1991", t["x floor"], "start floor, x's bytes", met=lambda v, p, fr: p <= 0.8,
+            ratios=run_ratios("x", "cal", "x floor")),
         row("`kestro1 F`, exec → new sheet file written", "≤ 1.5 × cal -y > file", fmt_time,
-            t["export new"], t["cal file"], "cal -y 1991 > file", met=lambda v, p, fr: p <= 1.5),
+            t["export new"], t["cal file"], "cal -y 1991 > file", met=lambda v, p, fr: p <= 1.5,
+            ratios=run_ratios("export new", "cal file", None)),
         row("`kestro1 F` replacing its file, 100,000 entries in the directory",
             "≤ 1.3 × 10 entries", fmt_time, t["export large"], floor=t["export small"],
-            floor_name="10 entries", met=lambda v, p, fr: fr <= 1.3),
+            floor_name="10 entries", met=lambda v, p, fr: fr <= 1.3,
+            ratios=run_ratios("export large", None, "export small")),
         row("idle: CPU time per minute", "≤ 1.15 × floor", num("s", 4), ki["cpu_per_min"],
             ci["cpu_per_min"], them, fi["cpu_per_min"], "idle floor",
             met=lambda v, p, fr: fr <= 1.15),
@@ -568,11 +597,12 @@ def print_table(wp, term, sheets, ins, cins, args):
         row("year sheet, prompt and layout only (in-process)", "", fmt_time,
             sheets.get("BM_SheetToStandardOutput", NAN)),
     ]
-    responses = len(k["space"]["times"])
+    responses = len(present(k["space"]["times"]))
     print(f"Measured {time.strftime('%Y-%m-%d')} on {machine_line()}")
     print(f"(whole processes: medians of {args.starts} interleaved runs; page turns: medians of "
           f"{responses} keys each, interleaved; idle: {args.idle:g} s side by side; "
-          f"ratio = KESTRO1 / other)")
+          "ratio = KESTRO1 / other, for the interleaved times the median of the ratios of each "
+          "iteration)")
     print()
     print_markdown(("figure", "goal", "KESTRO1", "peer", "× peer", "floor", "× floor"), rows)
     print(f"\npage floor: {term['frame_bytes']:.0f} bytes a frame (median of kestro1's frames it "
@@ -581,7 +611,7 @@ def print_table(wp, term, sheets, ins, cins, args):
           f"idle floor {fi['tick']!r}")
     print("idle system calls per second: KESTRO1 "
           + ", ".join(f"{n} {v:.1f}" for n, v in calls[us][1].items()))
-    missing = {name: sum(turns[name][kind]["missing"] for kind in ("space", "up"))
+    missing = {name: sum(turns[name][kind]["times"].count(None) for kind in ("space", "up"))
                for name in turns}
     short = {name: args.starts - runs for name, runs in wp["runs"].items() if runs < args.starts}
     if any(missing.values()) or short:
@@ -652,14 +682,21 @@ def compare_builds(binaries, args, work):
     x_runs = [callgrind.whole_run_profile([b, "x"], work) for b in binaries]
     x_runs = [NAN if profile is None else profile.total for profile in x_runs]
 
+    # The timed figures with their runs by iteration, for ratios taken iteration by iteration.
+    paired = {
+        "exec → first complete page, p50": [whole[f"{n} first page"] for n in names],
+        "`kestro1 x`, exec → exit, p50": [whole[f"{n} x"] for n in names],
+        "Space, p50": [turns[n]["space"]["times"] for n in names],
+        "Up, p50": [turns[n]["up"]["times"] for n in names],
+    }
     figures = [
         ("exec → first complete page, p50", fmt_time, [times[f"{n} first page"] for n in names]),
         ("`kestro1 x`, exec → exit, p50", fmt_time, [times[f"{n} x"] for n in names]),
         ("minor page faults to the first page", num(digits=0),
          [faults[f"{n} first page"] for n in names]),
         ("minor page faults, `kestro1 x`", num(digits=0), [faults[f"{n} x"] for n in names]),
-        ("Space, p50", fmt_time, [median(turns[n]["space"]["times"]) for n in names]),
-        ("Up, p50", fmt_time, [median(turns[n]["up"]["times"]) for n in names]),
+        ("Space, p50", fmt_time, [median(present(turns[n]["space"]["times"])) for n in names]),
+        ("Up, p50", fmt_time, [median(present(turns[n]["up"]["times"])) for n in names]),
         ("instructions per page turn, Space", num(digits=0), instructions),
         ("instructions, exec → first page", num(digits=0), starts),
         ("instructions, `kestro1 x` (exec → exit)", num(digits=0), x_runs),
@@ -670,7 +707,8 @@ def compare_builds(binaries, args, work):
     ]
     print(f"Measured {time.strftime('%Y-%m-%d')} on {machine_line()}")
     print(f"(whole processes: medians of {args.starts} interleaved runs; page turns: medians of "
-          f"{args.keys} keys each, interleaved; ratio = build / build 0)")
+          f"{args.keys} keys each, interleaved; ratio = build / build 0, for the times the median "
+          "of the ratios of each iteration)")
     for name, binary in zip(names, binaries):
         print(f"  {name}: {binary}")
     print()
@@ -680,8 +718,11 @@ def compare_builds(binaries, args, work):
     rows = []
     for figure, fmt, values in figures:
         cells = [figure, fmt(values[0])]
-        for value in values[1:]:
-            r = ratio(value, values[0])
+        for i, value in enumerate(values[1:], start=1):
+            if figure in paired:
+                r = paired_ratio(paired[figure][i], paired[figure][0])
+            else:
+                r = ratio(value, values[0])
             cells += [fmt(value), "" if r != r else f"{r:.3f}"]
         rows.append(cells)
     print_markdown(header, rows)

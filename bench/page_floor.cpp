@@ -18,7 +18,7 @@ struct Frame {
 
 constexpr int kMaxFrames = 512;
 
-bool write_all(const char* bytes, std::size_t size) {
+bool WriteAll(const char* bytes, std::size_t size) {
     while (size > 0) {
         const ssize_t written = write(STDOUT_FILENO, bytes, size);
         if (written <= 0) return false;
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         for (int step = 1; step <= count; ++step) {
             const int at = (last_sent + step) % count;
             if (frames[at].key != key) continue;
-            if (!write_all(frames[at].bytes, frames[at].size)) return 1;
+            if (!WriteAll(frames[at].bytes, frames[at].size)) return 1;
             last_sent = at;
             break;
         }

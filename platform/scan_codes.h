@@ -36,8 +36,15 @@ inline constexpr std::uint8_t kScanCtrlEnd = 0x75;
 inline constexpr std::uint8_t kScanCtrlPgDn = 0x76;
 inline constexpr std::uint8_t kScanCtrlHome = 0x77;
 inline constexpr std::uint8_t kScanCtrlPgUp = 0x84;
+// Alt with the digit keys and the two keys right of them (the top row): Alt-1 .. Alt-9 are
+// 78h .. 80h, Alt-0 81h, Alt-- 82h, Alt-= 83h.
+inline constexpr std::uint8_t kScanAlt1 = 0x78;
+inline constexpr std::uint8_t kScanAlt0 = 0x81;
+inline constexpr std::uint8_t kScanAltMinus = 0x82;
+inline constexpr std::uint8_t kScanAltEquals = 0x83;
 
 // Characters of the keys above (the low byte of their key words).
+inline constexpr std::uint8_t kCharCtrlC = 0x03;  // the byte a terminal sends for Ctrl-C
 inline constexpr std::uint8_t kCharBackspace = 0x08;
 inline constexpr std::uint8_t kCharTab = 0x09;
 inline constexpr std::uint8_t kCharEnter = 0x0D;  // CR

@@ -4,18 +4,15 @@
 // monochrome adapter's looks.
 #include <gtest/gtest.h>
 
-#include "platform/terminal/curses_api.h"
 #include "platform/terminal/terminal_colors.h"
+#include "support/terminal_reader.h"
 
 namespace {
 
 using platform::terminal::Look;
 using platform::terminal::LookOfAttribute;
 using platform::terminal::PlanColors;
-
-// The PC palette 0-7 named by the terminal's own colour constants.
-constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+using platform::test::kTerminalColorOfPc;
 
 // Every attribute shows exactly its PC foreground and background, light grey on black included:
 // never the terminal's default colours. The bright half is colour + 8 from 16 colours on (no
@@ -30,12 +27,12 @@ TEST(TerminalColors, EveryAttributeShowsItsPcColoursExplicitly) {
             const bool bright = fg >= 8;
             const std::string context = std::to_string(colors) + " colours, attr " +
                                         std::to_string(attr);
-            EXPECT_EQ(look.bg, kPcToCurses[bg]) << context;
+            EXPECT_EQ(look.bg, kTerminalColorOfPc[bg]) << context;
             if (colors >= 16) {
-                EXPECT_EQ(look.fg, kPcToCurses[fg & 7] + (bright ? 8 : 0)) << context;
+                EXPECT_EQ(look.fg, kTerminalColorOfPc[fg & 7] + (bright ? 8 : 0)) << context;
                 EXPECT_FALSE(look.bold) << context;
             } else {
-                EXPECT_EQ(look.fg, kPcToCurses[fg & 7]) << context;
+                EXPECT_EQ(look.fg, kTerminalColorOfPc[fg & 7]) << context;
                 EXPECT_EQ(look.bold, bright) << context;
             }
             EXPECT_EQ(look.blink, attr >= 0x80) << context;

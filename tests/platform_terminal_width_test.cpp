@@ -18,7 +18,7 @@
 #include "platform/terminal/key_sequences.h"
 #include "platform/terminal/terminal_input.h"
 #include "platform/terminal/terminal_output.h"
-#include "platform/terminal/wall_clock.h"
+#include "platform/steady_clock.h"
 #include "platform/terminal/width_probe.h"
 #include "platform/virtual_machine.h"
 #include "support/terminal_reader.h"
@@ -143,7 +143,7 @@ std::string KeysTyped(platform::terminal::TerminalInput& input, int fd, std::siz
     for (int turn = 0; turn < 200 && input.size() < count; ++turn) {
         pollfd ready{fd, POLLIN, 0};
         ::poll(&ready, 1, 25);
-        input.take(platform::terminal::MonotonicMilliseconds());
+        input.take(platform::MonotonicMilliseconds());
     }
     std::string text;
     platform::HostKey key;

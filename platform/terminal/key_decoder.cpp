@@ -9,7 +9,7 @@
 namespace platform::terminal {
 namespace {
 
-constexpr unsigned char kEsc = kCharEsc, kCtrlC = 0x03, kBel = 0x07, kCan = 0x18, kSub = 0x1A,
+constexpr unsigned char kEsc = kCharEsc, kBel = 0x07, kCan = 0x18, kSub = 0x1A,
                         kDel = kCharDelete;
 constexpr std::uint16_t kEscWord = KeyWordOf(kScanEsc, kCharEsc);
 // Longer control sequences are consumed to their final byte without being kept: no key is that long.
@@ -142,7 +142,7 @@ void KeyDecoder::escape_byte(unsigned char b, std::deque<HostKey>& out) {
 void KeyDecoder::frame(std::deque<HostKey>& out) {
     const std::string_view s = sequence_;
     const auto introducer = static_cast<unsigned char>(s[1]);
-    if (introducer == kEsc || introducer == kCtrlC) {
+    if (introducer == kEsc || introducer == kCharCtrlC) {
         // Two ESC keys are two ESC keys, and a Ctrl-Break is never lost to the chord before it.
         emit(kEscWord, out);
         continue_with(State::Ground, 1, out);

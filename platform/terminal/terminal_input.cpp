@@ -7,7 +7,7 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "platform/terminal/environment_number.h"
+#include "platform/environment_number.h"
 
 namespace platform::terminal {
 

@@ -3,7 +3,6 @@
 
 #include "platform/cp437.h"
 #include "platform/scan_codes.h"
-#include "platform/terminal/curses_api.h"
 
 namespace platform::terminal {
 namespace {
@@ -13,8 +12,8 @@ constexpr std::uint16_t kBackspaceWord = KeyWordOf(kScanBackspace, kCharBackspac
 }  // namespace
 
 std::optional<HostKey> HostKeyOfCharacter(char32_t ch) {
-    if (ch == 0x03) return HostKey{0, true};  // Ctrl-C is Ctrl-Break
-    if (ch == 0x08 || ch == 0x7F) return HostKey{kBackspaceWord, false};
+    if (ch == kCharCtrlC) return HostKey{kCtrlBreakWord, true};
+    if (ch == kCharBackspace || ch == kCharDelete) return HostKey{kBackspaceWord, false};
     if (ch < 0x80) {
         const std::uint16_t word = KeyWordOfChar(static_cast<unsigned char>(ch));
         if (word == 0) return std::nullopt;
@@ -33,10 +32,10 @@ std::uint16_t AltKeyWordOf(char32_t ch) {
             static_cast<std::uint8_t>(KeyWordOfChar(static_cast<unsigned char>(ch)) >> 8));
     }
     if (ch >= '1' && ch <= '9')
-        return ExtendedKeyWord(static_cast<std::uint8_t>(0x78 + (ch - '1')));
-    if (ch == '0') return ExtendedKeyWord(0x81);
-    if (ch == '-') return ExtendedKeyWord(0x82);
-    if (ch == '=') return ExtendedKeyWord(0x83);
+        return ExtendedKeyWord(static_cast<std::uint8_t>(kScanAlt1 + (ch - '1')));
+    if (ch == '0') return ExtendedKeyWord(kScanAlt0);
+    if (ch == '-') return ExtendedKeyWord(kScanAltMinus);
+    if (ch == '=') return ExtendedKeyWord(kScanAltEquals);
     return 0;
 }
 

@@ -31,18 +31,12 @@
 #include "platform/terminal/wall_clock.h"
 #include "platform/terminal/width_probe.h"
 
-#include "platform/terminal/curses_api.h"
+#include "platform/terminal/terminfo_api.h"
 
 namespace platform::terminal {
 namespace {
 
-// The terminfo string capability `name`, nullptr when the terminal lacks it.
-const char* CapString(const char* name) {
-    const char* value = tigetstr(name);
-    return value != reinterpret_cast<const char*>(-1) ? value : nullptr;
-}
-
-bool HasCap(const char* name) { return CapString(name) != nullptr; }
+bool HasCap(const char* name) { return TerminfoString(name) != nullptr; }
 
 // The program's terminal modes, made from the modes found: each byte as typed (no line editing,
 // no echo, no flow control, carriage return kept), as curses' raw, noecho and nonl set them, but
@@ -112,6 +106,15 @@ void DescriptorFailure(const char* what, char* why, std::size_t why_size) {
     }
 }
 
+// A terminal without colours is a monochrome adapter; with colours a CGA below 43 rows, an EGA
+// from 43 rows and a VGA from 50.
+DisplayType DisplayOf(const ColorPlan& plan, int rows) {
+    if (plan.monochrome) return DisplayType::MONOHERC;
+    if (rows >= 50) return DisplayType::VGA;
+    if (rows >= 43) return DisplayType::EGA;
+    return DisplayType::CGA;
+}
+
 bool LocaleIsUtf8() {
     const char* codeset = nl_langinfo(CODESET);
     return codeset != nullptr &&
@@ -135,7 +138,7 @@ bool TerminalMachine::take_terminal(char* why, std::size_t why_size) {
     // Look at the terminal's description first, without touching the terminal: a type without
     // cursor addressing (dumb, hard copy) cannot show the screen.
     int setup_error = 0;
-    if (setupterm(term, tty_fd_, &setup_error) != OK) {
+    if (setupterm(term, tty_fd_, &setup_error) != kTerminfoOk) {
         std::snprintf(why, why_size, "no terminal: unknown terminal type \"%s\"", term);
         return false;
     }
@@ -158,7 +161,7 @@ bool TerminalMachine::take_terminal(char* why, std::size_t why_size) {
     return true;
 }
 
-bool TerminalMachine::open(char* why, std::size_t why_size) {
+bool TerminalMachine::claim_host(char* why, std::size_t why_size) {
     // Before anything is opened, so that a closed standard input is not taken for one of ours.
     bool stdin_open = true;
     script_ = KeysFromStandardInput(stdin_open);
@@ -173,21 +176,25 @@ bool TerminalMachine::open(char* why, std::size_t why_size) {
     // its signal pipe or open its files would only half work.
     if (!EnoughDescriptors(why, why_size)) return false;
     tty_fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (tty_fd_ < 0) {
-        if (errno == EMFILE || errno == ENFILE) {
-            DescriptorFailure("/dev/tty", why, why_size);
-            return false;
-        }
-        if (!script_) {
-            std::snprintf(why, why_size, "no terminal: %s", std::strerror(errno));
-            return false;
-        }
+    if (tty_fd_ < 0 && (errno == EMFILE || errno == ENFILE)) {
+        DescriptorFailure("/dev/tty", why, why_size);
+        return false;
+    }
+    // A script's run needs no terminal.
+    if (tty_fd_ < 0 && !script_) {
+        std::snprintf(why, why_size, "no terminal: %s", std::strerror(errno));
+        return false;
     }
     // The signal pipe and its handlers, before the terminal is taken over.
     if (!signals_.install()) {
         DescriptorFailure("the signal pipe", why, why_size);
         return tty_fd_ >= 0 ? GiveBackTerminal(tty_fd_) : false;
     }
+    return true;
+}
+
+bool TerminalMachine::open(char* why, std::size_t why_size) {
+    if (!claim_host(why, why_size)) return false;
     if (tty_fd_ >= 0 && !take_terminal(why, why_size)) {
         if (!script_) return GiveBackTerminal(tty_fd_);
         // A script's picture needs no terminal: with none that can show it, it stays in video
@@ -198,48 +205,48 @@ bool TerminalMachine::open(char* why, std::size_t why_size) {
     open_ = true;
     unicode_ = LocaleIsUtf8();
     if (!terminal_) {
-        input_.emplace(keys_fd_, key_table_, unicode_, EscDelayFromEnvironment());
-        if (keys_fd_ < 0) end_of_keys();
+        start_keys();
         return true;
     }
+    const GlyphChoice glyph_choice = GlyphChoiceFromEnvironment();
+    start_screen(glyph_choice);
+    start_keys();
+    enter_program_modes();
+    // Asked only where the terminal's answer comes back as the keys do: a script's keys come
+    // from standard input, and the terminal's input is not read.
+    if (unicode_ && !script_ && glyph_choice == GlyphChoice::FindOut) find_ambiguous_width();
+    return true;
+}
 
+void TerminalMachine::start_screen(GlyphChoice glyph_choice) {
     // NO_COLOR set and not empty (no-color.org): the looks of a terminal without colours.
     const char* no_color = std::getenv("NO_COLOR");
     const bool use_colors = no_color == nullptr || *no_color == '\0';
-    const GlyphChoice glyph_choice = GlyphChoiceFromEnvironment();
     GlyphSet glyphs = GlyphSet::Ascii;
     if (unicode_)
         glyphs = glyph_choice == GlyphChoice::Narrow ? GlyphSet::Narrow : GlyphSet::Unicode;
     output_.start(tty_fd_, ReadTerminalStrings(use_colors), glyphs);
     plan_ = output_.plan();
     read_size();
+    display_ = DisplayOf(plan_, rows_);
+}
 
-    if (plan_.monochrome) {
-        display_ = DisplayType::MONOHERC;
-    } else if (rows_ >= 50) {
-        display_ = DisplayType::VGA;
-    } else if (rows_ >= 43) {
-        display_ = DisplayType::EGA;
-    } else {
-        display_ = DisplayType::CGA;
-    }
-
-    // The keys: this terminal's sequences, decoded with the ESC delay, in keypad transmit mode
-    // and with bracketed paste where terminfo has it.
-    AddTerminfoKeys(key_table_, CapString);
+void TerminalMachine::start_keys() {
+    // The keys: the sequences of the terminal the picture is on, decoded with the ESC delay.
+    if (terminal_) AddTerminfoKeys(key_table_, TerminfoString);
     input_.emplace(keys_fd_, key_table_, unicode_, EscDelayFromEnvironment());
-    if (keys_fd_ < 0) end_of_keys();
-    modes_.prepare(output_.strings(), CapString);
+    // A script shown on the terminal does not read it, but its hang-up still ends the program.
+    waiter_.start(*input_, keys_fd_, script_, script_ && terminal_ ? tty_fd_ : -1, *this);
+}
+
+void TerminalMachine::enter_program_modes() {
+    // Keypad transmit mode, and bracketed paste where terminfo has it.
+    modes_.prepare(output_.strings(), TerminfoString);
     send(modes_.input_on());
     crash_guard_.install(tty_fd_, have_saved_modes_ ? &saved_modes_ : nullptr, modes_.crash_exit());
-
     // The alternate screen; the first frame clears all of it in the look of attribute 7, like
     // the PC screen around the picture.
     output_.enter();
-    // Asked only where the terminal's answer comes back as the keys do: a script's keys come
-    // from standard input, and the terminal's input is not read.
-    if (unicode_ && !script_ && glyph_choice == GlyphChoice::FindOut) find_ambiguous_width();
-    return true;
 }
 
 void TerminalMachine::find_ambiguous_width() {
@@ -321,44 +328,10 @@ void TerminalMachine::note_failure(std::string_view text) {
 
 // --- Keyboard --------------------------------------------------------------------------------------
 
-void TerminalMachine::note_signals() {
-    bool resized = false, continued = false;
-    while (const int signal_number = signals_.take()) {
-        if (signal_number == SIGINT) {
-            input_->push(HostKey{0, true});
-        } else if (signal_number == SIGWINCH) {
-            resized = true;
-        } else if (signal_number == SIGCONT) {
-            continued = true;
-        } else if (signal_number == SIGTSTP) {
-            suspend();
-            continued = true;
-        } else if (SignalPipe::ends_program(signal_number) && halt_signal_ == 0) {
-            halt_signal_ = signal_number;
-        }
-    }
-    if (halt_signal_ != 0) return;  // the program ends: nothing more to show
-    if (continued) {
-        resume();
-    } else if (resized) {
-        resize();
-    }
-}
-
-void TerminalMachine::take_signals() {
-    note_signals();
-    if (halt_signal_ != 0) throw ProgramHalt{128 + halt_signal_};
-}
-
-bool TerminalMachine::keep_waiting() {
-    if (!open_) return true;
-    (void)poll_once(-1, 0);
-    return halt_signal_ == 0;
-}
-
 std::uint8_t TerminalMachine::printer_status() {
     const std::uint8_t status = printer_.status();
-    take_signals();  // a signal that came while the printer was asked ends the program now
+    // A signal that came while the printer was asked ends the program now.
+    waiter_.take_signals();
     return status;
 }
 
@@ -370,41 +343,17 @@ int TerminalMachine::printer_write(const char* bytes, std::size_t n) {
 
 int TerminalMachine::printer_end_job(std::string_view title) {
     const int result = printer_.end_job(title);
-    take_signals();
+    waiter_.take_signals();
     return result;
-}
-
-void TerminalMachine::take_terminal_input() {
-    if (keys_ended_) return;
-    if (!input_->take(MonotonicMilliseconds())) {
-        if (script_) {
-            end_of_keys();
-        } else if (halt_signal_ == 0) {
-            // The terminal is gone (end of input, its other side closed): the program ends as
-            // SIGHUP ends it, whatever the signal mask let through.
-            halt_signal_ = SIGHUP;
-        }
-    }
-    if (input_->take_bells() > 0) beep();  // a character code page 437 does not have
-    if (const auto answer = input_->take_cursor_report()) take_width_answer(*answer);
-}
-
-void TerminalMachine::end_of_keys() {
-    input_->finish();  // what waited for more bytes is decided now: none will come
-    keys_ended_ = true;
 }
 
 bool TerminalMachine::read_host_key(HostKey& key, bool wait) {
     if (!open_) return false;
     // After a wait that nothing ended but its time-out there is nothing to take: whatever comes
     // now ends the next wait at once.
-    if (!quiet_) {
-        note_signals();
-        take_terminal_input();
-        take_signals();
-    }
+    if (!waiter_.last_wait_timed_out()) waiter_.take_what_came();
     if (input_->empty() && wait) {
-        if (keys_ended_) {
+        if (waiter_.keys_ended()) {
             // The script's keys are all taken: the wait takes Esc (the prompt cancels, the
             // error line goes, the calendar leaves), and never a key more than it asks for.
             key = HostKey{kEscKeyWord, false};
@@ -412,18 +361,24 @@ bool TerminalMachine::read_host_key(HostKey& key, bool wait) {
         }
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
-        wait_once(-1, MillisecondsToNextSecond(now));
+        waiter_.wait_for_keys(MillisecondsToNextSecond(now));
     }
     return input_->pop(key);
 }
 
-void TerminalMachine::resize() {
+void TerminalMachine::resized() {
     if (!terminal_) return;
     read_size();
     repaint();
 }
 
-void TerminalMachine::suspend() {
+void TerminalMachine::keys_read() {
+    // A character code page 437 does not have.
+    if (input_->take_bells() > 0) beep();
+    if (const auto answer = input_->take_cursor_report()) take_width_answer(*answer);
+}
+
+void TerminalMachine::stop() {
     if (terminal_) {
         send(modes_.input_off());
         output_.leave();
@@ -432,14 +387,15 @@ void TerminalMachine::suspend() {
     signals_.stop();
 }
 
-void TerminalMachine::resume() {
+void TerminalMachine::continued() {
     if (!terminal_) return;
     // The shell may have set its own modes while the program was stopped (SIGSTOP gives the
     // program no word of it): raw and without echo again, the alternate screen, the key modes.
     if (have_saved_modes_) tcsetattr(tty_fd_, TCSADRAIN, &program_modes_);
     send(modes_.input_on());
-    output_.enter();  // the alternate screen again, the next frame drawn in full
-    resize();
+    // The alternate screen again, the next frame drawn in full.
+    output_.enter();
+    resized();
 }
 
 // --- Clock, standard output, files -----------------------------------------------------------------
@@ -491,64 +447,13 @@ ssize_t TerminalMachine::write_when_ready(int fd, const void* bytes, std::size_t
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     const std::size_t size = regular || n <= PIPE_BUF ? n : PIPE_BUF;
     for (;;) {
-        if (!regular) (void)wait_writable(fd, -1);
+        if (!regular) (void)waiter_.wait_writable(fd, -1);
         const ssize_t written = ::write(fd, bytes, size);
         // Standard output may have come non-blocking from the shell: wait again, never fail.
         if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         if (!regular) note_output_to(fd);  // the sheet on the terminal itself
         return written;
     }
-}
-
-// --- Waiting for output ----------------------------------------------------------------------------
-
-bool TerminalMachine::wait_writable(int fd, int timeout_ms) {
-    const std::int64_t start = MonotonicMilliseconds();
-    for (;;) {
-        int wait_ms = -1;
-        if (timeout_ms >= 0) {
-            const std::int64_t left = timeout_ms - (MonotonicMilliseconds() - start);
-            wait_ms = left > 0 ? static_cast<int>(left) : 0;
-        }
-        if (wait_once(fd, wait_ms)) return true;
-        if (timeout_ms >= 0 && MonotonicMilliseconds() - start >= timeout_ms) return false;
-    }
-}
-
-bool TerminalMachine::poll_once(int out_fd, int timeout_ms) {
-    // A lone ESC waiting for its delay wakes the wait when the delay is over.
-    const std::optional<std::int64_t> deadline = keys_ended_ ? std::nullopt : input_->deadline_ms();
-    if (deadline) {
-        const std::int64_t until = *deadline - MonotonicMilliseconds();
-        const int capped = until > 0 ? static_cast<int>(until) : 0;
-        if (timeout_ms < 0 || capped < timeout_ms) timeout_ms = capped;
-    }
-    // The keys (none once a script's have ended), the signals, room on out_fd, and for a script
-    // shown on the terminal the terminal's hang-up alone (events 0: it is not read).
-    const int hangup_fd = script_ && terminal_ ? tty_fd_ : -1;
-    pollfd fds[4] = {{keys_ended_ ? -1 : keys_fd_, POLLIN, 0},
-                     {signals_.read_fd(), POLLIN, 0},
-                     {out_fd, POLLOUT, 0},
-                     {hangup_fd, 0, 0}};
-    const int ready = ::poll(fds, 4, timeout_ms);
-    if (ready < 0) {
-        for (pollfd& fd : fds) fd.revents = 0;  // interrupted by a signal: the pipe tells which
-    }
-    // Only the time-out ended it (no key, signal or hang-up, no ESC waiting for its delay).
-    quiet_ = ready == 0 && !deadline;
-    if (quiet_) return false;
-    if ((fds[3].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && halt_signal_ == 0)
-        halt_signal_ = SIGHUP;  // the terminal the picture was on is gone
-    note_signals();
-    take_terminal_input();  // a terminal's hang-up is noted as SIGHUP, a script's end as such
-    // An error or hang-up on out_fd counts too: the write that follows reports it.
-    return out_fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP | POLLNVAL)) != 0;
-}
-
-bool TerminalMachine::wait_once(int out_fd, int timeout_ms) {
-    const bool writable = poll_once(out_fd, timeout_ms);
-    take_signals();
-    return writable;
 }
 
 void TerminalMachine::send(std::string_view bytes) {

@@ -1,7 +1,7 @@
 // The real program's machine: the kit's picture shown on the controlling terminal (/dev/tty, so
 // standard output stays free for the year sheet) with the strings of its terminfo description
 // and modes set by termios, keys read from it as BIOS key words, the host's clock, files and
-// printer port.
+// printer port (LPT1, platform/lpt1/).
 //
 // - Terminals refused at start, with the terminal left untouched: none at all (no /dev/tty), TERM
 //   unset or of a type terminfo does not know (no guessing of a type that could garble the
@@ -22,7 +22,7 @@
 // - Glyphs go out as Unicode in a UTF-8 locale, as ASCII look-alikes otherwise (terminal_glyphs.h).
 //   A terminal that draws ambiguous-width characters two cells wide, found out at start where it
 //   answers a cursor position query (width_probe.h), gets the narrow glyphs.
-// - Keys: the terminal's bytes are read by the program itself, never through curses, and decoded
+// - Keys: the terminal's bytes are read by the program itself, and decoded
 //   as one stream (key_decoder.h) with the key sequences of this terminal's terminfo entry, into
 //   a queue that grows as far as it must: no key is lost, however many come at once. A lone ESC
 //   is the ESC key after the ESC delay (100 ms, ESCDELAY overrides). Keypad transmit and, where
@@ -30,7 +30,7 @@
 // - The key wait sleeps in poll() on the terminal and the signal pipe until input comes or the
 //   wall clock's second changes: about one wake-up a second while the calendar waits.
 // - Output that can block (the printer, a sheet written to a FIFO, a device or a pipe on standard
-//   output) waits in wait_writable on the same poll, so the program answers signals and keeps the
+//   output) waits on the same poll (waiter.h), so the program answers signals and keeps the
 //   keys typed meanwhile; a terminal that hangs up (end of input, POLLHUP) ends the program as
 //   SIGHUP does, at any wait, whatever the signal mask.
 // - Signals (signal_pipe.h): SIGINT is Ctrl-Break; the ending signals (SIGTERM, SIGHUP, SIGQUIT
@@ -65,20 +65,21 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include "platform/lpt1/printer_port.h"
 #include "platform/machine.h"
 #include "platform/terminal/crash_guard.h"
 #include "platform/terminal/key_sequences.h"
-#include "platform/terminal/output_wait.h"
-#include "platform/terminal/printer_port.h"
 #include "platform/terminal/signal_pipe.h"
 #include "platform/terminal/terminal_colors.h"
 #include "platform/terminal/terminal_input.h"
 #include "platform/terminal/terminal_modes.h"
 #include "platform/terminal/terminal_output.h"
+#include "platform/terminal/waiter.h"
+#include "platform/terminal/width_probe.h"
 
 namespace platform::terminal {
 
-class TerminalMachine : public Machine, public OutputWait, private ServerWait {
+class TerminalMachine : public Machine, private WaitListener {
 public:
     // The descriptors a run needs: standard input, output and error, the start directory, the
     // terminal, the signal pipe's two ends, and five at a time for an export and the printer (the
@@ -102,7 +103,7 @@ public:
     void beep() override;
     bool read_host_key(HostKey& key, bool wait) override;
     bool ctrl_break_waiting() const override { return input_ && input_->ctrl_break_waiting(); }
-    bool keys_ended() const override { return keys_ended_; }
+    bool keys_ended() const override { return waiter_.keys_ended(); }
     void note_failure(std::string_view text) override;
     ClockReading now() override;
     std::uint8_t printer_status() override;
@@ -119,14 +120,22 @@ public:
     int file_rename(int dir_fd, const char* from, const char* to, bool replace) override;
     void leave(const Picture& last, const Ending& ending) override;
 
-    // --- OutputWait -----------------------------------------------------------------------------
-    bool wait_writable(int fd, int timeout_ms) override;
-
 private:
+    // What a run needs of the host before the terminal is taken over: standard input looked at,
+    // drive C: held open, enough descriptors, /dev/tty (unless a script's), the signal pipe.
+    // False, with the reason in `why` and nothing of the terminal touched, when the start is
+    // refused.
+    bool claim_host(char* why, std::size_t why_size);
     // Takes over the terminal tty_fd_ for the picture: false, with the reason in `why` and the
     // terminal untouched, when it cannot show it (TERM unset or unknown, no cursor addressing; a
     // script's run in the terminal's background).
     bool take_terminal(char* why, std::size_t why_size);
+    // The screen output on the terminal taken over, its size and the display type.
+    void start_screen(GlyphChoice glyph_choice);
+    // The key decoder, and the waits that read it.
+    void start_keys();
+    // The key modes, the crash guard, the alternate screen.
+    void enter_program_modes();
     void read_size();  // the terminal's rows and columns now
     // Asks the terminal how wide it draws an ambiguous-width character, waiting a moment for
     // the answer; the answer, now or later, may give the narrow glyphs.
@@ -134,33 +143,26 @@ private:
     void take_width_answer(const CursorReport& answer);
     void repaint();  // everything shown again
     Picture last_picture(RowSet changed_rows) const;
-    void take_terminal_input();  // the keys queued; a hang-up becomes the pending halt (SIGHUP)
-    // Signals caught become keys (SIGINT), a repaint (SIGWINCH, SIGCONT), a stop (SIGTSTP) or the
-    // pending halt; never ends the program itself.
-    void note_signals();
-    void take_signals();  // note_signals, and a pending halt ends the program
-    // One poll of the terminal, the signal pipe and `out_fd`'s room for output (when >= 0), then
-    // the signals noted and the terminal's input taken; a terminal that hung up is noted as
-    // SIGHUP. True when out_fd can take output. Never ends the program itself.
-    bool poll_once(int out_fd, int timeout_ms);
-    // poll_once, then a signal or hang-up that ends the program ends it.
-    bool wait_once(int out_fd, int timeout_ms);
     // One write(2) to `fd` once it can take output, however long its reader takes.
     ssize_t write_when_ready(int fd, const void* bytes, std::size_t n);
-    // While a print server keeps the program waiting: one poll_once without waiting; a signal
-    // that ends the program, or a terminal that is gone, stops the wait, and the printer call
-    // that waited then ends the program through take_signals.
-    bool keep_waiting() override;
-    void send(std::string_view bytes);  // mode strings straight to the terminal
-    void resize();                      // the terminal's size asked again, the picture shown again
-    void suspend();  // SIGTSTP: the terminal handed back, the process stopped until SIGCONT
-    void resume();   // SIGCONT: the program's modes set again, everything shown again
+    // Mode strings straight to the terminal.
+    void send(std::string_view bytes);
     void restore_terminal();
+
+    // --- WaitListener: what the waits hand over ---------------------------------------------------
+    // SIGTSTP: the terminal handed back, the process stopped until SIGCONT.
+    void stop() override;
+    // SIGCONT: the program's modes set again, everything shown again.
+    void continued() override;
+    // The terminal's size asked again, the picture shown again.
+    void resized() override;
+    // A bell for a character code page 437 lacks, the answer of the width question.
+    void keys_read() override;
+
     // True when `fd` is the terminal the picture is shown on, under whatever name it was opened.
     bool is_our_terminal(int fd) const;
     // Output that went to the terminal itself: the next frame draws everything again.
     void note_output_to(int fd);
-    void end_of_keys();  // the script's input has ended: every wait takes Esc from now on
 
     int tty_fd_ = -1;
     bool open_ = false;      // the machine runs: from a successful open to leave
@@ -169,7 +171,6 @@ private:
     // Keys: from the terminal, or from standard input when it is no terminal (a script).
     bool script_ = false;
     int keys_fd_ = -1;
-    bool keys_ended_ = false;
     std::string notes_;        // the failure lines shown, for standard error at the end (scripts)
     termios saved_modes_{};    // as found, given back on every way out
     termios program_modes_{};  // while the program runs
@@ -191,14 +192,12 @@ private:
     KeySequenceTable key_table_;          // this terminal's key sequences, from terminfo
     std::optional<TerminalInput> input_;  // the decoder and the host's key queue
     TerminalModes modes_;
-    // The last wait ended by its time-out alone: nothing arrived that needs taking before the
-    // next wait, which sees whatever comes meanwhile.
-    bool quiet_ = false;
-    int halt_signal_ = 0;  // an ending signal caught: the program ends at its next wait
 
     SignalPipe signals_;
+    // Every wait of the program: for keys, for output that can block, and LPT1's.
+    Waiter waiter_{signals_};
     CrashGuard crash_guard_;
-    PrinterPort printer_{*this, *this, PrinterTimeoutFromEnvironment()};
+    lpt1::PrinterPort printer_{waiter_, lpt1::PrinterTimeoutFromEnvironment()};
     char start_directory_[PATH_MAX] = ".";
     int start_directory_fd_ = -1;
 };

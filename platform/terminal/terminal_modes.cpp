@@ -6,7 +6,6 @@ namespace platform::terminal {
 void TerminalModes::prepare(const TerminalStrings& strings, CapabilityLookup capability) {
     input_on_ = strings.smkx + PlainCap(capability("BE"));
     input_off_ = PlainCap(capability("BD")) + strings.rmkx;
-    screen_on_ = strings.smcup;
     crash_exit_ = input_off_ + strings.sgr0 + strings.rmacs + strings.cnorm + strings.rmcup;
 }
 

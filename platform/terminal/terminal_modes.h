@@ -3,8 +3,8 @@
 // handler's too, can write them without asking terminfo again:
 // - keypad transmit (smkx / rmkx), which the key sequences of terminfo are given for;
 // - bracketed paste (BE / BD), where the entry has it, so a paste arrives marked as one;
-// - the alternate screen (smcup / rmcup), which curses enters and leaves; written here only to
-//   enter it again after the program was stopped, and to leave it on a crash.
+// - the alternate screen (smcup / rmcup), which the screen output enters and leaves
+//   (terminal_output.h); held here to leave it on a crash.
 #pragma once
 
 #include <string>
@@ -23,12 +23,11 @@ public:
 
     std::string_view input_on() const { return input_on_; }           // smkx BE
     std::string_view input_off() const { return input_off_; }         // BD rmkx
-    std::string_view alternate_screen() const { return screen_on_; }  // smcup
     // Everything back as a shell expects it, for a crash: BD rmkx sgr0 rmacs cnorm rmcup.
     std::string_view crash_exit() const { return crash_exit_; }
 
 private:
-    std::string input_on_, input_off_, screen_on_, crash_exit_;
+    std::string input_on_, input_off_, crash_exit_;
 };
 
 }  // namespace platform::terminal

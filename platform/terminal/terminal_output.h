@@ -1,13 +1,12 @@
-// The terminal machine's screen output without curses: the kit's picture laid onto the terminal
+// The terminal machine's screen output: the kit's picture laid onto the terminal
 // (what fits, the size notice), turned into bytes by the frame writer and sent as one write()
 // per frame. The strings come from the terminal's terminfo description, read once at start.
 //
 // - The picture stands at the top-left, its rows as row_fit.h lays them out: on a terminal one
 //   row short, all but its topmost blank row; on a smaller one what fits and, on its last row,
 //   the size it needs. The rest of the terminal is a blank in attribute 7.
-// - Full-screen mode: the alternate screen while the program runs, as curses sets it (the key
-//   modes are the input's, terminal_modes.h); leave() hands the terminal back with the cursor
-//   visible.
+// - Full-screen mode: the alternate screen while the program runs (the key modes are the
+//   input's, terminal_modes.h); leave() hands the terminal back with the cursor visible.
 // - The last picture is drawn again on the normal screen by the same frame writer, so it stays
 //   there in the same pens and glyphs, and the shell goes on below it.
 #pragma once

@@ -2,12 +2,10 @@
 
 #include <cstring>
 
-#include "platform/terminal/curses_api.h"
+#include "platform/terminal/terminfo_api.h"
 
 namespace platform::terminal {
 namespace {
-
-bool Absent(const char* cap) { return cap == nullptr || cap == reinterpret_cast<const char*>(-1); }
 
 void AppendDecimal(std::string& out, int n) {
     char digits[12];
@@ -41,7 +39,7 @@ constexpr int kChecks[][2] = {{0, 0}, {1, 2}, {9, 10}, {24, 79}, {49, 99}, {99, 
 
 std::string PlainCap(const char* cap) {
     std::string out;
-    if (Absent(cap)) return out;
+    if (TerminfoAbsent(cap)) return out;
     for (const char* p = cap; *p != '\0'; ++p) {
         if (p[0] == '$' && p[1] == '<') {
             const char* close = std::strchr(p + 2, '>');
@@ -65,14 +63,14 @@ std::string Expand(const std::string& plain, int p1, int p2) {
 
 // The expansion of the capability `cap` for p1 and p2: its padding left out first.
 std::string ExpandCap(const char* cap, int p1, int p2) {
-    if (Absent(cap)) return {};
+    if (TerminfoAbsent(cap)) return {};
     return Expand(PlainCap(cap), p1, p2);
 }
 
 }  // namespace
 
 ParamString::ParamString(const char* cap) {
-    if (Absent(cap)) return;
+    if (TerminfoAbsent(cap)) return;
     present_ = true;
     raw_ = PlainCap(cap);
     const std::string probe = Expand(raw_, kProbe1, kProbe2);
@@ -158,10 +156,10 @@ void ReadColors(TerminalStrings& s, bool use_colors) {
     const char* setaf = tigetstr("setaf");
     const char* setab = tigetstr("setab");
     bool by_setf = false;
-    if (Absent(setaf) || Absent(setab)) {
+    if (TerminfoAbsent(setaf) || TerminfoAbsent(setab)) {
         setaf = tigetstr("setf");
         setab = tigetstr("setb");
-        if (Absent(setaf) || Absent(setab)) return;
+        if (TerminfoAbsent(setaf) || TerminfoAbsent(setab)) return;
         by_setf = true;
     }
     s.colors = colors;
@@ -178,7 +176,7 @@ void ReadModes(TerminalStrings& s) {
     s.sgr0 = PlainCap(tigetstr("sgr0"));
     if (s.sgr0.empty()) {
         const char* sgr = tigetstr("sgr");
-        if (!Absent(sgr)) {
+        if (!TerminfoAbsent(sgr)) {
             const char* off = tiparm(PlainCap(sgr).c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0);
             if (off != nullptr) s.sgr0 = off;
         }

@@ -23,10 +23,4 @@ int MillisecondsToNextSecond(const timespec& now) {
     return static_cast<int>((remaining_ns + 999'999L) / 1'000'000L) + 1;
 }
 
-std::int64_t MonotonicMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
-}
-
 }  // namespace platform::terminal

@@ -1,6 +1,6 @@
 // The host's wall clock as DOS reports it, and how long to sleep until its second changes (the
-// key wait wakes then, so the clock line turns on time without polling); and the steady clock
-// that delays and time-outs are measured on.
+// key wait wakes then, so the clock line turns on time without polling). Delays and time-outs
+// count on the steady clock instead (platform/steady_clock.h).
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,5 @@ ClockReading ClockReadingOf(const timespec& now);
 // Milliseconds from `now` until just past the next whole second (1 to 1001): a poll that sleeps
 // this long wakes after the second has changed, never before it.
 int MillisecondsToNextSecond(const timespec& now);
-
-// CLOCK_MONOTONIC in milliseconds: what the ESC delay and the printer's time-out count on, so
-// setting the wall clock moves neither.
-std::int64_t MonotonicMilliseconds();
 
 }  // namespace platform::terminal

@@ -7,7 +7,7 @@
 #include <poll.h>
 
 #include "platform/host_io.h"
-#include "platform/terminal/wall_clock.h"
+#include "platform/steady_clock.h"
 
 namespace platform::terminal {
 

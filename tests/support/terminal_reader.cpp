@@ -6,16 +6,11 @@
 #include <vterm.h>
 
 #include "platform/cp437.h"
-#include "platform/terminal/curses_api.h"
+#include "platform/terminal/terminfo_api.h"
 #include "platform/terminal/row_fit.h"
 
 namespace platform::test {
 namespace {
-
-// The terminal's colour number (black, red, green, yellow, blue, magenta, cyan, white) of each
-// PC colour (black, blue, green, cyan, red, magenta, brown, light grey).
-constexpr int kTerminalColorOfPc[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                       COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 // The VT100 line-drawing set as terminals show it: each box-drawing character of code page 437
 // (in Unicode) and the one-line character of the same shape.
@@ -63,7 +58,7 @@ void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 std::optional<terminal::TerminalStrings> LoadTerminalType(const char* name, bool use_colors) {
     const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     int error = 0;
-    if (setupterm(name, null_fd, &error) != OK) {
+    if (setupterm(name, null_fd, &error) != terminal::kTerminfoOk) {
         ::close(null_fd);
         return std::nullopt;
     }

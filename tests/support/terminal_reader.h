@@ -26,6 +26,13 @@ struct VTermScreen;
 
 namespace platform::test {
 
+// The terminal colour numbers as ECMA-48 names them (SGR 30-37 less 30), and the one of each PC
+// colour (black, blue, green, cyan, red, magenta, brown, light grey).
+enum TerminalColor : int { kTermBlack, kTermRed, kTermGreen, kTermYellow, kTermBlue, kTermMagenta,
+                           kTermCyan, kTermWhite };
+inline constexpr int kTerminalColorOfPc[8] = {kTermBlack, kTermBlue,    kTermGreen,  kTermCyan,
+                                              kTermRed,   kTermMagenta, kTermYellow, kTermWhite};
+
 // The terminal types the replays run on: the terminals people use and the classic ones.
 inline constexpr const char* kTerminalTable[] = {
     "xterm",         "xterm-16color", "xterm-256color", "screen", "screen-256color",

@@ -1,9 +1,9 @@
-#include "platform/terminal/lpt1_choice.h"
+#include "platform/lpt1/lpt1_choice.h"
 
 #include <cstdlib>
 #include <unistd.h>
 
-namespace platform::terminal {
+namespace platform::lpt1 {
 
 namespace {
 constexpr const char* kPrinterDevices[] = {"/dev/lp0", "/dev/usb/lp0"};
@@ -21,4 +21,4 @@ const char* FirstPrinterDevice() {
     return nullptr;
 }
 
-}  // namespace platform::terminal
+}  // namespace platform::lpt1

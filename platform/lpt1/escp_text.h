@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::terminal {
+namespace platform::lpt1 {
 
 struct EscpPage {
     std::string text;               // UTF-8 lines, each ended by LF
@@ -21,4 +21,4 @@ struct EscpPage {
 // ESC Q n, ESC l n, ESC x n, ESC k n, ESC ! n, ESC C n and ESC C NUL n.
 EscpPage RenderEscpAsText(std::string_view stream);
 
-}  // namespace platform::terminal
+}  // namespace platform::lpt1

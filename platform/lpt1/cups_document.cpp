@@ -1,12 +1,12 @@
-#include "platform/terminal/cups_document.h"
+#include "platform/lpt1/cups_document.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "platform/terminal/escp_text.h"
+#include "platform/lpt1/escp_text.h"
 #include "platform/txstring.h"
 
-namespace platform::terminal {
+namespace platform::lpt1 {
 
 namespace {
 
@@ -59,4 +59,4 @@ CupsDocument DocumentFor(std::string_view make_and_model, std::string_view escp_
     return document;
 }
 
-}  // namespace platform::terminal
+}  // namespace platform::lpt1

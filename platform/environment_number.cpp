@@ -1,8 +1,8 @@
-#include "platform/terminal/environment_number.h"
+#include "platform/environment_number.h"
 
 #include <cstdlib>
 
-namespace platform::terminal {
+namespace platform {
 
 std::optional<int> NumberFromEnvironment(const char* name, int largest) {
     const char* text = std::getenv(name);
@@ -16,4 +16,4 @@ std::optional<int> NumberFromEnvironment(const char* name, int largest) {
     return value;
 }
 
-}  // namespace platform::terminal
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/terminal/server_exchange.h"
+#include "platform/lpt1/server_exchange.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,9 +13,9 @@
 #include <sys/prctl.h>
 #endif
 
-#include "platform/terminal/wall_clock.h"
+#include "platform/steady_clock.h"
 
-namespace platform::terminal {
+namespace platform::lpt1 {
 namespace {
 
 // The signals of a fault in the child itself: their handlers stay (a sanitizer's reports it).
@@ -102,7 +102,7 @@ private:
 }  // namespace
 
 ExchangeResult RunExchange(const std::function<void(int said_fd)>& body, long limit_ms,
-                           ServerWait* wait, std::size_t most_bytes) {
+                           PortWait* wait, std::size_t most_bytes) {
     ExchangeResult result;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return result;
@@ -162,4 +162,4 @@ ExchangeResult RunExchange(const std::function<void(int said_fd)>& body, long li
     return result;
 }
 
-}  // namespace platform::terminal
+}  // namespace platform::lpt1

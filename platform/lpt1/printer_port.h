@@ -21,7 +21,7 @@
 // into the next I/O check.
 //
 // The printer never holds the program up for good: it is opened without blocking, and every write
-// that it does not take at once waits through the machine's OutputWait, answerable all the while.
+// that it does not take at once waits through the program's wait (port_wait.h), answerable all the while.
 // A printer that takes nothing for the time-out (30 s, or KESTRO1_LPT1_TIMEOUT seconds) has timed
 // out, as the BIOS would say.
 #pragma once
@@ -32,17 +32,17 @@
 #include <string_view>
 
 #include "platform/host_entry.h"
-#include "platform/terminal/cups_printer.h"
-#include "platform/terminal/output_wait.h"
+#include "platform/lpt1/cups_printer.h"
+#include "platform/lpt1/port_wait.h"
 
-namespace platform::terminal {
+namespace platform::lpt1 {
 
 class PrinterPort {
 public:
     static constexpr int kDefaultTimeoutMs = 30'000;
 
-    // `wait` serves the writes to devices, FIFOs and files, `server_wait` the waits on a print server.
-    PrinterPort(OutputWait& wait, ServerWait& server_wait, int timeout_ms);
+    // `wait` serves the writes to devices, FIFOs and files and the waits on a print server.
+    PrinterPort(PortWait& wait, int timeout_ms);
     PrinterPort(const PrinterPort&) = delete;
     PrinterPort& operator=(const PrinterPort&) = delete;
     ~PrinterPort();
@@ -73,7 +73,7 @@ private:
     // Waits until the FIFO can take a byte: false when it took nothing for the time-out.
     bool wait_for_room();
 
-    OutputWait& wait_;
+    PortWait& wait_;
     int timeout_ms_;
     Kind kind_ = Kind::None;
     bool chosen_ = false;  // the job has its destination
@@ -91,4 +91,4 @@ private:
 // else PrinterPort::kDefaultTimeoutMs.
 int PrinterTimeoutFromEnvironment();
 
-}  // namespace platform::terminal
+}  // namespace platform::lpt1

@@ -8,18 +8,18 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/terminal/cups_document.h"
-#include "platform/terminal/escp_text.h"
-#include "platform/terminal/ipp_printer_state.h"
-#include "platform/terminal/server_exchange.h"
+#include "platform/lpt1/cups_document.h"
+#include "platform/lpt1/escp_text.h"
+#include "platform/lpt1/ipp_printer_state.h"
+#include "platform/lpt1/server_exchange.h"
 #include "support/sheet_oracle.h"
 
 namespace {
 
-using platform::terminal::BiosStatusOfIppState;
-using platform::terminal::DocumentFor;
-using platform::terminal::RenderEscpAsText;
-using platform::terminal::TakesEscpAsIs;
+using platform::lpt1::BiosStatusOfIppState;
+using platform::lpt1::DocumentFor;
+using platform::lpt1::RenderEscpAsText;
+using platform::lpt1::TakesEscpAsIs;
 
 TEST(CupsPrinterState, EachStateGivesTheStatusOfItsMessage) {
     struct Case {
@@ -140,11 +140,12 @@ TEST(EscpText, ControlsAndParametersNeverReachTheText) {
 // the wait says stop, when the child says more than it may; the child gets the default action
 // of a signal the program would catch (SIGTERM ends it), and what it said before is kept.
 TEST(ServerExchange, TheChildIsEndedWhenItsTimeIsUpItIsToldToStopOrItSaysTooMuch) {
-    using platform::terminal::ExchangeResult;
-    using platform::terminal::RunExchange;
-    struct Asking : platform::terminal::ServerWait {
+    using platform::lpt1::ExchangeResult;
+    using platform::lpt1::RunExchange;
+    struct Asking : platform::lpt1::PortWait {
         int stop_at = 0;  // 0: never
         int asked = 0;
+        bool wait_writable(int, int) override { return true; }
         bool keep_waiting() override { return stop_at == 0 || ++asked < stop_at; }
     };
     const auto say = [](int fd, const char* text) {

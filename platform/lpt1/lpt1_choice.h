@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace platform::terminal {
+namespace platform::lpt1 {
 
 struct Lpt1Setting {
     enum class Kind : unsigned char { Unset, Path, CupsName } kind = Kind::Unset;
@@ -23,4 +23,4 @@ Lpt1Setting ReadLpt1Setting();
 // The first printer device that exists, or nullptr.
 const char* FirstPrinterDevice();
 
-}  // namespace platform::terminal
+}  // namespace platform::lpt1

@@ -1,6 +1,6 @@
-#include "platform/terminal/ipp_printer_state.h"
+#include "platform/lpt1/ipp_printer_state.h"
 
-namespace platform::terminal {
+namespace platform::lpt1 {
 
 namespace {
 
@@ -82,4 +82,4 @@ std::uint8_t BiosStatusOfIppState(const IppPrinterState& printer) {
     return worst;
 }
 
-}  // namespace platform::terminal
+}  // namespace platform::lpt1

@@ -4,8 +4,8 @@
 // flood, or a few bytes now and then) would hold the program inside the library, deaf to signals,
 // its memory growing without bound. So each exchange (a look-up, a job, a cancel) runs in a child
 // made for it, which may grow by kExchangeMemoryBytes of address space at most, and the program
-// waits for it in slices of 100 ms, asking its ServerWait after each, and ends the child (SIGKILL)
-// when its time is up or the wait says stop. The child writes what it found to a pipe; no more
+// waits for it in slices of 100 ms, asking its wait (PortWait::keep_waiting) after each, and ends
+// the child (SIGKILL) when its time is up or the wait says stop. The child writes what it found to a pipe; no more
 // than a given number of bytes of it are taken.
 #pragma once
 
@@ -13,16 +13,9 @@
 #include <functional>
 #include <string>
 
-namespace platform::terminal {
+#include "platform/lpt1/port_wait.h"
 
-// Asked after each slice of a wait on the server: false stops the wait (the program is ending).
-class ServerWait {
-public:
-    virtual bool keep_waiting() = 0;
-
-protected:
-    ~ServerWait() = default;
-};
+namespace platform::lpt1 {
 
 struct ExchangeResult {
     enum class End : unsigned char {
@@ -44,6 +37,6 @@ inline constexpr long kExchangeMemoryBytes = 32L * 1024 * 1024;
 // The child has the default action for every signal but the crash signals (SIGPIPE ignored) and
 // ends with the program.
 ExchangeResult RunExchange(const std::function<void(int said_fd)>& body, long limit_ms,
-                           ServerWait* wait, std::size_t most_bytes);
+                           PortWait* wait, std::size_t most_bytes);
 
-}  // namespace platform::terminal
+}  // namespace platform::lpt1

@@ -3,10 +3,10 @@
 
 #include <optional>
 
-namespace platform::terminal {
+namespace platform {
 
 // The variable `name` as a number from 0 to `largest`, written in decimal digits alone; none when
 // it is unset, empty, larger, or anything else, so the caller keeps its default.
 std::optional<int> NumberFromEnvironment(const char* name, int largest);
 
-}  // namespace platform::terminal
+}  // namespace platform

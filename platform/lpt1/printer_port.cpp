@@ -1,4 +1,4 @@
-#include "platform/terminal/printer_port.h"
+#include "platform/lpt1/printer_port.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,15 +12,15 @@
 
 #include "platform/host_io.h"
 #include "platform/host_lookup.h"
-#include "platform/terminal/environment_number.h"
-#include "platform/terminal/lpt1_choice.h"
-#include "platform/terminal/wall_clock.h"
+#include "platform/environment_number.h"
+#include "platform/lpt1/lpt1_choice.h"
+#include "platform/steady_clock.h"
 
 #ifdef __linux__
 #include <linux/lp.h>
 #endif
 
-namespace platform::terminal {
+namespace platform::lpt1 {
 
 namespace {
 
@@ -101,8 +101,8 @@ std::uint8_t DeviceStatus(int, std::uint8_t without_lines) {
 
 }  // namespace
 
-PrinterPort::PrinterPort(OutputWait& wait, ServerWait& server_wait, int timeout_ms)
-    : wait_(wait), timeout_ms_(timeout_ms), cups_(server_wait) {}
+PrinterPort::PrinterPort(PortWait& wait, int timeout_ms)
+    : wait_(wait), timeout_ms_(timeout_ms), cups_(wait) {}
 
 PrinterPort::~PrinterPort() { close_job(); }
 
@@ -273,4 +273,4 @@ int PrinterTimeoutFromEnvironment() {
     return seconds && *seconds > 0 ? *seconds * 1000 : PrinterPort::kDefaultTimeoutMs;
 }
 
-}  // namespace platform::terminal
+}  // namespace platform::lpt1

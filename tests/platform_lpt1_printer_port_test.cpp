@@ -1,7 +1,7 @@
 // LPT1 of the host: the status byte and the writes for a printer file, a FIFO, character devices
 // and a path where nothing can be, chosen through the KESTRO1_LPT1 setting, each print job opened
 // afresh and closed at its end; and a printer that holds the program up: opened without blocking,
-// waited for through OutputWait, timed out when it takes nothing.
+// waited for through its PortWait, timed out when it takes nothing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,20 +16,20 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/lpt1/port_wait.h"
+#include "platform/lpt1/printer_port.h"
 #include "platform/system.h"
-#include "platform/terminal/output_wait.h"
-#include "platform/terminal/printer_port.h"
 #include "support/host_users.h"
 #include "support/sheet_oracle.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using platform::terminal::PrinterPort;
+using platform::lpt1::PrinterPort;
 
 // The machine's wait without a terminal: poll on the descriptor alone. It counts the waits for
 // the port's descriptor and can end the program at the n-th, as a signal would.
-class PollWait : public platform::terminal::OutputWait {
+class PollWait : public platform::lpt1::PortWait {
 public:
     bool wait_writable(int fd, int timeout_ms) override {
         if (fd >= 0) ++waits;
@@ -37,13 +37,10 @@ public:
         pollfd ready{fd, POLLOUT, 0};
         return ::poll(&ready, 1, timeout_ms) == 1;
     }
+    // A print server is never asked here (LPT1 is always a path).
+    bool keep_waiting() override { return true; }
     int waits = 0;
     int halt_at = 0;
-};
-
-// A print server is never asked here (LPT1 is always a path).
-struct NoServerWait : platform::terminal::ServerWait {
-    bool keep_waiting() override { return true; }
 };
 
 // Ignores SIGPIPE for its lifetime, as the terminal machine does.
@@ -97,7 +94,6 @@ protected:
     }
     static constexpr int kShortTimeoutMs = 200;
     PollWait wait;
-    NoServerWait server_wait;
     std::string dir;
     bool had_setting = false;
     std::string old_setting;
@@ -106,7 +102,7 @@ protected:
 // A printer file is a spool: created when missing, appended to, opened for each job.
 TEST_F(HostPrinterPort, PrinterFileIsCreatedAppendedToAndOpenedForEachJob) {
     const std::string path = use("spool.prn");
-    PrinterPort port(wait, server_wait, PrinterPort::kDefaultTimeoutMs);
+    PrinterPort port(wait, PrinterPort::kDefaultTimeoutMs);
     EXPECT_EQ(port.open(), 0);
     EXPECT_FALSE(fs::exists(path)) << "nothing is opened at start-up";
     EXPECT_EQ(port.status(), 0x90) << "a printer file that is not there yet is ready";
@@ -135,8 +131,8 @@ TEST_F(HostPrinterPort, PrinterFileIsCreatedAppendedToAndOpenedForEachJob) {
     EXPECT_EQ(port.end_job("KESTRO1 1994"), 0);
     EXPECT_EQ(sheet_oracle::ReadWholeFile(path), "four");
 
-    PrinterPort second(wait, server_wait,
-                       PrinterPort::kDefaultTimeoutMs);  // a later run appends too
+    // A later run appends too.
+    PrinterPort second(wait, PrinterPort::kDefaultTimeoutMs);
     EXPECT_EQ(second.write("\a", 1), 0);
     EXPECT_EQ(second.end_job("KESTRO1 1991"), 0);
     EXPECT_EQ(sheet_oracle::ReadWholeFile(path), "four\a");
@@ -144,7 +140,7 @@ TEST_F(HostPrinterPort, PrinterFileIsCreatedAppendedToAndOpenedForEachJob) {
 
 TEST_F(HostPrinterPort, PathWhereNoFileCanBeIsNoPrinter) {
     use("no-such-dir/lpt1");
-    PrinterPort port(wait, server_wait, PrinterPort::kDefaultTimeoutMs);
+    PrinterPort port(wait, PrinterPort::kDefaultTimeoutMs);
     EXPECT_EQ(port.open(), 0) << "no printer must not leave an error pending at start-up";
     EXPECT_EQ(port.status(), 0x28);
     EXPECT_EQ(port.write("x", 1), 162);
@@ -187,7 +183,7 @@ TEST_F(HostPrinterPort, ALinkAnotherUserPlantedInAStickyDirectoryIsNotFollowed) 
         const std::string to = c.to != nullptr ? c.to : victim;
         const auto make_link = [&] { return ::symlink(to.c_str(), link.c_str()) == 0 ? 0 : 1; };
         ASSERT_EQ(c.owner == 0 ? make_link() : RunAs(c.owner, c.owner, {}, make_link), 0);
-        PrinterPort port(wait, server_wait, PrinterPort::kDefaultTimeoutMs);
+        PrinterPort port(wait, PrinterPort::kDefaultTimeoutMs);
         EXPECT_EQ(port.status(), c.followed ? 0x90 : 0x28);
         EXPECT_EQ(port.write("sheet", 5), c.followed ? 0 : 162);
         EXPECT_EQ(port.end_job("KESTRO1 1991"), 0);
@@ -200,7 +196,7 @@ TEST_F(HostPrinterPort, ALinkAnotherUserPlantedInAStickyDirectoryIsNotFollowed) 
 // Character devices without printer lines are ready devices; what they do with the bytes is theirs.
 TEST_F(HostPrinterPort, DeviceWithoutPrinterLinesIsReady) {
     use("/dev/null");
-    PrinterPort port(wait, server_wait, PrinterPort::kDefaultTimeoutMs);
+    PrinterPort port(wait, PrinterPort::kDefaultTimeoutMs);
     EXPECT_EQ(port.status(), 0x90);
     EXPECT_EQ(port.write("x", 1), 0);
     EXPECT_EQ(port.end_job("KESTRO1 1991"), 0);
@@ -226,7 +222,7 @@ TEST_F(HostPrinterPort, DeviceWithoutPrinterLinesIsReady) {
 TEST_F(HostPrinterPort, FifoGetsTheBytesAndAReaderGoingAwayIsAFailure) {
     const std::string path = use("lpt1.fifo");
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    PrinterPort port(wait, server_wait, PrinterPort::kDefaultTimeoutMs);
+    PrinterPort port(wait, PrinterPort::kDefaultTimeoutMs);
     // No reader: a printer that is not there. The test ends here if the open blocks.
     EXPECT_EQ(port.status(), 0x28);
     const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
@@ -250,7 +246,7 @@ TEST_F(HostPrinterPort, FifoGetsTheBytesAndAReaderGoingAwayIsAFailure) {
 
 TEST_F(HostPrinterPort, APrinterThatTakesNothingBeforeTheSheetTimesOutAsNotReady) {
     const int reader = stalled_fifo(4096, true);
-    PrinterPort port(wait, server_wait, kShortTimeoutMs);
+    PrinterPort port(wait, kShortTimeoutMs);
     // Busy, I/O error, time-out: OKTOPRINT reads it as "I/O Error!", a printer not ready.
     EXPECT_EQ(port.status(), 0x09);
     EXPECT_GE(wait.waits, 1) << "the status waits through the machine";
@@ -259,7 +255,7 @@ TEST_F(HostPrinterPort, APrinterThatTakesNothingBeforeTheSheetTimesOutAsNotReady
 
 TEST_F(HostPrinterPort, APrinterThatStopsTakingMidSheetIsAWriteFault) {
     const int reader = stalled_fifo(4096, false);
-    PrinterPort port(wait, server_wait, kShortTimeoutMs);
+    PrinterPort port(wait, kShortTimeoutMs);
     ASSERT_EQ(port.status(), 0x90);
     const std::string sheet(10'000, 's');
     EXPECT_EQ(port.write(sheet.data(), sheet.size()), 160);
@@ -272,7 +268,7 @@ TEST_F(HostPrinterPort, APrinterThatStopsTakingMidSheetIsAWriteFault) {
 
 TEST_F(HostPrinterPort, TheTimeOutCountsFromTheLastByteTaken) {
     const int reader = stalled_fifo(4096, false);
-    PrinterPort port(wait, server_wait, 300);
+    PrinterPort port(wait, 300);
     ASSERT_EQ(port.status(), 0x90);
     // A slow reader: 1 KiB every 20 ms, so the whole takes far longer than the time-out.
     std::size_t got = 0;
@@ -293,7 +289,7 @@ TEST_F(HostPrinterPort, TheTimeOutCountsFromTheLastByteTaken) {
 
 TEST_F(HostPrinterPort, AWaitThatEndsTheProgramEndsTheWrite) {
     const int reader = stalled_fifo(4096, true);
-    PrinterPort port(wait, server_wait, PrinterPort::kDefaultTimeoutMs);
+    PrinterPort port(wait, PrinterPort::kDefaultTimeoutMs);
     wait.halt_at = 1;  // SIGTERM while the printer holds the sheet up
     EXPECT_THROW(port.write("x", 1), platform::ProgramHalt);
     ::close(reader);
@@ -311,7 +307,7 @@ TEST(PrinterTimeout, ComesFromTheEnvironmentInSeconds) {
     for (const Case& c : cases) {
         if (c.value != nullptr) ::setenv("KESTRO1_LPT1_TIMEOUT", c.value, 1);
         else ::unsetenv("KESTRO1_LPT1_TIMEOUT");
-        EXPECT_EQ(platform::terminal::PrinterTimeoutFromEnvironment(), c.ms)
+        EXPECT_EQ(platform::lpt1::PrinterTimeoutFromEnvironment(), c.ms)
             << (c.value ? c.value : "unset");
     }
     if (old != nullptr) ::setenv("KESTRO1_LPT1_TIMEOUT", saved.c_str(), 1);

@@ -1,8 +1,8 @@
-#include "platform/terminal/cups_library.h"
+#include "platform/lpt1/cups_library.h"
 
 #include <dlfcn.h>
 
-namespace platform::terminal {
+namespace platform::lpt1 {
 
 namespace {
 
@@ -51,4 +51,4 @@ bool LoadCupsLibrary(CupsLibrary& cups) {
     return false;
 }
 
-}  // namespace platform::terminal
+}  // namespace platform::lpt1

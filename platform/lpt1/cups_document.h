@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::terminal {
+namespace platform::lpt1 {
 
 struct CupsDocument {
     const char* format = nullptr;  // the MIME type
@@ -25,4 +25,4 @@ bool TakesEscpAsIs(std::string_view make_and_model);
 
 CupsDocument DocumentFor(std::string_view make_and_model, std::string_view escp_stream);
 
-}  // namespace platform::terminal
+}  // namespace platform::lpt1

@@ -17,9 +17,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/terminal/cups_printer.h"
-#include "platform/terminal/lpt1_choice.h"
-#include "platform/terminal/printer_port.h"
+#include "platform/lpt1/cups_printer.h"
+#include "platform/lpt1/lpt1_choice.h"
+#include "platform/lpt1/printer_port.h"
+#include "platform/lpt1/server_exchange.h"
 #include "support/private_cups.h"
 #include "support/sheet_oracle.h"
 
@@ -34,20 +35,17 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::terminal::CupsPrinter;
+using platform::lpt1::CupsPrinter;
 
-struct CountedWait : platform::terminal::ServerWait {
+// The writes to devices are not waited for here (LPT1 is always a CUPS destination).
+struct CountedWait : platform::lpt1::PortWait {
     bool answer = true;
     int asked = 0;
+    bool wait_writable(int, int) override { return true; }
     bool keep_waiting() override {
         ++asked;
         return answer;
     }
-};
-
-// The writes to devices are not asked here (LPT1 is always a CUPS destination).
-struct NoOutputWait : platform::terminal::OutputWait {
-    bool wait_writable(int, int) override { return true; }
 };
 
 class CupsServer : public ::testing::Test {
@@ -202,9 +200,10 @@ TEST_F(CupsServer, AServerThatAnswersWithoutEndIsOneThatDoesNotAnswer) {
             ASSERT_TRUE(relay.ready());
             const auto outcome = private_cups::WithinSeconds(30, [&] {
                 ::setenv("CUPS_SERVER", relay.socket().c_str(), 1);
-                struct StopAfter : platform::terminal::ServerWait {
+                struct StopAfter : platform::lpt1::PortWait {
                     bool stop;
                     int asked = 0;
+                    bool wait_writable(int, int) override { return true; }
                     bool keep_waiting() override { return !stop || ++asked < 3; }
                 } wait;
                 wait.stop = stop;
@@ -244,7 +243,7 @@ TEST_F(CupsServer, AFloodEndsWithinTheMemoryOfItsExchange) {
         rusage children{};
         ::getrusage(RUSAGE_CHILDREN, &children);
         const long grown_kb = children.ru_maxrss - self.ru_maxrss;
-        return grown_kb < platform::terminal::kExchangeMemoryBytes / 1024 + kSlackKb ? 0 : 2;
+        return grown_kb < platform::lpt1::kExchangeMemoryBytes / 1024 + kSlackKb ? 0 : 2;
     });
     ASSERT_TRUE(outcome.has_value()) << "the flood held the call for 60 s";
     EXPECT_EQ(*outcome, 0) << (*outcome == 2 ? "the exchange grew beyond its bound" : "found");
@@ -308,9 +307,7 @@ TEST_F(CupsServer, ThePrinterPortPrintsOnCupsDestinations) {
     const std::string stream = sheet_oracle::PrinterStream(1991);
     ::setenv("KESTRO1_LPT1", "raw", 1);
     CountedWait wait;
-    NoOutputWait output_wait;
-    platform::terminal::PrinterPort port(output_wait, wait,
-                                         platform::terminal::PrinterPort::kDefaultTimeoutMs);
+    platform::lpt1::PrinterPort port(wait, platform::lpt1::PrinterPort::kDefaultTimeoutMs);
     const std::size_t before = server->captured("raw").size();
     EXPECT_EQ(port.status(), 0x90);
     EXPECT_EQ(port.write(stream.data(), 1000), 0);
@@ -334,7 +331,7 @@ TEST_F(CupsServer, ThePrinterPortPrintsOnCupsDestinations) {
     EXPECT_EQ(port.status(), 0x30)
         << "the CUPS default destination comes before the printer devices";
     ::unsetenv("PRINTER");
-    if (platform::terminal::FirstPrinterDevice() == nullptr) {
+    if (platform::lpt1::FirstPrinterDevice() == nullptr) {
         EXPECT_EQ(port.status(), 0x28) << "no default destination, no printer device";
     }
     EXPECT_EQ(captured_when_complete("raw", before + stream.size()).size(), before + stream.size());

@@ -3,7 +3,7 @@
 //
 // Every exchange with the server (the look-up of a destination with its state, the job with its
 // document, the cancel of a job) runs in a child process of its own (server_exchange.h), bounded
-// in time and memory: the program waits for it in slices of 100 ms and asks `ServerWait` after
+// in time and memory: the program waits for it in slices of 100 ms and asks its `PortWait` after
 // each, so signals and a closed terminal are answered at once, whatever the server sends, and no
 // request waits longer than its limit (15 s) in all. A server that keeps answering is a server
 // that does not answer. The server never gets to ask for a password on the terminal: a
@@ -15,18 +15,18 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal/cups_document.h"
-#include "platform/terminal/cups_library.h"
-#include "platform/terminal/server_exchange.h"
+#include "platform/lpt1/cups_document.h"
+#include "platform/lpt1/cups_library.h"
+#include "platform/lpt1/server_exchange.h"
 
-namespace platform::terminal {
+namespace platform::lpt1 {
 
 class CupsPrinter {
 public:
     static constexpr long kRequestLimitMs = 15'000;
 
     // `request_limit_ms`: how long a request may wait for the server in all.
-    explicit CupsPrinter(ServerWait& wait, long request_limit_ms = kRequestLimitMs)
+    explicit CupsPrinter(PortWait& wait, long request_limit_ms = kRequestLimitMs)
         : wait_(wait), request_limit_ms_(request_limit_ms) {}
     CupsPrinter(const CupsPrinter&) = delete;
     CupsPrinter& operator=(const CupsPrinter&) = delete;
@@ -55,7 +55,7 @@ private:
     std::string_view option(std::string_view name) const;
     void cancel_job(int job_id);
 
-    ServerWait& wait_;
+    PortWait& wait_;
     long request_limit_ms_;
     CupsLibrary cups_{};
     bool loaded_ = false;
@@ -64,4 +64,4 @@ private:
     std::vector<Option> options_;
 };
 
-}  // namespace platform::terminal
+}  // namespace platform::lpt1

@@ -1,10 +1,10 @@
-#include "platform/terminal/escp_text.h"
+#include "platform/lpt1/escp_text.h"
 
 #include <cstdint>
 
 #include "platform/cp437.h"
 
-namespace platform::terminal {
+namespace platform::lpt1 {
 
 namespace {
 
@@ -87,4 +87,4 @@ EscpPage RenderEscpAsText(std::string_view stream) {
     return page;
 }
 
-}  // namespace platform::terminal
+}  // namespace platform::lpt1

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace platform::terminal {
+namespace platform::lpt1 {
 
 struct IppPrinterState {
     std::string_view state;      // printer-state as a number: "3" idle, "4" processing, "5" stopped
@@ -25,4 +25,4 @@ struct IppPrinterState {
 
 std::uint8_t BiosStatusOfIppState(const IppPrinterState& printer);
 
-}  // namespace platform::terminal
+}  // namespace platform::lpt1

@@ -5,7 +5,7 @@
 
 #include <cups/cups.h>
 
-namespace platform::terminal {
+namespace platform::lpt1 {
 
 struct CupsLibrary {
     decltype(&::cupsServer) cupsServer;
@@ -38,4 +38,4 @@ struct CupsLibrary {
 // whose destructors must stay mapped until the process ends.
 bool LoadCupsLibrary(CupsLibrary& cups);
 
-}  // namespace platform::terminal
+}  // namespace platform::lpt1

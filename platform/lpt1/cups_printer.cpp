@@ -1,13 +1,13 @@
-#include "platform/terminal/cups_printer.h"
+#include "platform/lpt1/cups_printer.h"
 
 #include <charconv>
 #include <unistd.h>
 
 #include "platform/host_io.h"
-#include "platform/terminal/ipp_printer_state.h"
-#include "platform/terminal/wall_clock.h"
+#include "platform/lpt1/ipp_printer_state.h"
+#include "platform/steady_clock.h"
 
-namespace platform::terminal {
+namespace platform::lpt1 {
 
 namespace {
 
@@ -242,4 +242,4 @@ void CupsPrinter::cancel_job(int job_id) {
     (void)RunExchange(cancel, kCancelLimitMs, nullptr, 0);
 }
 
-}  // namespace platform::terminal
+}  // namespace platform::lpt1

@@ -36,10 +36,15 @@ void KeyDecoder::feed(std::string_view bytes, std::int64_t now_ms, std::deque<Ho
 
 std::optional<std::int64_t> KeyDecoder::deadline_ms() const {
     switch (state_) {
-        case State::Escape: return last_byte_ms_ + esc_delay_ms_;
+        case State::Escape:
+        case State::EscapeOrLonger:
+        case State::SkipSequence: return last_byte_ms_ + esc_delay_ms_;
         case State::String:
-        case State::Paste: return last_byte_ms_ + kIdleEndMs;
-        case State::Ground: break;
+        case State::StringEscape:
+        case State::Paste:
+        case State::PasteEnd: return last_byte_ms_ + kIdleEndMs;
+        case State::Ground:
+        case State::AltCharacter: break;
     }
     return std::nullopt;
 }
@@ -48,38 +53,36 @@ void KeyDecoder::expire(std::int64_t now_ms, std::deque<HostKey>& out) {
     // Each turn settles at least one byte; the bytes after it may leave something waiting again.
     for (std::optional<std::int64_t> deadline = deadline_ms(); deadline && now_ms >= *deadline;
          deadline = deadline_ms()) {
-        switch (state_) {
-            case State::Escape:
-                if (exact_length_ != 0) {
-                    emit(exact_word_, out);
-                    continue_with(State::Ground, exact_length_, out);
-                    continue;
-                }
-                if (sequence_.size() == 1) {
-                    emit(kEscWord, out);
-                    break;
-                }
-                if (!skipping_) {
-                    // The table waits no more: the framing decides what it can.
-                    frame(out);
-                    if (state_ != State::Escape) continue;
-                    // ESC [ or ESC O with nothing after is the Alt chord of that byte, a started
-                    // sequence is dropped.
-                    if (sequence_.size() == 2)
-                        emit(AltKeyWordOf(static_cast<unsigned char>(sequence_[1])), out);
-                }
-                break;
-            case State::String:
-            case State::Paste:
-            case State::Ground: break;
-        }
+        if (!decide_waiting(out)) continue;
+        // What is left waits no more: dropped.
         state_ = State::Ground;
         sequence_.clear();
-        exact_length_ = 0;
-        skipping_ = false;
         paste_end_.clear();
-        continuation_bytes_ = 0;
-        alt_ = false;
+        utf8_assembly_.drop();
+    }
+}
+
+bool KeyDecoder::decide_waiting(std::deque<HostKey>& out) {
+    switch (state_) {
+        case State::EscapeOrLonger:
+            // The longer sequence did not come: the shorter one it was.
+            emit(exact_.word, out);
+            continue_with(State::Ground, exact_.length, out);
+            return false;
+        case State::Escape:
+            if (sequence_.size() == 1) {
+                emit(kEscWord, out);
+                return true;
+            }
+            // The table waits no more: the framing decides what it can.
+            frame(out);
+            if (state_ != State::Escape) return false;
+            // ESC [ or ESC O with nothing after is the Alt chord of that byte, a started
+            // sequence is dropped.
+            if (sequence_.size() == 2)
+                emit(AltKeyWordOf(static_cast<unsigned char>(sequence_[1])), out);
+            return true;
+        default: return true;  // a string, a paste, a sequence skipped: what came is dropped
     }
 }
 
@@ -87,32 +90,30 @@ int KeyDecoder::take_bells() { return std::exchange(bells_, 0); }
 
 void KeyDecoder::byte(unsigned char b, std::deque<HostKey>& out) {
     switch (state_) {
-        case State::Escape: escape_byte(b, out); return;
+        case State::Ground:
+        case State::AltCharacter: ground_byte(b, out); return;
+        case State::Escape:
+        case State::EscapeOrLonger: escape_byte(b, out); return;
+        case State::SkipSequence: skip_byte(b, out); return;
         case State::String: string_byte(b, out); return;
+        case State::StringEscape: string_escape_byte(b, out); return;
         case State::Paste: paste_byte(b, out); return;
-        case State::Ground: break;
+        case State::PasteEnd: paste_end_byte(b, out); return;
     }
-    if (b == kEsc) {
-        continuation_bytes_ = 0;  // a character cut off by ESC is dropped
-        alt_ = false;
-        state_ = State::Escape;
-        sequence_.assign(1, static_cast<char>(kEsc));
-        exact_length_ = 0;
-        skipping_ = false;
+}
+
+void KeyDecoder::ground_byte(unsigned char b, std::deque<HostKey>& out) {
+    if (b != kEsc) {
+        text_byte(b, out);
         return;
     }
-    text_byte(b, out);
+    // A character cut off by ESC is dropped, and an Alt chord with it.
+    utf8_assembly_.drop();
+    state_ = State::Escape;
+    sequence_.assign(1, static_cast<char>(kEsc));
 }
 
 void KeyDecoder::escape_byte(unsigned char b, std::deque<HostKey>& out) {
-    if (skipping_) {
-        if (IsParameterOrIntermediate(b)) return;
-        state_ = State::Ground;
-        skipping_ = false;
-        sequence_.clear();
-        if (!IsFinal(b)) byte(b, out);  // the byte starts something new
-        return;
-    }
     sequence_.push_back(static_cast<char>(b));
     if (b == 'R' && take_report()) return;
 
@@ -125,51 +126,53 @@ void KeyDecoder::escape_byte(unsigned char b, std::deque<HostKey>& out) {
             sequence_.clear();
             return;
         case KeySequenceTable::Match::ExactAndPrefix:
-            exact_length_ = sequence_.size();
-            exact_word_ = word;
+            exact_ = ExactMatch{sequence_.size(), word};
+            state_ = State::EscapeOrLonger;
             return;
         case KeySequenceTable::Match::Prefix: return;
         case KeySequenceTable::Match::None: break;
     }
-    if (exact_length_ != 0) {  // the longer sequence did not come: the shorter one it was
-        emit(exact_word_, out);
-        continue_with(State::Ground, exact_length_, out);
+    if (state_ == State::EscapeOrLonger) {  // the longer sequence did not come
+        emit(exact_.word, out);
+        continue_with(State::Ground, exact_.length, out);
         return;
     }
     frame(out);
 }
 
+void KeyDecoder::skip_byte(unsigned char b, std::deque<HostKey>& out) {
+    if (IsParameterOrIntermediate(b)) return;
+    state_ = State::Ground;
+    sequence_.clear();
+    if (!IsFinal(b)) byte(b, out);  // the byte starts something new
+}
+
 void KeyDecoder::frame(std::deque<HostKey>& out) {
-    const std::string_view s = sequence_;
-    const auto introducer = static_cast<unsigned char>(s[1]);
+    const auto introducer = static_cast<unsigned char>(sequence_[1]);
     if (introducer == kEsc || introducer == kCharCtrlC) {
         // Two ESC keys are two ESC keys, and a Ctrl-Break is never lost to the chord before it.
         emit(kEscWord, out);
         continue_with(State::Ground, 1, out);
-        return;
-    }
-    if (IsControl(introducer)) {  // Alt-Enter, Alt-Backspace ...: no PC key word, never ESC
+    } else if (IsControl(introducer)) {
+        // Alt-Enter, Alt-Backspace ...: no PC key word, never ESC.
         emit(AltKeyWordOf(introducer), out);
         continue_with(State::Ground, 2, out);
-        return;
-    }
-    if (introducer >= 0x80) {  // Alt with a character beyond ASCII: assembled, then its chord
-        alt_ = true;
-        continue_with(State::Ground, 1, out);
-        return;
-    }
-    if (IsStringIntroducer(introducer)) {
-        if (s.size() > 2) {
-            string_escape_ = false;
-            continue_with(State::String, 2, out);
-        }
-        return;  // the introducer alone waits for its next byte
-    }
-    if (introducer != '[' && introducer != 'O') {
+    } else if (introducer >= 0x80) {
+        // Alt with a character beyond ASCII: put together, then its chord.
+        continue_with(State::AltCharacter, 1, out);
+    } else if (IsStringIntroducer(introducer)) {
+        // The introducer alone waits for its next byte.
+        if (sequence_.size() > 2) continue_with(State::String, 2, out);
+    } else if (introducer == '[' || introducer == 'O') {
+        control_sequence(introducer, out);
+    } else {
         emit(AltKeyWordOf(introducer), out);
         continue_with(State::Ground, 2, out);
-        return;
     }
+}
+
+void KeyDecoder::control_sequence(unsigned char introducer, std::deque<HostKey>& out) {
+    const std::string_view s = sequence_;
     // CSI or SS3: parameter (and, for CSI, intermediate) bytes up to the final byte.
     std::size_t i = 2;
     while (i < s.size() && IsParameterOrIntermediate(static_cast<unsigned char>(s[i])) &&
@@ -177,8 +180,9 @@ void KeyDecoder::frame(std::deque<HostKey>& out) {
         ++i;
     }
     if (i == s.size()) {
-        if (s.size() >= kLongestSequence) skipping_ = true;
-        return;  // unfinished
+        // Unfinished; one longer than any key is consumed without being kept.
+        if (s.size() >= kLongestSequence) state_ = State::SkipSequence;
+        return;
     }
     const auto end = static_cast<unsigned char>(s[i]);
     if (!IsFinal(end)) {
@@ -192,7 +196,6 @@ void KeyDecoder::frame(std::deque<HostKey>& out) {
     const char final = static_cast<char>(end);
     if (introducer == '[' && final == '~' && parameters == kPasteStartParameters) {
         paste_keys_ = 0;
-        paste_end_.clear();
         continue_with(State::Paste, i + 1, out);
         return;
     }
@@ -200,29 +203,34 @@ void KeyDecoder::frame(std::deque<HostKey>& out) {
     continue_with(State::Ground, i + 1, out);
 }
 
-void KeyDecoder::string_byte(unsigned char b, std::deque<HostKey>& out) {
-    if (string_escape_) {
-        string_escape_ = false;
-        state_ = State::Ground;
-        if (b == '\\') return;  // ST
-        // ESC began something else: the string ends there and the new sequence is read.
-        byte(kEsc, out);
-        byte(b, out);
-        return;
-    }
+void KeyDecoder::string_byte(unsigned char b, std::deque<HostKey>&) {
     if (b == kBel || b == kCan || b == kSub) {
         state_ = State::Ground;
     } else if (b == kEsc) {
-        string_escape_ = true;
+        state_ = State::StringEscape;
     }
 }
 
+void KeyDecoder::string_escape_byte(unsigned char b, std::deque<HostKey>& out) {
+    state_ = State::Ground;
+    if (b == '\\') return;  // ST
+    // ESC began something else: the string ends there and the new sequence is read.
+    byte(kEsc, out);
+    byte(b, out);
+}
+
 void KeyDecoder::paste_byte(unsigned char b, std::deque<HostKey>& out) {
-    if (paste_end_.empty() && b != kEsc) {
+    if (b != kEsc) {
         text_byte(b, out);
         return;
     }
-    continuation_bytes_ = 0;
+    // Maybe the end: a character cut off by it is dropped.
+    utf8_assembly_.drop();
+    state_ = State::PasteEnd;
+    paste_end_.assign(1, static_cast<char>(b));
+}
+
+void KeyDecoder::paste_end_byte(unsigned char b, std::deque<HostKey>& out) {
     paste_end_.push_back(static_cast<char>(b));
     if (paste_end_ == kPasteEnd) {
         state_ = State::Ground;
@@ -234,7 +242,8 @@ void KeyDecoder::paste_byte(unsigned char b, std::deque<HostKey>& out) {
     // read again, and may hold the start of the end.
     const std::string rest = paste_end_.substr(1);
     paste_end_.clear();
-    for (const char c : rest) paste_byte(static_cast<unsigned char>(c), out);
+    state_ = State::Paste;
+    again(rest, out);
 }
 
 void KeyDecoder::text_byte(unsigned char b, std::deque<HostKey>& out) {
@@ -242,58 +251,27 @@ void KeyDecoder::text_byte(unsigned char b, std::deque<HostKey>& out) {
         character(b, out);
         return;
     }
-    if (continuation_bytes_ > 0) {
-        if ((b & 0xC0) == 0x80) {
-            code_point_ = (code_point_ << 6) | (b & 0x3F);
-            if (--continuation_bytes_ == 0) {
-                const char32_t ch = code_point_;
-                const bool valid = ch <= 0x10FFFF && !(ch >= 0xD800 && ch <= 0xDFFF) &&
-                                   ch >= minimum_;
-                if (valid) {
-                    character(ch, out);
-                } else {
-                    alt_ = false;
-                }
-            }
-            return;
-        }
-        continuation_bytes_ = 0;  // the character broke off: dropped, and this byte starts afresh
-        alt_ = false;
-    }
-    if (b < 0x80) {
-        character(b, out);
-    } else if ((b & 0xE0) == 0xC0) {
-        code_point_ = b & 0x1F;
-        continuation_bytes_ = 1;
-        minimum_ = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-        code_point_ = b & 0x0F;
-        continuation_bytes_ = 2;
-        minimum_ = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-        code_point_ = b & 0x07;
-        continuation_bytes_ = 3;
-        minimum_ = 0x10000;
-    } else {
-        alt_ = false;  // a stray continuation byte or no UTF-8 at all: dropped
+    // A character that broke off is dropped, and this byte starts afresh.
+    if (utf8_assembly_.breaks_off(b)) drop_character();
+    char32_t ch = 0;
+    switch (utf8_assembly_.take(b, ch)) {
+        case Utf8Assembly::Step::Character: character(ch, out); return;
+        case Utf8Assembly::Step::Pending: return;
+        case Utf8Assembly::Step::Dropped: drop_character(); return;
     }
 }
 
+void KeyDecoder::drop_character() {
+    if (state_ == State::AltCharacter) state_ = State::Ground;  // no chord without its character
+}
+
 void KeyDecoder::character(char32_t ch, std::deque<HostKey>& out) {
-    const bool alt = std::exchange(alt_, false);
     if (state_ == State::Paste) {
-        if (ch < 0x20 || ch == kDel || IsC1(ch)) return;  // a paste presses no control key
-        if (paste_keys_ == kMostKeysOfAPaste) return;     // the rest of it means nothing
-        auto key = HostKeyOfCharacter(ch);
-        if (!key) {
-            ++bells_;
-            return;
-        }
-        key->paste = paste_keys_++ > 0 ? HostKey::Paste::More : HostKey::Paste::First;
-        out.push_back(*key);
+        pasted(ch, out);
         return;
     }
-    if (alt) {
+    if (state_ == State::AltCharacter) {
+        state_ = State::Ground;
         emit(AltKeyWordOf(ch), out);
         return;
     }
@@ -303,6 +281,18 @@ void KeyDecoder::character(char32_t ch, std::deque<HostKey>& out) {
     } else if (ch >= 0xA0) {
         ++bells_;  // a character code page 437 does not have
     }
+}
+
+void KeyDecoder::pasted(char32_t ch, std::deque<HostKey>& out) {
+    if (ch < 0x20 || ch == kDel || IsC1(ch)) return;  // a paste presses no control key
+    if (paste_keys_ == kMostKeysOfAPaste) return;     // the rest of it means nothing
+    auto key = HostKeyOfCharacter(ch);
+    if (!key) {
+        ++bells_;
+        return;
+    }
+    key->paste = paste_keys_++ > 0 ? HostKey::Paste::More : HostKey::Paste::First;
+    out.push_back(*key);
 }
 
 bool KeyDecoder::take_report() {
@@ -328,7 +318,6 @@ bool KeyDecoder::take_report() {
     report_until_ms_.reset();
     state_ = State::Ground;
     sequence_.clear();
-    exact_length_ = 0;
     return true;
 }
 
@@ -336,8 +325,6 @@ void KeyDecoder::continue_with(State state, std::size_t from, std::deque<HostKey
     const std::string rest = sequence_.substr(from);
     state_ = state;
     sequence_.clear();
-    exact_length_ = 0;
-    skipping_ = false;
     again(rest, out);
 }
 

@@ -39,6 +39,7 @@
 
 #include "platform/machine.h"
 #include "platform/terminal/key_sequences.h"
+#include "platform/terminal/utf8_assembly.h"
 
 namespace platform::terminal {
 
@@ -73,15 +74,42 @@ public:
     std::optional<CursorReport> take_cursor_report() { return std::exchange(report_, {}); }
 
 private:
-    enum class State : std::uint8_t { Ground, Escape, String, Paste };
+    // Where the decoder stands in the stream; each state says which bytes it waits for.
+    enum class State : std::uint8_t {
+        Ground,          // text: characters (UTF-8 put together by utf8_), controls, ESC
+        AltCharacter,    // ESC came before a character beyond ASCII, which is being put together
+        Escape,          // an escape sequence so far in sequence_, from its ESC
+        EscapeOrLonger,  // ... which is a whole table sequence (exact_) that a longer may extend
+        SkipSequence,    // a control sequence too long to keep, consumed to its final byte
+        String,          // a string sequence (OSC, DCS, APC, PM, SOS), consumed to its end
+        StringEscape,    // ... whose last byte was ESC: ST ends it, anything else starts anew
+        Paste,           // the characters of a bracketed paste
+        PasteEnd,        // ... and the bytes in paste_end_ that may be its end marker
+    };
+    // The table sequence that sequence_ already is up to `length`, with its key word.
+    struct ExactMatch {
+        std::size_t length = 0;
+        std::uint16_t word = 0;
+    };
 
     void byte(unsigned char b, std::deque<HostKey>& out);
+    void ground_byte(unsigned char b, std::deque<HostKey>& out);
     void escape_byte(unsigned char b, std::deque<HostKey>& out);
+    void skip_byte(unsigned char b, std::deque<HostKey>& out);
     void string_byte(unsigned char b, std::deque<HostKey>& out);
+    void string_escape_byte(unsigned char b, std::deque<HostKey>& out);
     void paste_byte(unsigned char b, std::deque<HostKey>& out);
-    void text_byte(unsigned char b, std::deque<HostKey>& out);  // UTF-8 or Latin-1 assembly
+    void paste_end_byte(unsigned char b, std::deque<HostKey>& out);
+    void text_byte(unsigned char b, std::deque<HostKey>& out);  // UTF-8 or Latin-1
+    void drop_character();  // the character being put together makes none
     void character(char32_t ch, std::deque<HostKey>& out);
-    void frame(std::deque<HostKey>& out);  // the ECMA-48 framing of sequence_
+    void pasted(char32_t ch, std::deque<HostKey>& out);
+    // The ECMA-48 framing of sequence_: by its introducer, then a CSI or SS3 sequence.
+    void frame(std::deque<HostKey>& out);
+    void control_sequence(unsigned char introducer, std::deque<HostKey>& out);
+    // Decides what waited for more bytes once the time it may wait is over: true when what is
+    // left of it is to be dropped, false when the decision read bytes again (which may wait anew).
+    bool decide_waiting(std::deque<HostKey>& out);
     // sequence_ is done up to `from`: `state` goes on, and the bytes after it are read again.
     void continue_with(State state, std::size_t from, std::deque<HostKey>& out);
     void again(std::string_view bytes, std::deque<HostKey>& out);
@@ -93,17 +121,11 @@ private:
     const int esc_delay_ms_;
 
     State state_ = State::Ground;
-    std::string sequence_;   // the escape sequence so far, from its ESC
-    bool skipping_ = false;  // a control sequence too long to keep: consumed to its final byte
-    std::size_t exact_length_ = 0;  // a table sequence ends here, and a longer one may follow
-    std::uint16_t exact_word_ = 0;
-    bool string_escape_ = false;  // the last byte of a string was ESC
-    std::string paste_end_;       // the bytes of a possible paste end marker seen so far
+    std::string sequence_;  // Escape, EscapeOrLonger, SkipSequence: the sequence from its ESC
+    ExactMatch exact_;      // EscapeOrLonger
+    std::string paste_end_;       // PasteEnd
     std::size_t paste_keys_ = 0;  // the keys of the current paste given so far
-    bool alt_ = false;            // ESC came before the character being assembled
-    char32_t code_point_ = 0;
-    char32_t minimum_ = 0;  // the smallest code point its length may carry (no overlong forms)
-    int continuation_bytes_ = 0;  // UTF-8 bytes the character still needs
+    Utf8Assembly utf8_assembly_;
     std::int64_t last_byte_ms_ = 0;
     int bells_ = 0;
     std::optional<std::int64_t> report_until_ms_;  // a cursor report is expected until then

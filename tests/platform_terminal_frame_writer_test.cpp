@@ -119,7 +119,7 @@ TEST(FrameWriter, EveryFrameReadsBackCellForCell) {
                     frame.cursor_col = pick(size.cols);
                 }
                 std::string bytes;
-                writer.write(frame, bytes);
+                writer.append_frame(frame, bytes);
                 reader->feed(bytes);
                 ExpectReaderShows(*reader, frame, strings, glyphs,
                                   std::string(name) + " glyphs " +
@@ -143,7 +143,7 @@ struct ClockScreen {
         : strings(Load(name)), writer(strings, PlanColors(strings.colors), GlyphSet::Unicode) {
         set_time("11:05:09");
         std::string first;
-        writer.write(frame(), first);
+        writer.append_frame(frame(), first);
     }
     void set_time(const char* text) {
         for (int i = 0; text[i] != '\0'; ++i) {
@@ -156,7 +156,7 @@ struct ClockScreen {
         TerminalFrame f = frame();
         f.changed_rows = changed_rows;
         std::string bytes;
-        writer.write(f, bytes);
+        writer.append_frame(f, bytes);
         return bytes;
     }
 };
@@ -181,7 +181,7 @@ TEST(FrameWriter, ACursorThatCannotBeHiddenIsParkedInTheCorner) {
     VtermReader reader(25, 80);
     std::string bytes;
     clock.writer.repaint_all();
-    clock.writer.write(clock.frame(), bytes);
+    clock.writer.append_frame(clock.frame(), bytes);
     bytes += clock.tick("11:05:10");
     reader.feed(bytes);
     EXPECT_EQ(reader.cursor_row(), 24);
@@ -204,7 +204,7 @@ TEST(FrameWriter, PensChangeByTheirDifference) {
     screen.row(0)[2] = Cell{'c', 0x9F};  // ... blinking: blink added
     screen.row(0)[3] = Cell{'d', 0x1F};  // blink off: only a reset does that
     std::string bytes;
-    writer.write(FrameOf(screen, 25, 80), bytes);
+    writer.append_frame(FrameOf(screen, 25, 80), bytes);
     const std::string drawn = bytes.substr(bytes.find("\x1b[2J") + 4);
     const std::string expected = "\x1b[93m\x1b[44ma\x1b[97mb\x1b[5mc\x1b(B\x1b[m\x1b[97m\x1b[44md";
     EXPECT_EQ(drawn.substr(0, expected.size()), expected);
@@ -225,10 +225,10 @@ TEST(FrameWriter, BlankTailsAreErasedOnlyWhereErasingPaintsThemRight) {
         Screen screen;
         for (int col = 0; col < kScreenColumns; ++col) screen.row(23)[col] = Cell{'x', 0x4E};
         std::string bytes;
-        writer.write(FrameOf(screen, 25, 80), bytes);
+        writer.append_frame(FrameOf(screen, 25, 80), bytes);
         for (int col = 0; col < kScreenColumns; ++col) screen.row(23)[col] = Cell{0, 7};
         bytes.clear();
-        writer.write(FrameOf(screen, 25, 80), bytes);
+        writer.append_frame(FrameOf(screen, 25, 80), bytes);
         EXPECT_EQ(bytes.find(strings.el) != std::string::npos, c.erases) << c.terminal;
         EXPECT_LT(bytes.size(), c.erases ? 30U : 100U) << c.terminal;
     }
@@ -246,7 +246,7 @@ TEST(FrameWriter, TheBottomRightCellNeverScrollsTheScreen) {
         VtermReader reader(25, 80);
         std::string bytes;
         const TerminalFrame frame = FrameOf(screen, 25, 80);
-        writer.write(frame, bytes);
+        writer.append_frame(frame, bytes);
         reader.feed(bytes);
         ExpectReaderShows(reader, frame, strings, GlyphSet::Unicode,
                           xenl ? "with xenl" : "without xenl");
@@ -265,7 +265,7 @@ TEST(FrameWriter, TheLineDrawingSetIsSwitchedOncePerRun) {
         screen.row(2)[i] = Cell{static_cast<std::uint8_t>(text[i]), 30};
     }
     std::string bytes;
-    writer.write(FrameOf(screen, 25, 80), bytes);
+    writer.append_frame(FrameOf(screen, 25, 80), bytes);
     EXPECT_NE(bytes.find("\x1b(0lqq \x1b(BJanuary \x1b(0qqk"), std::string::npos);
 }
 
@@ -277,7 +277,7 @@ TEST(FrameWriter, ARepaintStartsFromAClearedTerminal) {
     EXPECT_EQ(bytes.find(clock.strings.sgr0 + clock.strings.clear), clock.strings.civis.size());
     // A new terminal size repaints too.
     std::string resized;
-    clock.writer.write(FrameOf(clock.screen, 24, 80), resized);
+    clock.writer.append_frame(FrameOf(clock.screen, 24, 80), resized);
     EXPECT_NE(resized.find(clock.strings.clear), std::string::npos);
 }
 

@@ -93,7 +93,7 @@ TEST(TerminalStrings, OnlyModesThatCanBeSwitchedOffAreUsed) {
     platform::terminal::TerminalFrame frame;
     frame.rows[0] = row;
     std::string bytes;
-    writer.write(frame, bytes);
+    writer.append_frame(frame, bytes);
     EXPECT_NE(bytes.find("\x1b[4ma\x1b[mb"), std::string::npos);
 }
 

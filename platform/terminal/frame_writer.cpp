@@ -1,5 +1,7 @@
 #include "platform/terminal/frame_writer.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 #include "platform/terminal/terminal_glyphs.h"
 
@@ -14,15 +16,6 @@ constexpr int kRewriteLimit = 4;
 constexpr int kEraseFrom = 3;
 
 constexpr std::uint64_t RowBit(int row) { return std::uint64_t{1} << row; }
-
-int Visibility(CursorShape shape) {
-    switch (shape) {
-        case CursorShape::Hidden: return 0;
-        case CursorShape::Underline: return 1;
-        case CursorShape::Block: return 2;
-    }
-    return 1;
-}
 
 }  // namespace
 
@@ -258,7 +251,8 @@ void FrameWriter::paint_grey(const TerminalFrame& frame, int row, int from_col, 
 
 void FrameWriter::write_row(const TerminalFrame& frame, int row, std::string& out) {
     if (frame.rows[row] == nullptr && !frame.paint_around) {
-        unknown_rows_ &= ~RowBit(row);  // the terminal's own: nothing of the picture here
+        // The terminal's own: nothing of the picture here.
+        unknown_rows_ &= ~RowBit(row);
         return;
     }
     const Cell* want = frame.rows[row] != nullptr ? frame.rows[row] : kBlankRow;
@@ -268,48 +262,54 @@ void FrameWriter::write_row(const TerminalFrame& frame, int row, std::string& ou
     // where that is attribute 7 too.
     const bool may_erase = erase_is_grey_ && !strings_.el.empty() &&
                            (frame.paint_around || frame.terminal_cols <= kScreenColumns);
-    Cell* shown = shown_[row];
-
-    int tail = cols;  // from here to the right edge every wanted cell is a blank in attribute 7
-    while (tail > 0 && is_grey_blank(want[tail - 1])) --tail;
-
+    const int tail = may_erase ? grey_tail(want, cols) : cols;
     for (int c = 0; c < cols; ++c) {
-        if (!all && same_look(want[c], shown[c])) continue;
-        if (c >= tail && may_erase) {
-            int changes = 0;
-            for (int k = c; k < cols; ++k) changes += same_look(want[k], shown[k]) ? 0 : 1;
-            if (changes >= kEraseFrom) {
-                move_to(row, c, out);
-                switch_pen(pens_[7], out);
-                out += strings_.el;
-                for (int k = c; k < cols; ++k) shown[k] = want[k];
-                break;
-            }
-        }
-        // A short run of unchanged cells in the pen in force is cheaper written than skipped.
-        if (cursor_row_ == row && cursor_col_ != kUnknown && cursor_col_ < c &&
-            c - cursor_col_ <= kRewriteLimit) {
-            std::size_t bytes = 0;
-            bool same_pen = true;
-            for (int k = cursor_col_; k < c && same_pen; ++k) {
-                same_pen = drawn_as_is(want[k]);
-                bytes += glyph_size(want[k]);
-            }
-            const std::size_t move = strings_.cuf.present() ? strings_.cuf.length(c - cursor_col_)
-                                                            : strings_.cup.length(row, c);
-            if (same_pen && bytes <= move) {
-                for (int k = cursor_col_; k < c; ++k) put_cell(frame, row, k, want[k], out);
-            }
-        }
+        if (!all && same_look(want[c], shown_[row][c])) continue;
+        if (c >= tail && erase_tail(row, c, want, cols, out)) break;
+        rewrite_gap(frame, row, c, want, out);
         put_cell(frame, row, c, want[c], out);
     }
     unknown_rows_ &= ~RowBit(row);
     if (all && !erase_is_grey_ && frame.paint_around) paint_grey(frame, row, cols, out);
 }
 
+int FrameWriter::grey_tail(const Cell* want, int cols) const {
+    int tail = cols;
+    while (tail > 0 && is_grey_blank(want[tail - 1])) --tail;
+    return tail;
+}
+
+bool FrameWriter::erase_tail(int row, int from, const Cell* want, int cols, std::string& out) {
+    Cell* shown = shown_[row];
+    int changes = 0;
+    for (int k = from; k < cols; ++k) changes += same_look(want[k], shown[k]) ? 0 : 1;
+    if (changes < kEraseFrom) return false;
+    move_to(row, from, out);
+    switch_pen(pens_[7], out);
+    out += strings_.el;
+    std::copy(want + from, want + cols, shown + from);
+    return true;
+}
+
+void FrameWriter::rewrite_gap(const TerminalFrame& frame, int row, int col, const Cell* want,
+                              std::string& out) {
+    if (cursor_row_ != row || cursor_col_ == kUnknown || cursor_col_ >= col ||
+        col - cursor_col_ > kRewriteLimit) {
+        return;
+    }
+    std::size_t bytes = 0;
+    for (int k = cursor_col_; k < col; ++k) {
+        if (!drawn_as_is(want[k])) return;
+        bytes += glyph_size(want[k]);
+    }
+    const std::size_t move = strings_.cuf.present() ? strings_.cuf.length(col - cursor_col_)
+                                                    : strings_.cup.length(row, col);
+    if (bytes > move) return;
+    for (int k = cursor_col_; k < col; ++k) put_cell(frame, row, k, want[k], out);
+}
+
 void FrameWriter::show_cursor(const TerminalFrame& frame, std::string& out) {
-    const int visibility = Visibility(frame.cursor);
-    if (visibility == 0) {
+    if (frame.cursor == CursorShape::Hidden) {
         // Hidden before the cells were drawn; a terminal that cannot hide it has it parked in
         // its bottom-right corner, the cell that disturbs least.
         if (strings_.civis.empty()) move_to(frame.terminal_rows - 1, frame.terminal_cols - 1, out);
@@ -319,19 +319,21 @@ void FrameWriter::show_cursor(const TerminalFrame& frame, std::string& out) {
     if (row >= frame.terminal_rows) row = frame.terminal_rows - 1;
     if (col >= frame.terminal_cols) col = frame.terminal_cols - 1;
     move_to(row < 0 ? 0 : row, col < 0 ? 0 : col, out);
-    if (visibility != cursor_visibility_) {
+    if (frame.cursor != cursor_shown_) {
+        // The block is the very visible cursor.
         out += strings_.cnorm;
-        if (visibility == 2) out += strings_.cvvis;
-        cursor_visibility_ = visibility;
+        if (frame.cursor == CursorShape::Block) out += strings_.cvvis;
+        cursor_shown_ = frame.cursor;
     }
 }
 
-void FrameWriter::write(const TerminalFrame& frame, std::string& out) {
+void FrameWriter::append_frame(const TerminalFrame& frame, std::string& out) {
     if (frame.terminal_rows != shown_rows_ || frame.terminal_cols != shown_cols_) repaint_ = true;
-    if (repaint_) cursor_visibility_ = kUnknown;  // whatever showed the terminal meanwhile
-    if (frame.cursor == CursorShape::Hidden && cursor_visibility_ != 0) {
+    // Whatever showed the terminal meanwhile may have changed the cursor.
+    if (repaint_) cursor_shown_.reset();
+    if (frame.cursor == CursorShape::Hidden && cursor_shown_ != CursorShape::Hidden) {
         out += strings_.civis;
-        cursor_visibility_ = 0;
+        cursor_shown_ = CursorShape::Hidden;
     }
     std::uint64_t rows_to_look_at = frame.changed_rows;
     if (repaint_) {

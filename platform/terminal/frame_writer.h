@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/machine.h"
@@ -65,7 +66,7 @@ public:
     GlyphSet glyphs() const { return glyph_set_; }
 
     // Appends to `out` the bytes that show `frame`; nothing when nothing changed.
-    void write(const TerminalFrame& frame, std::string& out);
+    void append_frame(const TerminalFrame& frame, std::string& out);
 
     // Appends the bytes that leave the terminal's modes reset (before other output goes to it).
     void reset_pen(std::string& out);
@@ -84,7 +85,17 @@ private:
 
     void make_glyphs();
     void wipe(const TerminalFrame& frame, std::string& out);
+    // The cells of `row` that look other than the terminal shows them, drawn.
     void write_row(const TerminalFrame& frame, int row, std::string& out);
+    // Where the blank tail of `want` in attribute 7 starts (`cols` when there is none).
+    int grey_tail(const Cell* want, int cols) const;
+    // Erases `row` from `from` to the right edge with one clr_eol where that changes enough cells
+    // (kEraseFrom) to be worth it; false when it does not.
+    bool erase_tail(int row, int from, const Cell* want, int cols, std::string& out);
+    // Draws again the few unchanged cells between the cursor and `col` where that is shorter than
+    // moving over them and they are drawn in the pen and character set in force.
+    void rewrite_gap(const TerminalFrame& frame, int row, int col, const Cell* want,
+                     std::string& out);
     void put_cell(const TerminalFrame& frame, int row, int col, const Cell& cell, std::string& out);
     void switch_pen(const Pen& pen, std::string& out);
     void switch_charset(bool line_drawing, std::string& out);
@@ -118,7 +129,7 @@ private:
     bool pen_known_ = false;
     Charset charset_ = Charset::Off;
     int cursor_row_ = kUnknown, cursor_col_ = kUnknown;
-    int cursor_visibility_ = kUnknown;  // 0 hidden, 1 normal, 2 very visible
+    std::optional<CursorShape> cursor_shown_;  // none: unknown (at start, after a repaint)
 };
 
 }  // namespace platform::terminal

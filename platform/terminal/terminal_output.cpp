@@ -128,7 +128,7 @@ void TerminalOutput::present(const Picture& picture, int rows, int cols) {
     const RowFit fit{.picture_rows = picture.rows, .left_out = layout.left_out};
     frame.cursor_row = fit.terminal_row(picture.cursor_row - 1);
     frame.cursor_col = picture.cursor_col - 1;
-    writer_->write(frame, pending_);
+    writer_->append_frame(frame, pending_);
     flush();
 }
 
@@ -140,7 +140,7 @@ void TerminalOutput::leave_picture(const Picture& picture, int rows, int cols,
     frame.paint_around = false;
     frame.cursor = CursorShape::Hidden;
     writer_->repaint_all();
-    writer_->write(frame, pending_);
+    writer_->append_frame(frame, pending_);
     writer_->finish(pending_);
     writer_->repaint_all();  // whatever comes next finds the terminal changed
     have_layout_ = false;

@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         frame.terminal_rows = rows;
         frame.terminal_cols = cols;
         std::string bytes;
-        writer.write(frame, bytes);
+        writer.append_frame(frame, bytes);
         reader->feed(bytes);
         const std::string wrong = reader->differences(
             platform::test::ExpectedScreen(frame, strings, glyphs));

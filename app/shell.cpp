@@ -45,8 +45,8 @@ void ShowClosingScreen() {
     if (platform::FONT8X8SELECTED()) platform::SELECTFONT8X8(false);
     platform::NORMALCURSOR();
     platform::WINDOW(1, 1, 80, 25);
-    platform::
-        CLRSCR();  // the driver left a black background; the cursor goes to 1,1 and stays there
+    // The driver left a black background; the cursor goes to 1,1 and stays there.
+    platform::CLRSCR();
     const int height = platform::SCREENHEIGHT();
     platform::FASTCENTER(kCreditTradeName, height - 7, kCreditAttr);
     platform::FASTCENTER(kCreditAuthor, height - 5, kCreditAttr);

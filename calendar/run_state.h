@@ -28,8 +28,9 @@ struct RunState {
 
     // Today's date, read once when the driver starts.
     std::int16_t TodayYear = 0, TodayMonth = 0, TodayDay = 0;
-    std::int16_t ThisYear = 0;  // target of Home and of the out-of-range fallback: today's year, or
-                                // the nearest of 1901..2099 when the system date lies outside
+    // The target of Home and of the out-of-range fallback: today's year, or the nearest of
+    // 1901..2099 when the system date lies outside.
+    std::int16_t ThisYear = 0;
 
     bool TallScreen = false;  // the 43/50-row layout is in use
     std::uint16_t Key = 0;    // the key word last read at a wait

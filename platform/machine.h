@@ -1,6 +1,7 @@
 // The machine interface: everything the kit needs from the computer it runs on. Two machines
-// implement it: the terminal machine (the real program, over ncursesw) and the virtual machine
-// (tests: scripted keys, a fixed clock, captured printer bytes and standard output).
+// implement it: the terminal machine (the real program, on a terminal through its terminfo
+// description) and the virtual machine (tests: scripted keys, a fixed clock, captured printer
+// bytes and standard output).
 //
 // The kit keeps the video memory itself and hands the machine a finished picture to show; the
 // machine never decides what a cell holds. Files are host files for both machines (the virtual
@@ -101,9 +102,9 @@ inline constexpr std::size_t kMostKeysOfAPaste = 254;
 // How the program ended, handed to the machine so it can leave the terminal the way DOS would.
 struct Ending {
     int exit_code = 0;
-    std::string_view final_text;  // written on a line of its own below the last picture once the
-                                  // terminal is restored ("^C\r\n", the run-time error report),
-                                  // empty otherwise
+    // Written on a line of its own below the last picture once the terminal is restored
+    // ("^C\r\n", the run-time error report), empty otherwise.
+    std::string_view final_text;
 };
 
 class Machine {
@@ -113,9 +114,9 @@ public:
     // --- Screen -----------------------------------------------------------------------------
     virtual DisplayType display() const = 0;     // decided once, when the machine starts
     virtual bool starts_in_font8x8() const = 0;  // the screen shows 43/50 rows at start
-    virtual void present(
-        const Picture& picture) = 0;  // show the picture (only changes need go out)
-    virtual void beep() = 0;          // the console bell
+    // Shows the picture (only the changes need go out).
+    virtual void present(const Picture& picture) = 0;
+    virtual void beep() = 0;  // the console bell
 
     // --- Keyboard ---------------------------------------------------------------------------
     // Takes the next key from the host into `key`. With `wait` false it answers at once; with

@@ -149,8 +149,8 @@ TEST(LineEditorTest, MaximumAbove254CountsAs254) {
 }
 
 TEST(LineEditorTest, LongTextScrollsWithTheCursorVisible) {
-    const std::string text =
-        "C:\\A\\BBBBBBBBBB\\CCCCCCCCCC\\DDDDDDDDDD\\EEEEEEEEEE.TXT";  // 51 characters
+    // 51 characters.
+    const std::string text = "C:\\A\\BBBBBBBBBB\\CCCCCCCCCC\\DDDDDDDDDD\\EEEEEEEEEE.TXT";
     VM vm;  // no Enter: the script ends while the editor waits, so the last picture is the edit's
     const Edit edit = RunPrompt(vm, text.c_str());
     ASSERT_TRUE(edit.ended_program);

@@ -362,8 +362,8 @@ private:
                 step.word = kEditing[uniform(0, static_cast<int>(std::size(kEditing)) - 1)];
                 break;
             case Kind::Control: {
-                const int letter = uniform(
-                    1, 26);  // Ctrl-A .. Ctrl-Z: the letter's scan code, code 1..26
+                // Ctrl-A .. Ctrl-Z: the letter's scan code, code 1..26.
+                const int letter = uniform(1, 26);
                 step.word = static_cast<std::uint16_t>(
                     (VirtualMachine::key_of(static_cast<char>('a' + letter - 1)) & 0xFF00) |
                     letter);

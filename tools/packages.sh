@@ -16,7 +16,8 @@
 # skips the check for packages installed some other way.
 set -eu
 
-# What building the program needs: the compiler, CMake, the ncurses and CUPS headers.
+# What building the program needs: the compiler, CMake, the terminfo (libtinfo: libncurses-dev)
+# and CUPS headers.
 build="make cmake g++ libncurses-dev libcups2-dev"
 
 packages_of() {

@@ -16,8 +16,8 @@ constexpr int kCount = sizeof kCrashSignals / sizeof kCrashSignals[0];
 
 // What the handler needs, prepared before it is installed: a handler can reach nothing else.
 int g_fd = -1;
-pid_t g_owner =
-    0;  // the program's process: a child of it (a print server exchange) has no terminal
+// The program's process: a child of it (a print server exchange) has no terminal.
+pid_t g_owner = 0;
 termios g_modes{};
 bool g_have_modes = false;
 char g_exit_bytes[256];

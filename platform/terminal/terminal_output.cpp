@@ -11,8 +11,10 @@
 namespace platform::terminal {
 namespace {
 
-constexpr std::uint8_t kNoticeAttr = 0x70;    // black on light grey: reverse video in monochrome
-constexpr std::size_t kFrameReserve = 16384;  // a full page with all its colour changes
+// The size notice: black on light grey, reverse video on a monochrome terminal.
+constexpr std::uint8_t kNoticeAttr = Attr(kBlack, kLightGray);
+// A full page with all its colour changes.
+constexpr std::size_t kFrameReserve = 16384;
 
 constexpr std::uint64_t RowBit(int row) { return std::uint64_t{1} << row; }
 

@@ -17,6 +17,7 @@ CLANG_FORMAT ?= clang-format
 PACKAGES    := sh tools/packages.sh
 CONFIGURE   := cmake -S . $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 RUN_CLANG_TIDY ?= run-clang-tidy
+IWYU_TOOL   ?= iwyu_tool
 SHELLCHECK  ?= shellcheck
 STRICT_BUILD ?= build-strict
 
@@ -118,8 +119,10 @@ strict:
 
 # Every check the tree is kept clean of, each failing on its first finding: the layout
 # (.clang-format), no include that leaves its folder, the shell scripts (shellcheck,
-# .shellcheckrc), the strict build, and clang-tidy (.clang-tidy, the naming rule among its checks)
-# over every translation unit of the build's compile_commands.json.
+# .shellcheckrc), the strict build, clang-tidy (.clang-tidy, the naming rule among its checks) and
+# include-what-you-use (no include a file does not use; tools/iwyu.imp maps the private headers of
+# glibc, libstdc++ and GoogleTest) over every translation unit of the build's
+# compile_commands.json.
 lint:
 	@$(PACKAGES) lint test
 	@$(MAKE) --no-print-directory strict
@@ -135,4 +138,8 @@ lint:
 	@echo "lint: $(RUN_CLANG_TIDY) -p $(BUILD) (every translation unit; log in $(BUILD)/clang-tidy.log)"
 	@$(RUN_CLANG_TIDY) -p $(BUILD) -quiet -j $(JOBS) > $(BUILD)/clang-tidy.log 2>&1 || \
 	  { grep -v ' warnings\? generated\.$$' $(BUILD)/clang-tidy.log; exit 1; }
+	@echo "lint: $(IWYU_TOOL) -p $(BUILD) (every translation unit: unused includes; log in $(BUILD)/iwyu.log)"
+	@$(IWYU_TOOL) -p $(BUILD) -j $(JOBS) -- -Xiwyu --mapping_file=$(CURDIR)/tools/iwyu.imp \
+	  -Xiwyu --no_fwd_decls -Xiwyu --no_comments > $(BUILD)/iwyu.log 2>&1 || { cat $(BUILD)/iwyu.log; exit 1; }
+	@awk -v root=$(CURDIR)/ -f tools/unused_includes.awk $(BUILD)/iwyu.log
 	@echo "lint: clean"

@@ -3,7 +3,6 @@
 #include "app/shell.h"
 
 #include <cstdint>
-#include <string_view>
 
 #include "app/credits.h"
 #include "app/sendcal.h"

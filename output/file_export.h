@@ -1,12 +1,9 @@
 // The file export: the path prompt, the overwrite question and the year sheet written to a file.
 #pragma once
 
-#include <cstdint>
-#include <string_view>
 
 #include "calendar/run_state.h"
 #include "output/job_outcome.h"
-#include "platform/pstring.h"
 
 namespace kestro {
 

@@ -6,7 +6,7 @@
 #include <unistd.h>
 #ifdef __linux__
 #include <linux/capability.h>
-#include <sys/syscall.h>
+#include <sys/syscall.h>  // IWYU pragma: keep (SYS_capget, as syscall(2) says)
 #include <sys/sysmacros.h>
 #endif
 

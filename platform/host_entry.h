@@ -2,8 +2,6 @@
 // small pieces the lookup of a path and the replace of a file share.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <ctime>
 #include <sys/types.h>
 

@@ -3,7 +3,6 @@
 #include "platform/system.h"
 
 #include <cstdio>
-#include <exception>
 
 #include "platform/kit_state.h"
 #include "platform/txdate.h"

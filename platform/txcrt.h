@@ -15,7 +15,6 @@
 #include <string_view>
 
 #include "platform/machine.h"
-#include "platform/pstring.h"
 
 namespace platform {
 

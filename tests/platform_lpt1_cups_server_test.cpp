@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <netinet/in.h>
 #include <string>
 #include <sys/resource.h>

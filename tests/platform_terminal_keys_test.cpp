@@ -2,7 +2,6 @@
 // a terminfo entry stand for.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <map>
 #include <string>
 

@@ -4,7 +4,6 @@
 // normal screen.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <ctime>
 #include <fcntl.h>
 #include <string>

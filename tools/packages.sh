@@ -8,7 +8,7 @@
 # Sets: make (make alone: ./make.sh installs it before it hands over to the Makefile), run (build
 # and start the program), test (make test), fuzz (make fuzz: clang, the sanitizer runtime of the
 # clang installed, libvterm), package (make package and its lintian check), lint (clang-format,
-# clang-tidy and shellcheck), bench (make bench).
+# clang-tidy, shellcheck and include-what-you-use), bench (make bench).
 #
 # Missing packages are installed with apt-get where that needs no password (as root, or with sudo
 # that asks for none), saying which; otherwise the script stops at once with the one command that
@@ -31,7 +31,7 @@ packages_of() {
                    "cups cups-client cups-ipp-utils dbus-daemon" ;;
         fuzz) echo "make cmake clang libncurses-dev libcups2-dev libgtest-dev libvterm-dev ncurses-term" ;;
         package) echo "$build dpkg-dev lintian" ;;
-        lint) echo "clang-format clang-tidy shellcheck" ;;
+        lint) echo "clang-format clang-tidy shellcheck iwyu" ;;
         bench) echo "$build ninja-build libbenchmark-dev python3 ncal calcurse valgrind strace" ;;
         *) echo "tools/packages.sh: unknown set \"$1\" (make, run, test, fuzz, package, lint, bench)" >&2; exit 2 ;;
     esac

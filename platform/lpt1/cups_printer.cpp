@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include "platform/host_io.h"
+#include "platform/lpt1/cups_document.h"
 #include "platform/lpt1/ipp_printer_state.h"
+#include "platform/lpt1/server_exchange.h"
 #include "platform/steady_clock.h"
 
 namespace platform::lpt1 {

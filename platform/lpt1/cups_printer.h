@@ -15,9 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/lpt1/cups_document.h"
 #include "platform/lpt1/cups_library.h"
-#include "platform/lpt1/server_exchange.h"
+#include "platform/lpt1/port_wait.h"
 
 namespace platform::lpt1 {
 

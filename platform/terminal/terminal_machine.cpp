@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +11,6 @@
 #include <langinfo.h>
 #include <new>
 #include <optional>
-#include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -24,7 +21,6 @@
 #include "platform/host_entry.h"
 #include "platform/host_io.h"
 #include "platform/scan_codes.h"
-#include "platform/system.h"
 #include "platform/terminal/terminal_glyphs.h"
 #include "platform/terminal/terminal_output.h"
 #include "platform/terminal/terminal_strings.h"

@@ -11,7 +11,6 @@
 //   there in the same pens and glyphs, and the shell goes on below it.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -7,7 +7,7 @@
 // marker is the one fact about the values that terminfo leaves to its callers.
 #pragma once
 
-#include <term.h>
+#include <term.h>  // IWYU pragma: export
 
 namespace platform::terminal {
 

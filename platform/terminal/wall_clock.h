@@ -3,7 +3,6 @@
 // count on the steady clock instead (platform/steady_clock.h).
 #pragma once
 
-#include <cstdint>
 #include <ctime>
 
 #include "platform/machine.h"

@@ -6,7 +6,7 @@
 #include <linux/capability.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/syscall.h>
+#include <sys/syscall.h>  // IWYU pragma: keep (SYS_capget, as syscall(2) says)
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>

@@ -1,7 +1,6 @@
 // The file export: the path prompt, the overwrite question and the year sheet written to a file.
 #pragma once
 
-
 #include "calendar/run_state.h"
 #include "output/job_outcome.h"
 

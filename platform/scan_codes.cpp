@@ -1,7 +1,6 @@
 // The US PC keyboard layout as BIOS key words.
 #include "platform/scan_codes.h"
 
-
 namespace platform {
 namespace {
 

@@ -1,7 +1,6 @@
 // The clock line on row 1: " <weekday> mm-dd-yy  hh:mm:ss am ", rewritten in full at each call.
 #include "screen/clock_line.h"
 
-
 #include "platform/machine.h"
 #include "platform/pstring.h"
 #include "platform/txcrt.h"

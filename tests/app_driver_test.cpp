@@ -140,68 +140,58 @@ const std::vector<std::string> kSecondHalf1991Attrs = {
 };
 
 const std::vector<std::string> kTallVga1991Rows21To50Text = {
-    "╘══════════════════════╛ ╘══════════════════════╛ ╘══════════════════════╛      ",  // 21
-    "                                                                                ",  // 22
-    "╒════════ July ════════╕ ╒═══════ August ═══════╕ ╒═════ September ══════╕      ",  // 23
-    "│  S  M  T  W  T  F  S │ │  S  M  T  W  T  F  S │ │  S  M  T  W  T  F  S │      ",  // 24
-    "│     1  2  3  4  5  6 │ │              1  2  3 │ │  1  2  3  4  5  6  7 │      ",  // 25
-    "│  7  8  9 10 11 12 13 │ │  4  5  6  7  8  9 10 │ │  8  9 10 11 12 13 14 │      ",  // 26
-    "│ 14 15 16 17 18 19 20 │ │ 11 12 13 14 15 16 17 │ │ 15 16 17 18 19 20 21 │      ",  // 27
-    "│ 21 22 23 24 25 26 27 │ │ 18 19 20 21 22 23 24 │ │ 22 23 24 25 26 27 28 │      ",  // 28
-    "│ 28 29 30 31          │ │ 25 26 27 28 29 30 31 │ │ 29 30                │      ",  // 29
-    "│                      │ │                      │ │                      │      ",  // 30
-    "╘══════════════════════╛ ╘══════════════════════╛ ╘══════════════════════╛      ",  // 31
-    "                                                                                ",  // 32
-    "╒══════ October ═══════╕ ╒══════ November ══════╕ ╒══════ December ══════╕      ",  // 33
-    "│  S  M  T  W  T  F  S │ │  S  M  T  W  T  F  S │ │  S  M  T  W  T  F  S │      ",  // 34
-    "│        1  2  3  4  5 │ │                 1  2 │ │  1  2  3  4  5  6  7 │      ",  // 35
-    "│  6  7  8  9 10 11 12 │ │  3  4  5  6  7  8  9 │ │  8  9 10 11 12 13 14 │      ",  // 36
-    "│ 13 14 15 16 17 18 19 │ │ 10 11 12 13 14 15 16 │ │ 15 16 17 18 19 20 21 │      ",  // 37
-    "│ 20 21 22 23 24 25 26 │ │ 17 18 19 20 21 22 23 │ │ 22 23 24 25 26 27 28 │      ",  // 38
-    "│ 27 28 29 30 31       │ │ 24 25 26 27 28 29 30 │ │ 29 30 31             │      ",  // 39
-    "│                      │ │                      │ │                      │      ",  // 40
-    "╘══════════════════════╛ ╘══════════════════════╛ ╘══════════════════════╛      ",  // 41
-    "                                                                                ",  // 42
-    "                                                                                ",  // 43
-    "                                                                                ",  // 44
-    "                                                                                ",  // 45
-    "                                                                                ",  // 46
-    "                                                                                ",  // 47
-    " ↑ → =INC YEAR  ↓ ← =DEC YEAR  HOME=THIS YEAR  P=PRINT  F=FILE  M=SCREEN        ",  // 48
-    "                                                                                ",  // 49
-    " ESC=QUIT                                                                       ",  // 50
+    "╘══════════════════════╛ ╘══════════════════════╛ ╘══════════════════════╛      ",     // 21
+    "                                                                                ",     // 22
+    "╒════════ July ════════╕ ╒═══════ August ═══════╕ ╒═════ September ══════╕      ",     // 23
+    "│  S  M  T  W  T  F  S │ │  S  M  T  W  T  F  S │ │  S  M  T  W  T  F  S │      ",     // 24
+    "│     1  2  3  4  5  6 │ │              1  2  3 │ │  1  2  3  4  5  6  7 │      ",     // 25
+    "│  7  8  9 10 11 12 13 │ │  4  5  6  7  8  9 10 │ │  8  9 10 11 12 13 14 │      ",     // 26
+    "│ 14 15 16 17 18 19 20 │ │ 11 12 13 14 15 16 17 │ │ 15 16 17 18 19 20 21 │      ",     // 27
+    "│ 21 22 23 24 25 26 27 │ │ 18 19 20 21 22 23 24 │ │ 22 23 24 25 26 27 28 │      ",     // 28
+    "│ 28 29 30 31          │ │ 25 26 27 28 29 30 31 │ │ 29 30                │      ",     // 29
+    "│                      │ │                      │ │                      │      ",     // 30
+    "╘══════════════════════╛ ╘══════════════════════╛ ╘══════════════════════╛      ",     // 31
+    "                                                                                ",     // 32
+    "╒══════ October ═══════╕ ╒══════ November ══════╕ ╒══════ December ══════╕      ",     // 33
+    "│  S  M  T  W  T  F  S │ │  S  M  T  W  T  F  S │ │  S  M  T  W  T  F  S │      ",     // 34
+    "│        1  2  3  4  5 │ │                 1  2 │ │  1  2  3  4  5  6  7 │      ",     // 35
+    "│  6  7  8  9 10 11 12 │ │  3  4  5  6  7  8  9 │ │  8  9 10 11 12 13 14 │      ",     // 36
+    "│ 13 14 15 16 17 18 19 │ │ 10 11 12 13 14 15 16 │ │ 15 16 17 18 19 20 21 │      ",     // 37
+    "│ 20 21 22 23 24 25 26 │ │ 17 18 19 20 21 22 23 │ │ 22 23 24 25 26 27 28 │      ",     // 38
+    "│ 27 28 29 30 31       │ │ 24 25 26 27 28 29 30 │ │ 29 30 31             │      ",     // 39
+    "│                      │ │                      │ │                      │      ",     // 40
+    "╘══════════════════════╛ ╘══════════════════════╛ ╘══════════════════════╛      ",     // 41
+    "                                                                                |*6",  // 42-47
+    " ↑ → =INC YEAR  ↓ ← =DEC YEAR  HOME=THIS YEAR  P=PRINT  F=FILE  M=SCREEN        ",     // 48
+    "                                                                                ",     // 49
+    " ESC=QUIT                                                                       ",     // 50
 };
 const std::vector<std::string> kTallVga1991Rows21To50Attrs = {
-    "ffffffffffffffffffffffffwffffffffffffffffffffffffwffffffffffffffffffffffffwwwwww",  // 21
-    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",  // 22
-    "fffffffffttttttfffffffffwffffffffttttttttffffffffwfffffftttttttttttfffffffwwwwww",  // 23
-    "fhhhhhhhhhhhhhhhhhhhhhhfwfhhhhhhhhhhhhhhhhhhhhhhfwfhhhhhhhhhhhhhhhhhhhhhhfwwwwww",  // 24
-    "fwwwyyyyyyyyyrrryyywwwwfwfyyyyyyyyyyyyyyyyyywwwwfwfwwwrrryyyyyyyyyyyywwwwfwwwwww",  // 25
-    "fwwwyyyyyyyyyyyyyyywwwwfwfwwwyyyyyyyyyyyyyyywwwwfwfwwwyyyyyyyyyyyyyyywwwwfwwwwww",  // 26
-    "fwwwyyyyyyyyyyyyyyywwwwfwfwwwyyyyyyyyyyyyyyywwwwfwfwwwyyyyyyyyyyyyyyywwwwfwwwwww",  // 27
-    "fwwwyyyyyyyyyyyyyyywwwwfwfwwwyyyyyyyyyyyyyyywwwwfwfwwwyyyyyyyyyyyyyyywwwwfwwwwww",  // 28
-    "fwwwyyyyyyyyyyyyyyyyyywfwfwwwyyyyyyyyyyyyyyywwwwfwfwwwyyyyyyyyyyyyyyyyyywfwwwwww",  // 29
-    "fyyyyyyyyyyyyyyyyyyyyywfwfwwwwwwwwwwwwwwwwwwwwwwfwfyyyyyyyyyyyyyyyyyyyyywfwwwwww",  // 30
-    "ffffffffffffffffffffffffwffffffffffffffffffffffffwffffffffffffffffffffffffwwwwww",  // 31
-    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",  // 32
-    "ffffffftttttttttffffffffwfffffffttttttttttfffffffwfffffffttttttttttfffffffwwwwww",  // 33
-    "fhhhhhhhhhhhhhhhhhhhhhhfwfhhhhhhhhhhhhhhhhhhhhhhfwfhhhhhhhhhhhhhhhhhhhhhhfwwwwww",  // 34
-    "fyyyyyyyyyyyyyyyyyywwwwfwfyyyyyyyyyyyyyyyyyywwwwfwfwwwyyyyyyyyyyyyyyywwwwfwwwwww",  // 35
-    "fwwwyyyyyyyyyyyyyyyrrrwfwfwwwyyyyyyyyyyyyyyywwwwfwfwwwyyyyyyyyyyyyyyywwwwfwwwwww",  // 36
-    "fwwwyyyyyyyyyyyyyyywwwwfwfwwwyyyyyyyyyyyyyyywwwwfwfwwwyyyyyyyyyyyyyyywwwwfwwwwww",  // 37
-    "fwwwyyyyyyyyyyyyyyywwwwfwfwwwyyyyyyyyyyyyyyywwwwfwfwwwyyyyyyrrryyyyyywwwwfwwwwww",  // 38
-    "fwwwyyyyyyyyyyyyyyyyyywfwfwwwyyyyyyyyyrrryyywwwwfwfwwwyyybbbbbbbbbbbbbbbwfwwwwww",  // 39
-    "fyyyyyyyyyyyyyyyyyyyyywfwfwwwwwwwwwwwwwwwwwwwwwwfwfbbbbbbbbbbbbbbbbbbbbbwfwwwwww",  // 40
-    "ffffffffffffffffffffffffwffffffffffffffffffffffffwffffffffffffffffffffffffwwwwww",  // 41
-    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",  // 42
-    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",  // 43
-    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",  // 44
-    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",  // 45
-    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",  // 46
-    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",  // 47
-    "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyywwwwwwww",  // 48
-    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",  // 49
-    "ttttttttttwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",  // 50
+    "ffffffffffffffffffffffffwffffffffffffffffffffffffwffffffffffffffffffffffffwwwwww",     // 21
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",     // 22
+    "fffffffffttttttfffffffffwffffffffttttttttffffffffwfffffftttttttttttfffffffwwwwww",     // 23
+    "fhhhhhhhhhhhhhhhhhhhhhhfwfhhhhhhhhhhhhhhhhhhhhhhfwfhhhhhhhhhhhhhhhhhhhhhhfwwwwww",     // 24
+    "fwwwyyyyyyyyyrrryyywwwwfwfyyyyyyyyyyyyyyyyyywwwwfwfwwwrrryyyyyyyyyyyywwwwfwwwwww",     // 25
+    "fwwwyyyyyyyyyyyyyyywwwwfwfwwwyyyyyyyyyyyyyyywwwwfwfwwwyyyyyyyyyyyyyyywwwwfwwwwww",     // 26
+    "fwwwyyyyyyyyyyyyyyywwwwfwfwwwyyyyyyyyyyyyyyywwwwfwfwwwyyyyyyyyyyyyyyywwwwfwwwwww",     // 27
+    "fwwwyyyyyyyyyyyyyyywwwwfwfwwwyyyyyyyyyyyyyyywwwwfwfwwwyyyyyyyyyyyyyyywwwwfwwwwww",     // 28
+    "fwwwyyyyyyyyyyyyyyyyyywfwfwwwyyyyyyyyyyyyyyywwwwfwfwwwyyyyyyyyyyyyyyyyyywfwwwwww",     // 29
+    "fyyyyyyyyyyyyyyyyyyyyywfwfwwwwwwwwwwwwwwwwwwwwwwfwfyyyyyyyyyyyyyyyyyyyyywfwwwwww",     // 30
+    "ffffffffffffffffffffffffwffffffffffffffffffffffffwffffffffffffffffffffffffwwwwww",     // 31
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",     // 32
+    "ffffffftttttttttffffffffwfffffffttttttttttfffffffwfffffffttttttttttfffffffwwwwww",     // 33
+    "fhhhhhhhhhhhhhhhhhhhhhhfwfhhhhhhhhhhhhhhhhhhhhhhfwfhhhhhhhhhhhhhhhhhhhhhhfwwwwww",     // 34
+    "fyyyyyyyyyyyyyyyyyywwwwfwfyyyyyyyyyyyyyyyyyywwwwfwfwwwyyyyyyyyyyyyyyywwwwfwwwwww",     // 35
+    "fwwwyyyyyyyyyyyyyyyrrrwfwfwwwyyyyyyyyyyyyyyywwwwfwfwwwyyyyyyyyyyyyyyywwwwfwwwwww",     // 36
+    "fwwwyyyyyyyyyyyyyyywwwwfwfwwwyyyyyyyyyyyyyyywwwwfwfwwwyyyyyyyyyyyyyyywwwwfwwwwww",     // 37
+    "fwwwyyyyyyyyyyyyyyywwwwfwfwwwyyyyyyyyyyyyyyywwwwfwfwwwyyyyyyrrryyyyyywwwwfwwwwww",     // 38
+    "fwwwyyyyyyyyyyyyyyyyyywfwfwwwyyyyyyyyyrrryyywwwwfwfwwwyyybbbbbbbbbbbbbbbwfwwwwww",     // 39
+    "fyyyyyyyyyyyyyyyyyyyyywfwfwwwwwwwwwwwwwwwwwwwwwwfwfbbbbbbbbbbbbbbbbbbbbbwfwwwwww",     // 40
+    "ffffffffffffffffffffffffwffffffffffffffffffffffffwffffffffffffffffffffffffwwwwww",     // 41
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww|*6",  // 42-47
+    "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyywwwwwwww",     // 48
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",     // 49
+    "ttttttttttwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",     // 50
 };
 
 const std::vector<std::string> kTallEga1991Rows31To43Text = {

@@ -15,10 +15,10 @@
 #include <unistd.h>
 
 #include "app/shell.h"
+#include "platform/steady_clock.h"
 #include "platform/terminal/key_sequences.h"
 #include "platform/terminal/terminal_input.h"
 #include "platform/terminal/terminal_output.h"
-#include "platform/steady_clock.h"
 #include "platform/terminal/width_probe.h"
 #include "platform/virtual_machine.h"
 #include "support/terminal_reader.h"

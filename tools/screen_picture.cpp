@@ -7,7 +7,7 @@
 // the marked days of January to June; the run ends at the first key wait, the clock line drawn.
 // Colours are the 16 of the PC text screen, glyphs those of code page 437, blink an SVG animation.
 #include <cstdint>
-#include <fstream>  // IWYU pragma: keep (std::ofstream, which iwyu takes for iosfwd's)
+#include <fstream>
 #include <iostream>
 #include <string>
 

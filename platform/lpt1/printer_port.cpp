@@ -10,9 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/environment_number.h"
 #include "platform/host_io.h"
 #include "platform/host_lookup.h"
-#include "platform/environment_number.h"
 #include "platform/lpt1/lpt1_choice.h"
 #include "platform/steady_clock.h"
 

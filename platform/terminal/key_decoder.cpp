@@ -9,8 +9,7 @@
 namespace platform::terminal {
 namespace {
 
-constexpr unsigned char kEsc = kCharEsc, kBel = 0x07, kCan = 0x18, kSub = 0x1A,
-                        kDel = kCharDelete;
+constexpr unsigned char kEsc = kCharEsc, kBel = 0x07, kCan = 0x18, kSub = 0x1A, kDel = kCharDelete;
 constexpr std::uint16_t kEscWord = KeyWordOf(kScanEsc, kCharEsc);
 // Longer control sequences are consumed to their final byte without being kept: no key is that long.
 constexpr std::size_t kLongestSequence = 32;

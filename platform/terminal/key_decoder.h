@@ -121,8 +121,8 @@ private:
     const int esc_delay_ms_;
 
     State state_ = State::Ground;
-    std::string sequence_;  // Escape, EscapeOrLonger, SkipSequence: the sequence from its ESC
-    ExactMatch exact_;      // EscapeOrLonger
+    std::string sequence_;        // Escape, EscapeOrLonger, SkipSequence: the sequence from its ESC
+    ExactMatch exact_;            // EscapeOrLonger
     std::string paste_end_;       // PasteEnd
     std::size_t paste_keys_ = 0;  // the keys of the current paste given so far
     Utf8Assembly utf8_assembly_;

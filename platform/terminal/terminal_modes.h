@@ -21,8 +21,8 @@ public:
     // `capability` (tigetstr once setupterm has run).
     void prepare(const TerminalStrings& strings, CapabilityLookup capability);
 
-    std::string_view input_on() const { return input_on_; }           // smkx BE
-    std::string_view input_off() const { return input_off_; }         // BD rmkx
+    std::string_view input_on() const { return input_on_; }    // smkx BE
+    std::string_view input_off() const { return input_off_; }  // BD rmkx
     // Everything back as a shell expects it, for a crash: BD rmkx sgr0 rmacs cnorm rmcup.
     std::string_view crash_exit() const { return crash_exit_; }
 

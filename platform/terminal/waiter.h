@@ -13,7 +13,6 @@
 // a script's keys that end make every later wait for a key take Esc.
 #pragma once
 
-
 #include "platform/lpt1/port_wait.h"
 #include "platform/terminal/signal_pipe.h"
 #include "platform/terminal/terminal_input.h"

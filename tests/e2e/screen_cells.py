@@ -30,7 +30,9 @@ Expectation file:
   @cells             single cells, "ROW COL LETTER": for scattered samples
   17 65 b
 
-A row's column can be moved with "NN,CC|...|" (starting at column CC).
+A row's column can be moved with "NN,CC|...|" (starting at column CC). A row followed by "*N",
+"NN|...|*N", is that row N times over, on rows NN to NN+N-1 ("this row, 8 times"); the dump
+writes equal rows one after another that way.
 
 The expectation states the program's picture; two options say where its rows stand on the
 terminal: --leave-out ROW, the terminal one row short leaves that row out (the rows below it stand
@@ -197,7 +199,7 @@ def parse_expectation(text):
     exp = {"legend": dict(PROGRAM_LEGEND), "own": [], "wild": None, "text": [], "attrs": [],
            "cells": []}
     section = None
-    row_line = re.compile(r"^\s*(\d+)(?:,(\d+))?\|(.*)\|\s*$")
+    row_line = re.compile(r"^\s*(\d+)(?:,(\d+))?\|(.*)\|(?:\*(\d+))?\s*$")
     for number, raw in enumerate(text.split("\n"), 1):
         line = raw.rstrip("\r")
         if section not in ("text", "attrs") and (not line.strip() or line.lstrip().startswith("#")):
@@ -219,7 +221,9 @@ def parse_expectation(text):
             m = row_line.match(line)
             if not m:
                 raise SystemExit(f"expectation line {number}: not a row \"NN|...|\": {line!r}")
-            exp[section].append((int(m.group(1)), int(m.group(2) or 1), m.group(3)))
+            first, times = int(m.group(1)), int(m.group(4) or 1)
+            exp[section] += [(row, int(m.group(2) or 1), m.group(3))
+                             for row in range(first, first + times)]
         elif section == "cells":
             row, col, letter = line.split()
             exp["cells"].append((int(row), int(col), letter))
@@ -303,6 +307,19 @@ def compare(rows, exp):
     return problems
 
 
+def numbered(lines):
+    """Expectation rows "NN|line|", equal lines one after another as one row "NN|line|*N"."""
+    out = []
+    n = 0
+    while n < len(lines):
+        last = n
+        while last + 1 < len(lines) and lines[last + 1] == lines[n]:
+            last += 1
+        out.append(f"{n + 1:2}|{lines[n]}|" + (f"*{last - n + 1}" if last > n else ""))
+        n = last + 1
+    return out
+
+
 def dump(rows, own=()):
     """The screen as an expectation file to paste: the test's own legend letters, every row of
     text, then every row of attributes by the legend's letters ('?' for an attribute without one,
@@ -310,13 +327,12 @@ def dump(rows, own=()):
     legend = parse_legend(own)
     out = [f"@legend {' '.join(own)}"] if own else []
     out.append("@text")
-    out += [f"{n:2}|{''.join(c.ch for c in cells)}|" for n, cells in enumerate(rows, 1)]
+    out += numbered(["".join(c.ch for c in cells) for cells in rows])
     out.append("@attrs")
     unnamed = set()
-    for n, cells in enumerate(rows, 1):
-        letters = "".join(letter_of(c.attr(), legend) for c in cells)
+    for cells in rows:
         unnamed.update(c.attr() for c in cells if letter_of(c.attr(), legend) == "?")
-        out.append(f"{n:2}|{letters}|")
+    out += numbered(["".join(letter_of(c.attr(), legend) for c in cells) for cells in rows])
     if unnamed:
         out.append(f"# '?': attributes without a letter: {', '.join(str(a) for a in sorted(unnamed))}")
     return "\n".join(out)

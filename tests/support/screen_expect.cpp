@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 
 #include "platform/cp437.h"
@@ -63,6 +64,19 @@ char LetterOf(std::uint8_t attr, const Legend& legend) {
     return '?';
 }
 
+// The rows with each "text|*N" written out: that row, N times over.
+std::vector<std::string> Expanded(const std::vector<std::string>& rows) {
+    std::vector<std::string> out;
+    for (const std::string& row : rows) {
+        const std::size_t mark = row.rfind("|*");
+        const bool repeats = mark != std::string::npos && mark + 2 < row.size() &&
+                             row.find_first_not_of("0123456789", mark + 2) == std::string::npos;
+        const int times = repeats ? std::stoi(row.substr(mark + 2)) : 1;
+        out.insert(out.end(), static_cast<std::size_t>(times), repeats ? row.substr(0, mark) : row);
+    }
+    return out;
+}
+
 // The text as the inside of a C++ string literal.
 std::string Escaped(const std::string& text) {
     std::string out;
@@ -74,21 +88,29 @@ std::string Escaped(const std::string& text) {
 }
 
 // The whole screen as an ExpectScreen call to paste into a test: the text rows, then the
-// attribute rows in the legend's letters, each row numbered.
+// attribute rows in the legend's letters, each row numbered; equal rows one after another as
+// one row, "|*N" times over.
 std::string Dump(const CellSource& src, const Legend& legend) {
+    const auto line_of = [&](int pass, int row) {
+        if (pass == 0) return Escaped(RowText(src, row, 1, kScreenColumns));
+        std::string letters;
+        for (int col = 1; col <= kScreenColumns; ++col)
+            letters += LetterOf(src.at(row, col).attr, legend);
+        return letters;
+    };
     std::ostringstream out;
     out << "    ExpectScreen(1, 1,\n";
     for (int pass = 0; pass < 2; ++pass) {
-        for (int row = 1; row <= src.rows; ++row) {
-            std::string line;
-            if (pass == 0) {
-                line = Escaped(RowText(src, row, 1, kScreenColumns));
-            } else {
-                for (int col = 1; col <= kScreenColumns; ++col)
-                    line += LetterOf(src.at(row, col).attr, legend);
-            }
-            out << (row == 1 ? "        {\"" : "         \"") << line << '"'
-                << (row == src.rows ? (pass == 0 ? "}," : "});") : ",") << "  // " << row << '\n';
+        for (int row = 1; row <= src.rows;) {
+            const std::string line = line_of(pass, row);
+            int last = row;
+            while (last < src.rows && line_of(pass, last + 1) == line) ++last;
+            out << (row == 1 ? "        {\"" : "         \"") << line;
+            if (last > row) out << "|*" << last - row + 1;
+            out << '"' << (last == src.rows ? (pass == 0 ? "}," : "});") : ",") << "  // " << row;
+            if (last > row) out << '-' << last;
+            out << '\n';
+            row = last + 1;
         }
     }
     return out.str();
@@ -112,8 +134,11 @@ Legend ReadProgramLegend() {
 }
 
 ::testing::AssertionResult Matches(const CellSource& src, int first_row, int first_col,
-                                   const std::vector<std::string>& text,
-                                   const std::vector<std::string>& attrs, const Legend& legend) {
+                                   const std::vector<std::string>& text_rows,
+                                   const std::vector<std::string>& attr_rows,
+                                   const Legend& legend) {
+    const std::vector<std::string> text = Expanded(text_rows);
+    const std::vector<std::string> attrs = Expanded(attr_rows);
     std::ostringstream report;
     bool ok = true;
     const std::size_t rows = std::max(text.size(), attrs.size());

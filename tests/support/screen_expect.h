@@ -8,7 +8,8 @@
 //        "fhhhhhhhhhhhf"});
 //
 // Text rows are compared over exactly as many columns as they hold characters, starting at
-// `first_col` of consecutive rows from `first_row`. In an attribute row each letter is looked up in
+// `first_col` of consecutive rows from `first_row`. A row (of text or attributes) that ends in
+// "|*N" is that row N times over, on N rows one after another: "│         │|*8". In an attribute row each letter is looked up in
 // the legend and must equal the cell's attribute; a space means "any attribute" (so a row shorter
 // than its text row leaves the rest unchecked). Cell byte 00h reads as a blank, as on screen.
 // The legend is the program's (ProgramLegend, the letters the end-to-end screens use too) unless
@@ -16,7 +17,8 @@
 // them (the kit's tests, whose attributes are not the program's).
 // A mismatch reports every differing row with the expected and actual text (and attributes, actual
 // ones shown by legend letter, '?' for one the legend lacks) side by side, then the whole screen as
-// an ExpectScreen call ready to paste, its attribute rows in the legend's letters.
+// an ExpectScreen call ready to paste, its attribute rows in the legend's letters, equal rows one
+// after another given once with "|*N".
 #pragma once
 
 #include <cstdint>

@@ -7,8 +7,8 @@
 #include <vterm.h>
 
 #include "platform/cp437.h"
-#include "platform/terminal/terminfo_api.h"
 #include "platform/terminal/row_fit.h"
+#include "platform/terminal/terminfo_api.h"
 
 namespace platform::test {
 namespace {

@@ -27,8 +27,16 @@ namespace platform::test {
 
 // The terminal colour numbers as ECMA-48 names them (SGR 30-37 less 30), and the one of each PC
 // colour (black, blue, green, cyan, red, magenta, brown, light grey).
-enum TerminalColor : int { kTermBlack, kTermRed, kTermGreen, kTermYellow, kTermBlue, kTermMagenta,
-                           kTermCyan, kTermWhite };
+enum TerminalColor : int {
+    kTermBlack,
+    kTermRed,
+    kTermGreen,
+    kTermYellow,
+    kTermBlue,
+    kTermMagenta,
+    kTermCyan,
+    kTermWhite
+};
 inline constexpr int kTerminalColorOfPc[8] = {kTermBlack, kTermBlue,    kTermGreen,  kTermCyan,
                                               kTermRed,   kTermMagenta, kTermYellow, kTermWhite};
 

@@ -14,7 +14,6 @@ constexpr std::uint16_t kEscWord = KeyWordOf(kScanEsc, kCharEsc);
 // Longer control sequences are consumed to their final byte without being kept: no key is that long.
 constexpr std::size_t kLongestSequence = 32;
 
-bool IsControl(unsigned char b) { return b < 0x20 || b == kDel; }
 bool IsFinal(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
 bool IsParameterOrIntermediate(unsigned char b) { return b >= 0x20 && b <= 0x3F; }
 bool IsStringIntroducer(unsigned char b) {
@@ -152,10 +151,6 @@ void KeyDecoder::frame(std::deque<HostKey>& out) {
         // Two ESC keys are two ESC keys, and a Ctrl-Break is never lost to the chord before it.
         emit(kEscWord, out);
         continue_with(State::Ground, 1, out);
-    } else if (IsControl(introducer)) {
-        // Alt-Enter, Alt-Backspace ...: no PC key word, never ESC.
-        emit(AltKeyWordOf(introducer), out);
-        continue_with(State::Ground, 2, out);
     } else if (introducer >= 0x80) {
         // Alt with a character beyond ASCII: put together, then its chord.
         continue_with(State::AltCharacter, 1, out);
@@ -165,6 +160,8 @@ void KeyDecoder::frame(std::deque<HostKey>& out) {
     } else if (introducer == '[' || introducer == 'O') {
         control_sequence(introducer, out);
     } else {
+        // The Alt chord of the character; Alt-Enter, Alt-Backspace and the other controls have
+        // no PC key word: dropped, never ESC.
         emit(AltKeyWordOf(introducer), out);
         continue_with(State::Ground, 2, out);
     }

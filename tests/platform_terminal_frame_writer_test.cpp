@@ -95,7 +95,7 @@ TEST(FrameWriter, EveryFrameReadsBackCellForCell) {
                     reader = std::make_unique<VtermReader>(size.rows, size.cols);
                     writer.repaint_all();
                 }
-                std::uint64_t changed = 0;
+                platform::RowSet changed;
                 const int changes = 1 + pick(6);
                 for (int k = 0; k < changes; ++k) {
                     const int r = pick(50), c = pick(kScreenColumns);
@@ -109,7 +109,7 @@ TEST(FrameWriter, EveryFrameReadsBackCellForCell) {
                             screen.row(r)[c + i] = Cell{
                                 pick(2) == 0 ? std::uint8_t{0} : std::uint8_t{' '}, 7};
                     }
-                    changed |= std::uint64_t{1} << r;
+                    changed.add(r);
                 }
                 TerminalFrame frame = FrameOf(screen, size.rows, size.cols);
                 frame.changed_rows = changed;
@@ -151,7 +151,8 @@ struct ClockScreen {
         }
     }
     TerminalFrame frame() { return FrameOf(screen, 25, 80); }
-    std::string tick(const char* text, std::uint64_t changed_rows = 1) {
+    std::string tick(const char* text,
+                     platform::RowSet changed_rows = platform::RowSet::span(0, 0)) {
         set_time(text);
         TerminalFrame f = frame();
         f.changed_rows = changed_rows;
@@ -191,8 +192,9 @@ TEST(FrameWriter, ACursorThatCannotBeHiddenIsParkedInTheCorner) {
 
 TEST(FrameWriter, RowsOutsideTheChangedOnesAreNotLookedAt) {
     ClockScreen clock;
-    EXPECT_EQ(clock.tick("11:05:10", /*changed_rows=*/0b10), "");
-    EXPECT_EQ(clock.tick("11:05:10", /*changed_rows=*/0b01), "\x1b[1;27H\x1b[97m10");
+    EXPECT_EQ(clock.tick("11:05:10", /*changed_rows=*/platform::RowSet::span(1, 1)), "");
+    EXPECT_EQ(clock.tick("11:05:10", /*changed_rows=*/platform::RowSet::span(0, 0)),
+              "\x1b[1;27H\x1b[97m10");
 }
 
 TEST(FrameWriter, PensChangeByTheirDifference) {

@@ -15,8 +15,6 @@ constexpr int kRewriteLimit = 4;
 // A blank tail with this many cells to change goes out as one clr_eol.
 constexpr int kEraseFrom = 3;
 
-constexpr std::uint64_t RowBit(int row) { return std::uint64_t{1} << row; }
-
 }  // namespace
 
 FrameWriter::FrameWriter(const TerminalStrings& strings, const ColorPlan& plan, GlyphSet glyphs)
@@ -229,12 +227,12 @@ void FrameWriter::wipe(const TerminalFrame& frame, std::string& out) {
     shown_cols_ = frame.terminal_cols;
     const int rows = frame.terminal_rows < kMaxScreenRows ? frame.terminal_rows : kMaxScreenRows;
     if (erase_grey) {
-        unknown_rows_ = 0;
+        unknown_rows_ = RowSet();
         return;
     }
     // The clear left the terminal's own colours: every cell is drawn in its attribute, and the
     // rest of the terminal in attribute 7, as on the PC screen around the picture.
-    unknown_rows_ = rows >= 64 ? ~std::uint64_t{0} : RowBit(rows) - 1;
+    unknown_rows_ = RowSet::span(0, rows - 1);
     if (!frame.paint_around) return;
     for (int r = rows; r < frame.terminal_rows; ++r) paint_grey(frame, r, 0, out);
 }
@@ -252,12 +250,12 @@ void FrameWriter::paint_grey(const TerminalFrame& frame, int row, int from_col, 
 void FrameWriter::write_row(const TerminalFrame& frame, int row, std::string& out) {
     if (frame.rows[row] == nullptr && !frame.paint_around) {
         // The terminal's own: nothing of the picture here.
-        unknown_rows_ &= ~RowBit(row);
+        unknown_rows_.remove(row);
         return;
     }
     const Cell* want = frame.rows[row] != nullptr ? frame.rows[row] : kBlankRow;
     const int cols = frame.terminal_cols < kScreenColumns ? frame.terminal_cols : kScreenColumns;
-    const bool all = (unknown_rows_ & RowBit(row)) != 0;
+    const bool all = unknown_rows_.has(row);
     // Erasing to the end of the line reaches the terminal's right edge: beyond the picture only
     // where that is attribute 7 too.
     const bool may_erase = erase_is_grey_ && !strings_.el.empty() &&
@@ -269,7 +267,7 @@ void FrameWriter::write_row(const TerminalFrame& frame, int row, std::string& ou
         rewrite_gap(frame, row, c, want, out);
         put_cell(frame, row, c, want[c], out);
     }
-    unknown_rows_ &= ~RowBit(row);
+    unknown_rows_.remove(row);
     if (all && !erase_is_grey_ && frame.paint_around) paint_grey(frame, row, cols, out);
 }
 
@@ -335,16 +333,16 @@ void FrameWriter::append_frame(const TerminalFrame& frame, std::string& out) {
         out += strings_.civis;
         cursor_shown_ = CursorShape::Hidden;
     }
-    std::uint64_t rows_to_look_at = frame.changed_rows;
+    RowSet rows_to_look_at = frame.changed_rows;
     if (repaint_) {
         wipe(frame, out);
-        rows_to_look_at = ~std::uint64_t{0};
+        rows_to_look_at = RowSet::all();
         repaint_ = false;
     }
     rows_to_look_at |= unknown_rows_;
     const int rows = frame.terminal_rows < kMaxScreenRows ? frame.terminal_rows : kMaxScreenRows;
     for (int r = 0; r < rows; ++r) {
-        if ((rows_to_look_at & RowBit(r)) != 0) write_row(frame, r, out);
+        if (rows_to_look_at.has(r)) write_row(frame, r, out);
     }
     show_cursor(frame, out);
 }

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "platform/row_set.h"
 #include "platform/terminal/terminal_colors.h"
 #include "platform/terminal/terminal_glyphs.h"
 #include "platform/terminal/terminal_strings.h"
@@ -36,8 +37,8 @@ namespace platform::terminal {
 // edge.
 struct TerminalFrame {
     const Cell* rows[kMaxScreenRows] = {};  // nullptr: no picture here
-    // Rows that may differ from the last frame (bit r: row r); rows outside it are not compared.
-    std::uint64_t changed_rows = ~std::uint64_t{0};
+    // Rows that may differ from the last frame; rows outside it are not compared.
+    RowSet changed_rows = RowSet::all();
     int terminal_rows = 25, terminal_cols = 80;
     CursorShape cursor = CursorShape::Hidden;
     int cursor_row = 0, cursor_col = 0;  // 0-based terminal position of a visible cursor
@@ -123,7 +124,7 @@ private:
     // The writer's record of the terminal.
     bool repaint_ = true;
     Cell shown_[kMaxScreenRows][kScreenColumns] = {};
-    std::uint64_t unknown_rows_ = 0;       // rows whose cells must all be drawn
+    RowSet unknown_rows_;                  // rows whose cells must all be drawn
     int shown_rows_ = 0, shown_cols_ = 0;  // the terminal size the record is for
     Pen pen_{};
     bool pen_known_ = false;

@@ -16,8 +16,6 @@ constexpr std::uint8_t kNoticeAttr = Attr(kBlack, kLightGray);
 // A full page with all its colour changes.
 constexpr std::size_t kFrameReserve = 16384;
 
-constexpr std::uint64_t RowBit(int row) { return std::uint64_t{1} << row; }
-
 void AppendNumber(std::string& out, int n) {
     if (n >= 10) AppendNumber(out, n / 10);
     out += static_cast<char>('0' + n % 10);
@@ -58,16 +56,16 @@ TerminalFrame FrameOf(const Picture& picture, const RowLayout& layout, RowSet ch
     TerminalFrame frame;
     frame.terminal_rows = rows;
     frame.terminal_cols = cols;
-    frame.changed_rows = 0;
+    frame.changed_rows = RowSet();
     for (int t = 0; t < kMaxScreenRows; ++t) {
         const int source = layout.source[t];
         if (source < 0) {
             // Blank now; compared when it was not.
-            if (changed.has(t)) frame.changed_rows |= RowBit(t);
+            if (changed.has(t)) frame.changed_rows.add(t);
             continue;
         }
         frame.rows[t] = picture.cells + source * kScreenColumns;
-        if (changed.has(source)) frame.changed_rows |= RowBit(t);
+        if (changed.has(source)) frame.changed_rows.add(t);
     }
     return frame;
 }
@@ -124,7 +122,7 @@ void TerminalOutput::present(const Picture& picture, int rows, int cols) {
             notice_[i] = Cell{static_cast<std::uint8_t>(text[i]), kNoticeAttr};
         }
         frame.rows[t] = notice_;
-        frame.changed_rows |= RowBit(t);
+        frame.changed_rows.add(t);
     }
     frame.cursor = picture.cursor;
     const RowFit fit{.picture_rows = picture.rows, .left_out = layout.left_out};

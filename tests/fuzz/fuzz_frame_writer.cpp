@@ -81,19 +81,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int length = input.byte();
         const auto ch = static_cast<std::uint8_t>(input.byte());
         const auto attr = static_cast<std::uint8_t>(input.byte());
-        frame.changed_rows = 0;
+        frame.changed_rows = platform::RowSet();
         if (kind <= 3) {  // a run of cells, in one attribute or many
             for (int c = col; c < kScreenColumns && c < col + 1 + length % 40; ++c) {
                 screen[static_cast<std::size_t>(row * kScreenColumns + c)] = Cell{
                     static_cast<std::uint8_t>(ch + (kind == 3 ? c : 0)),
                     static_cast<std::uint8_t>(attr + (kind == 2 ? c : 0))};
             }
-            frame.changed_rows = std::uint64_t{1} << row;
+            frame.changed_rows.add(row);
         } else if (kind == 4) {  // a whole row blank in attribute 7 (a blank tail, an erase)
             for (int c = col; c < kScreenColumns; ++c) {
                 screen[static_cast<std::size_t>(row * kScreenColumns + c)] = Cell{};
             }
-            frame.changed_rows = std::uint64_t{1} << row;
+            frame.changed_rows.add(row);
         } else if (kind == 5) {
             frame.cursor = static_cast<platform::CursorShape>(length % 3);
             frame.cursor_row = row % rows;

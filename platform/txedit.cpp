@@ -26,7 +26,6 @@
 #include "platform/kit_state.h"
 #include "platform/machine.h"
 #include "platform/scan_codes.h"
-#include "platform/system.h"
 #include "platform/txcrt.h"
 #include "platform/txstring.h"
 

@@ -2,7 +2,6 @@
 // 8x8 character set, checked cell by cell.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <functional>
 
 #include "platform/system.h"

@@ -8,7 +8,7 @@ bool IsScalarValue(char32_t ch) { return ch <= 0x10FFFF && !(ch >= 0xD800 && ch 
 }  // namespace
 
 Utf8Assembly::Step Utf8Assembly::take(unsigned char b, char32_t& ch) {
-    if (needed_ > 0 && IsContinuation(b)) {
+    if (needed_ > 0 && is_continuation(b)) {
         code_point_ = (code_point_ << 6) | (b & 0x3F);
         if (--needed_ > 0) return Step::Pending;
         if (!IsScalarValue(code_point_) || code_point_ < minimum_) return Step::Dropped;

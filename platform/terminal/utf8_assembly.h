@@ -19,12 +19,12 @@ public:
 
     Step take(unsigned char b, char32_t& ch);
     // A character is under way, and `b` breaks it off.
-    bool breaks_off(unsigned char b) const { return needed_ > 0 && !IsContinuation(b); }
+    bool breaks_off(unsigned char b) const { return needed_ > 0 && !is_continuation(b); }
     // The character under way is given up (an ESC cut it off).
     void drop() { needed_ = 0; }
 
 private:
-    static bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+    static bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
     char32_t code_point_ = 0;
     char32_t minimum_ = 0;  // the smallest code point its length may carry (no overlong forms)

@@ -175,143 +175,196 @@ int DirectoryError(int host_errno) {
                                                          : DosErrorOf(host_errno);
 }
 
-// Which entry of `dir` a name stands for: `entry_name` gets the name as on the disk (the name
-// itself when nothing matches). Returns 0 with `exists` and `facts` set, or a DOS code.
-// The last typed name is decided by one reading of its directory, which also notes our stale
-// temporaries there; other typed names are read by their exact name first. A directory that may
-// be searched but not read has its exact names only.
-int ResolveName(int dir, std::string_view name, bool typed, bool is_last,
-                char (&entry_name)[kMaxHostName], bool& exists, EntryFacts& facts,
-                StaleTemporaries& stale) {
-    exists = false;
-    if (!CopyText(entry_name, name)) return kDosPathNotFound;  // longer than any name
-    const int ambiguous = is_last ? kDosAccessDenied : kDosPathNotFound;
+// The error of an entry that cannot be read: the last name's own, or a directory's on the way.
+int EntryError(int host_errno, bool is_last) {
+    return is_last ? DosErrorOf(host_errno) : DirectoryError(host_errno);
+}
+
+// Which entry of a directory a name stands for.
+struct NameFound {
+    int dos_error = 0;             // 0, or the DOS code of a name that names nothing
+    char name[kMaxHostName] = {};  // as on the disk, or as typed when it is new
+    bool exists = false;
+    EntryFacts facts;  // when it exists
+};
+
+NameFound NothingNamed(int dos_code) {
+    NameFound found;
+    found.dos_error = dos_code;
+    return found;
+}
+
+// Reads the facts of `found.name` in `dir`: it exists, or (gone, or never there) it is a new name.
+NameFound ReadEntry(int dir, NameFound found, bool is_last) {
+    if (ReadFacts(dir, found.name, found.facts)) {
+        found.exists = true;
+        return found;
+    }
+    return errno == ENOENT ? found : NothingNamed(EntryError(errno, is_last));
+}
+
+// The entry that one reading of a directory found for a name: the exact name, else the one entry
+// equal to it ignoring case; none is a new name, several make the name ambiguous.
+NameFound MatchedEntry(int dir, const NameMatch& match, NameFound found, bool is_last) {
+    if (!match.exact) {
+        if (match.folded > 1) return NothingNamed(is_last ? kDosAccessDenied : kDosPathNotFound);
+        if (match.folded == 0) return found;  // a new name
+        CopyText(found.name, match.folded_name);
+    }
+    return ReadEntry(dir, found, is_last);  // gone since the directory was read: a new name
+}
+
+// Which entry of `dir` a typed name, or one read from a link (`typed` false, matched exactly),
+// stands for. The last typed name is decided by one reading of its directory, which also notes
+// our stale temporaries there in `stale`; other typed names are read by their exact name first.
+// A directory that may be searched but not read has its exact names only.
+NameFound ResolveName(int dir, std::string_view name, bool typed, bool is_last,
+                      StaleTemporaries& stale) {
+    NameFound found;
+    if (!CopyText(found.name, name)) return NothingNamed(kDosPathNotFound);  // longer than any
     NameMatch match;
-    const bool scan_first = typed && is_last;
-    bool scanned = false;
-    if (scan_first) {
-        scanned = ScanDirectory(dir, name, match, &stale);
-        if (!scanned && errno != EACCES) return DirectoryError(errno);
+    if (typed && is_last) {
+        if (ScanDirectory(dir, name, match, &stale)) return MatchedEntry(dir, match, found, true);
+        if (errno != EACCES) return NothingNamed(DirectoryError(errno));
+        return ReadEntry(dir, found, true);
     }
-    if (!scanned) {
-        if (ReadFacts(dir, entry_name, facts)) {
-            exists = true;
-            return 0;
-        }
-        if (errno != ENOENT) return is_last ? DosErrorOf(errno) : DirectoryError(errno);
-        if (!typed || scan_first || !ScanDirectory(dir, name, match, nullptr))
-            return 0;  // a new name
+    if (ReadFacts(dir, found.name, found.facts)) {
+        found.exists = true;
+        return found;
     }
-    if (!match.exact && match.folded > 1) return ambiguous;
-    if (!match.exact && match.folded == 0) return 0;  // a new name
-    if (!match.exact) CopyText(entry_name, match.folded_name);
-    if (ReadFacts(dir, entry_name, facts)) {
-        exists = true;
-        return 0;
-    }
-    if (errno == ENOENT) return 0;  // gone since the directory was read: a new name
-    return is_last ? DosErrorOf(errno) : DirectoryError(errno);
+    if (errno != ENOENT) return NothingNamed(EntryError(errno, is_last));
+    if (!typed || !ScanDirectory(dir, name, match, nullptr)) return found;  // a new name
+    return MatchedEntry(dir, match, found, is_last);
 }
 
-// Looks `path` up with drive C: and relative host paths at `start_fd`, whose host path is
-// `start_text`. With `exact_names`, typed names are matched exactly, as names read from links.
-FoundEntry FindHostEntry(const HostPath& path, int start_fd, const char* start_text,
-                         bool exact_names) {
-    FoundEntry found;
-    found.target = path.target;
-    const auto fail = [&found](int dos_code) -> FoundEntry {
-        found.dos_error = dos_code;
-        found.dir.reset();
-        return std::move(found);
-    };
-    // A device names its directory only: every name is a directory then.
-    const bool last_is_entry = path.target == DosTarget::HostEntry;
-    const int absent = path.target == DosTarget::AbsentDevice ? kDosFileNotFound : 0;
-    if (path.dos_error != 0) return fail(path.dos_error);
-    if (!last_is_entry && path.names[0] == '\0') return fail(absent);  // a device of drive C:
+// One lookup of a host path, name by name from where it starts, following links as it goes.
+class HostWalk {
+public:
+    // With `exact_names`, typed names are matched exactly, as names read from links.
+    HostWalk(const HostPath& path, int start_fd, bool exact_names)
+        : path_(path),
+          dir_(start_fd),
+          shown_(found_.shown),
+          pending_(path.names),
+          exact_names_(exact_names),
+          last_is_entry_(path.target == DosTarget::HostEntry) {
+        found_.target = path.target;
+    }
 
-    // Where the names start: the start directory, the root, or the home directory (found as
-    // the host names it; the names below it are matched as typed).
-    const char* from = nullptr;
-    if (path.start == PathStart::HostRoot) from = "/";
-    if (path.start == PathStart::Home && (from = HomeDirectory()) == nullptr)
-        return fail(kDosPathNotFound);
-    CurrentDirectory dir(start_fd);
-    ShownPath shown(found.shown);
-    if (from != nullptr ? !dir.open(AT_FDCWD, from) : dir.fd() < 0) return fail(kDosPathNotFound);
-    if (!shown.set(from != nullptr ? from : start_text)) return fail(kDosPathNotFound);
-    if (path.names[0] == '\0') return fail(kDosAccessDenied);  // the directory itself
+    // The entry the path names, with drive C: and relative host paths at the start directory,
+    // whose host path is `start_text`.
+    FoundEntry run(const char* start_text) {
+        // A device names its directory only: every name is a directory then.
+        const int absent = path_.target == DosTarget::AbsentDevice ? kDosFileNotFound : 0;
+        if (path_.dos_error != 0) return end(path_.dos_error);
+        if (!last_is_entry_ && path_.names[0] == '\0') return end(absent);  // a device of C:
+        if (const int code = open_start(start_text); code != 0) return end(code);
+        if (path_.names[0] == '\0') return end(kDosAccessDenied);  // the directory itself
+        while (!pending_.empty()) {
+            if (!step()) return std::move(found_);
+        }
+        return end(absent);  // every name was a directory: the device's directory is there
+    }
 
-    PendingNames pending(path.names);
-    int links = 0;
-    while (!pending.empty()) {
+private:
+    // The walk ends with `dos_code` (0 for a device's directory): the path names no entry.
+    FoundEntry end(int dos_code) {
+        stop(dos_code);
+        return std::move(found_);
+    }
+    bool stop(int dos_code) {
+        found_.dos_error = dos_code;
+        found_.dir.reset();
+        return false;
+    }
+    bool go_on(int dos_code) { return dos_code == 0 || stop(dos_code); }
+
+    // Where the names start: the start directory, the root, or the home directory (found as the
+    // host names it; the names below it are matched as typed). 0, or a DOS code.
+    int open_start(const char* start_text) {
+        const char* from = nullptr;
+        if (path_.start == PathStart::HostRoot) from = "/";
+        if (path_.start == PathStart::Home && (from = HomeDirectory()) == nullptr)
+            return kDosPathNotFound;
+        if (from != nullptr ? !dir_.open(AT_FDCWD, from) : dir_.fd() < 0) return kDosPathNotFound;
+        return shown_.set(from != nullptr ? from : start_text) ? 0 : kDosPathNotFound;
+    }
+
+    // Looks the next name up: true to go on, false when the walk has ended (`found_` holds the
+    // entry, or the DOS code of a path that names nothing).
+    bool step() {
         bool typed = false;
-        const std::string_view name = pending.take(typed);
-        typed = typed && !exact_names;
-        const bool is_last = pending.empty() && last_is_entry;
-        if (name.empty() || name == ".") {
-            if (is_last) return fail(kDosAccessDenied);  // a directory
-            continue;
-        }
-        if (name == "..") {
-            if (is_last) return fail(kDosAccessDenied);
-            if (!dir.open(dir.fd(), "..")) return fail(DirectoryError(errno));
-            shown.up();
-            continue;
-        }
-
-        char entry_name[kMaxHostName];
-        bool exists = false;
-        EntryFacts facts;
-        if (const int code = ResolveName(dir.fd(), name, typed, is_last, entry_name, exists, facts,
-                                         found.stale);
-            code != 0) {
-            return fail(code);
-        }
-
-        if (exists && S_ISLNK(facts.mode)) {
-            const EntryFacts* dir_facts = dir.facts();
-            if (dir_facts == nullptr || !MayFollowLink(*dir_facts, facts.uid))
-                return fail(kDosAccessDenied);
-            char contents[kMaxHostPath];
-            const ssize_t n = ::readlinkat(dir.fd(), entry_name, contents, sizeof contents);
-            if (n <= 0 || static_cast<std::size_t>(n) >= sizeof contents ||
-                ++links > kMaxLinksFollowed) {
-                return fail(kDosPathNotFound);
-            }
-            const std::string_view says(contents, static_cast<std::size_t>(n));
-            if (says.front() == '/' && (!dir.open(AT_FDCWD, "/") || !shown.set("/")))
-                return fail(kDosPathNotFound);
-            if (!pending.put_link(says)) return fail(kDosPathNotFound);
-            // With no typed name left, the link stood for the file itself.
-            if (!pending.typed_left()) found.through_link = true;
-            if (pending.empty() && last_is_entry)
-                return fail(kDosAccessDenied);  // "/": a directory
-            continue;
-        }
-
-        if (is_last) {
-            found.dir = dir.keep();
-            if (found.dir.get() < 0) return fail(DosErrorOf(errno));
-            std::memcpy(found.name, entry_name, sizeof found.name);
-            found.exists = exists;
-            found.facts = facts;
-            if (!shown.add(entry_name)) found.shown[0] = '\0';
-            return found;
-        }
-        if (!exists || !S_ISDIR(facts.mode)) return fail(kDosPathNotFound);
-        if (!dir.open(dir.fd(), entry_name, O_NOFOLLOW) || !shown.add(entry_name)) {
-            return fail(DirectoryError(errno));
-        }
+        const std::string_view name = pending_.take(typed);
+        const bool is_last = pending_.empty() && last_is_entry_;
+        if (name.empty() || name == "." || name == "..") return step_over(name, is_last);
+        const NameFound entry = ResolveName(dir_.fd(), name, typed && !exact_names_, is_last,
+                                            found_.stale);
+        if (entry.dos_error != 0) return stop(entry.dos_error);
+        if (entry.exists && S_ISLNK(entry.facts.mode)) return follow(entry);
+        if (is_last) return take(entry);
+        if (!entry.exists || !S_ISDIR(entry.facts.mode)) return stop(kDosPathNotFound);
+        if (!dir_.open(dir_.fd(), entry.name, O_NOFOLLOW) || !shown_.add(entry.name))
+            return stop(DirectoryError(errno));
+        return true;
     }
-    return fail(absent);  // every name was a directory: the device's directory is there
-}
+
+    // A name that stands for a directory itself: "", "." or "..".
+    bool step_over(std::string_view name, bool is_last) {
+        if (is_last) return stop(kDosAccessDenied);  // a directory
+        if (name != "..") return true;
+        if (!dir_.open(dir_.fd(), "..")) return stop(DirectoryError(errno));
+        shown_.up();
+        return true;
+    }
+
+    // A link of the current directory: what it says goes in front of the names still to look
+    // up, from the root when it starts with "/".
+    bool follow(const NameFound& link) {
+        const EntryFacts* dir_facts = dir_.facts();
+        if (dir_facts == nullptr || !MayFollowLink(*dir_facts, link.facts.uid))
+            return stop(kDosAccessDenied);
+        char contents[kMaxHostPath];
+        const ssize_t n = ::readlinkat(dir_.fd(), link.name, contents, sizeof contents);
+        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof contents ||
+            ++links_ > kMaxLinksFollowed) {
+            return stop(kDosPathNotFound);
+        }
+        const std::string_view says(contents, static_cast<std::size_t>(n));
+        if (says.front() == '/' && (!dir_.open(AT_FDCWD, "/") || !shown_.set("/")))
+            return stop(kDosPathNotFound);
+        if (!pending_.put_link(says)) return stop(kDosPathNotFound);
+        // With no typed name left, the link stood for the file itself.
+        if (!pending_.typed_left()) found_.through_link = true;
+        if (pending_.empty() && last_is_entry_) return stop(kDosAccessDenied);  // "/": a directory
+        return true;
+    }
+
+    // The last name's entry: the walk ends with it.
+    bool take(const NameFound& entry) {
+        found_.dir = dir_.keep();
+        if (found_.dir.get() < 0) return stop(DosErrorOf(errno));
+        std::memcpy(found_.name, entry.name, sizeof found_.name);
+        found_.exists = entry.exists;
+        found_.facts = entry.facts;
+        if (!shown_.add(entry.name)) found_.shown[0] = '\0';
+        return false;
+    }
+
+    const HostPath& path_;
+    FoundEntry found_;
+    CurrentDirectory dir_;
+    ShownPath shown_;  // in found_.shown
+    PendingNames pending_;
+    int links_ = 0;
+    bool exact_names_;
+    bool last_is_entry_;
+};
 
 }  // namespace
 
 FoundEntry FindDosPath(std::string_view dos_path, const Machine& machine) {
-    return FindHostEntry(MapDosPath(dos_path), machine.start_directory_fd(),
-                         machine.start_directory(), false);
+    const HostPath path = MapDosPath(dos_path);
+    return HostWalk(path, machine.start_directory_fd(), false).run(machine.start_directory());
 }
 
 FoundEntry FindHostPath(std::string_view host_path) {
@@ -324,7 +377,7 @@ FoundEntry FindHostPath(std::string_view host_path) {
         host_path.copy(path.names, host_path.size());
         path.names[host_path.size()] = '\0';
     }
-    return FindHostEntry(path, -1, "/", true);
+    return HostWalk(path, -1, true).run("/");
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // open, and symbolic links under the rule of sticky world-writable directories.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
@@ -14,6 +15,7 @@
 #include "platform/system.h"
 #include "platform/txdos.h"
 #include "platform/virtual_machine.h"
+#include "support/host_users.h"
 
 namespace {
 
@@ -100,6 +102,48 @@ TEST_F(HostLookupTest, DevicesNeedTheirDirectoryAndAbsentOnesNameNothing) {
     }
     for (const char* name : {"AUX", "COM1", "COM4", "LPT2", "LPT3", "CLOCK$"}) {
         EXPECT_FALSE(platform::EXISTFILE(name)) << name;
+    }
+}
+
+// A directory that may be searched but not read (mode 0311) has its exact names only: the last
+// name and a directory on the way are found by their exact names, and a name in another case is a
+// new one there, never matched by reading the directory. Root reads every directory, so as root
+// the lookups run as nobody.
+TEST_F(HostLookupTest, ADirectoryThatMayOnlyBeSearchedHasItsExactNamesOnly) {
+    ASSERT_EQ(::chmod(vm.files_dir().c_str(), 0755), 0);  // nobody may look in
+    ASSERT_EQ(::mkdir(path("drop").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(path("drop/in").c_str(), 0755), 0);
+    Touch(path("drop/cal.txt"));
+    ASSERT_EQ(::chmod(path("drop").c_str(), 0311), 0);
+    struct Readable {  // again when the test ends, so that the machine can remove its directory
+        std::string dir;
+        ~Readable() { ::chmod(dir.c_str(), 0755); }
+    } readable{path("drop")};
+    struct Case {
+        const char* dos_path;
+        const char* found;
+        bool exists;
+    };
+    const Case cases[] = {
+        {"C:\\drop\\cal.txt", "drop/cal.txt", true},
+        {"C:\\DROP\\cal.txt", "drop/cal.txt", true},   // drive C: itself may be read
+        {"C:\\drop\\CAL.TXT", "drop/CAL.TXT", false},  // a new name
+        {"C:\\drop\\in\\x.txt", "drop/in/x.txt", false},
+        {"C:\\drop\\IN\\x.txt", "error 3", false},
+    };
+    for (const Case& c : cases) {
+        const auto lookup = [this, &c] {
+            const std::string found = where(c.dos_path);
+            const bool exists = find(c.dos_path).exists;
+            if (found == c.found && exists == c.exists) return 0;
+            std::fprintf(stderr, "%s: %s, exists %d\n", c.dos_path, found.c_str(), exists);
+            return 1;
+        };
+        const int mismatch = host_users::IsRoot()
+                                 ? host_users::RunAs(host_users::kNobody, host_users::kNogroup, {},
+                                                     lookup)
+                                 : lookup();
+        EXPECT_EQ(mismatch, 0) << c.dos_path;
     }
 }
 

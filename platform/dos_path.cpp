@@ -16,14 +16,6 @@ constexpr std::string_view kRefusedInNames = "\"*?<>|";
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (UPCASE(a[i]) != UPCASE(b[i])) return false;
-    }
-    return true;
-}
-
 bool IsRefusedName(std::string_view name) {
     for (const char c : name) {
         const auto byte = static_cast<unsigned char>(c);
@@ -52,7 +44,7 @@ bool DeviceOf(std::string_view name, DosTarget& device) {
     if (!name.empty() && name.back() == ':') name.remove_suffix(1);
     const std::string_view base = name.substr(0, name.find('.'));
     for (const Device& known : kDevices) {
-        if (EqualIgnoringCase(base, known.name)) {
+        if (SameIgnoringCase(base, known.name)) {
             device = known.target;
             return true;
         }
@@ -99,6 +91,45 @@ private:
     std::size_t len_ = 0;
 };
 
+// Takes where the path starts off its front: a drive, "~", a separator or nothing. False for a
+// drive other than C:.
+bool TakeStart(std::string_view& rest, PathStart& start) {
+    if (rest.size() >= 2 && rest[1] == ':' && UPCASE(rest[0]) >= 'A' && UPCASE(rest[0]) <= 'Z') {
+        if (UPCASE(rest[0]) != 'C') return false;  // no such drive
+        rest.remove_prefix(2);                     // C:\X and C:X both start in the start directory
+        start = PathStart::DriveC;
+    } else if (rest[0] == '~' && (rest.size() == 1 || IsSeparator(rest[1]))) {
+        start = PathStart::Home;  // "~" alone or "~/": the home directory, as in the shell
+        rest.remove_prefix(1);
+    } else {
+        start = IsSeparator(rest[0]) ? PathStart::HostRoot : PathStart::HostRelative;
+    }
+    return true;
+}
+
+// The names of a path from the front, separators of any number between them.
+class NameReader {
+public:
+    explicit NameReader(std::string_view path) : rest_(path) { skip_separators(); }
+
+    bool done() const { return rest_.empty(); }
+    std::string_view next() {
+        std::size_t end = 0;
+        while (end < rest_.size() && !IsSeparator(rest_[end])) ++end;
+        const std::string_view name = rest_.substr(0, end);
+        rest_.remove_prefix(end);
+        skip_separators();
+        return name;
+    }
+
+private:
+    void skip_separators() {
+        while (!rest_.empty() && IsSeparator(rest_.front())) rest_.remove_prefix(1);
+    }
+
+    std::string_view rest_;
+};
+
 }  // namespace
 
 const char* HomeDirectory() {
@@ -116,45 +147,22 @@ HostPath MapDosPath(std::string_view dos_path) {
         out.target = DosTarget::StandardOutput;
         return out;
     }
-
     std::string_view rest = dos_path;
-    if (rest.size() >= 2 && rest[1] == ':' && UPCASE(rest[0]) >= 'A' && UPCASE(rest[0]) <= 'Z') {
-        if (UPCASE(rest[0]) != 'C') {
-            out.dos_error = kDosPathNotFound;  // no such drive
-            return out;
-        }
-        rest.remove_prefix(2);  // C:\X and C:X both start in the start directory
-        out.start = PathStart::DriveC;
-    } else if (rest[0] == '~' && (rest.size() == 1 || IsSeparator(rest[1]))) {
-        out.start = PathStart::Home;  // "~" alone or "~/": the home directory, as in the shell
-        rest.remove_prefix(1);
-    } else {
-        out.start = IsSeparator(rest[0]) ? PathStart::HostRoot : PathStart::HostRelative;
+    if (!TakeStart(rest, out.start)) {
+        out.dos_error = kDosPathNotFound;
+        return out;
     }
-
     NameList names(out.names);
-    std::size_t pos = 0;
-    while (pos < rest.size()) {
-        while (pos < rest.size() && IsSeparator(rest[pos])) ++pos;
-        std::size_t end = pos;
-        while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-        if (end == pos) break;
-        const std::string_view name = rest.substr(pos, end - pos);
-        std::size_t next = end;
-        while (next < rest.size() && IsSeparator(rest[next])) ++next;
-        const bool is_last = next >= rest.size();
-        pos = next;
-
+    NameReader reader(rest);
+    while (!reader.done()) {
+        const std::string_view name = reader.next();
+        const bool is_last = reader.done();
         if (name == ".") continue;
         if (name == ".." && out.start == PathStart::DriveC) {
             names.drop_last();
             continue;
         }
-        DosTarget device{};
-        if (is_last && DeviceOf(name, device)) {
-            out.target = device;
-            return out;
-        }
+        if (is_last && DeviceOf(name, out.target)) return out;
         if (IsRefusedName(name)) {
             out.dos_error = is_last ? kDosAccessDenied : kDosPathNotFound;
             return out;

@@ -49,8 +49,9 @@ inline constexpr std::uint8_t kCharBackspace = 0x08;
 inline constexpr std::uint8_t kCharTab = 0x09;
 inline constexpr std::uint8_t kCharEnter = 0x0D;  // CR
 inline constexpr std::uint8_t kCharEsc = 0x1B;
-inline constexpr std::uint8_t kCharDelete = 0x7F;   // Ctrl-Backspace
-inline constexpr std::uint8_t kCharGreyKey = 0xE0;  // the character of a grey cursor key
+inline constexpr std::uint8_t kCharDelete = 0x7F;    // Ctrl-Backspace
+inline constexpr std::uint8_t kCharGreyKey = 0xE0;   // the character of a grey cursor key
+inline constexpr std::uint8_t kCharExtended = 0x00;  // the character of any other extended key
 
 // The key word Ctrl-Break leaves in the key buffer.
 inline constexpr std::uint16_t kCtrlBreakWord = 0x0000;

@@ -2,6 +2,7 @@
 #include "platform/txcrt.h"
 
 #include "platform/kit_state.h"
+#include "platform/scan_codes.h"
 #include "platform/txstring.h"
 
 namespace platform {
@@ -50,14 +51,15 @@ void KeepCursorInWindow(KitState& kit) {
     if (kit.cursor_col > kit.window_x2) kit.cursor_col = kit.window_x2;
 }
 
+// One byte of console output: BEL, BS, LF and CR act, every other byte is written.
 void ConsoleByte(KitState& kit, std::uint8_t ch) {
     switch (ch) {
-        case 0x07: kit.machine->beep(); return;
-        case 0x08:
+        case '\a': kit.machine->beep(); return;
+        case '\b':
             if (kit.cursor_col > kit.window_x1) --kit.cursor_col;
             return;
-        case 0x0A: LineFeed(kit); return;
-        case 0x0D: kit.cursor_col = kit.window_x1; return;
+        case '\n': LineFeed(kit); return;
+        case '\r': kit.cursor_col = kit.window_x1; return;
         default: break;
     }
     KeepCursorInWindow(kit);
@@ -248,7 +250,7 @@ KitState::BufferedKey PopEntry(KitState& kit) {
 void TakeHostKey(KitState& kit, const HostKey& key) {
     if (key.ctrl_break) {
         if (kit.check_break) kit.break_noted = true;
-        PushKey(kit, 0x0000, HostKey::Paste::None);
+        PushKey(kit, kCtrlBreakWord, HostKey::Paste::None);
     } else {
         PushKey(kit, key.word, key.paste);
     }
@@ -312,11 +314,11 @@ char READKEY() {
     while (!KEYPRESSED()) {
     }
     const std::uint16_t word = PopKey(kit);
-    if (word == 0x0000 && kit.check_break) detail::EndByBreak();
-    const auto ch = static_cast<std::uint8_t>(word & 0xFF);
-    if (ch == 0) {
+    if (word == kCtrlBreakWord && kit.check_break) detail::EndByBreak();
+    const std::uint8_t ch = CharOf(word);
+    if (ch == kCharExtended) {
         kit.scan_pending = true;
-        kit.pending_scan = static_cast<std::uint8_t>(word >> 8);
+        kit.pending_scan = ScanOf(word);
     }
     return static_cast<char>(ch);
 }

@@ -35,6 +35,10 @@ namespace {
 constexpr std::size_t kMaxEditLength = 254;
 static_assert(kMostKeysOfAPaste >= kMaxEditLength, "a paste holds as much as the editor takes");
 
+constexpr std::uint8_t kFirstPrintable = 0x20;     // blank; below it the control characters
+constexpr std::uint8_t kLastControlLetter = 0x1A;  // Ctrl-Z, the last control character typed
+constexpr std::uint8_t kLetterOfControl = 0x40;    // added to a control character: its letter
+
 bool IsWordSeparator(char c) { return c == ' ' || c == '\\' || c == '/' || c == '.' || c == ':'; }
 
 PString Inserted(const PString& text, std::size_t at, char c) {
@@ -148,7 +152,111 @@ struct EditLine {
         if (cursor < scroll) scroll = cursor;
         if (cursor >= scroll + width) scroll = cursor - width + 1;
     }
+    void clear() {
+        text = PString();
+        cursor = 0;
+        scroll = 0;
+    }
+    // An extended key (its scan code): false when it is refused.
+    bool act_on(std::uint8_t scan) {
+        switch (scan) {
+            case kScanLeft:
+                if (cursor == 0) return false;
+                --cursor;
+                return true;
+            case kScanRight:
+                if (cursor >= cursor_limit()) return false;
+                ++cursor;
+                return true;
+            case kScanHome: cursor = 0; return true;
+            case kScanEnd: cursor = cursor_limit(); return true;
+            case kScanDel: return erase_at_cursor();
+            case kScanIns: insert = !insert; return true;
+            case kScanCtrlLeft: word_left(); return true;
+            case kScanCtrlRight: word_right(); return true;
+            default: return false;
+        }
+    }
 };
+
+// The attributes of the prompt, the field, and a control character shown as its letter.
+struct EditorLook {
+    std::uint8_t prompt, field, control;
+};
+
+EditorLook LookOf(const ColorSet& colors) {
+    if (CURRENTDISPLAY() == DisplayType::MONOHERC)
+        return {colors.prompt_mono, colors.field_mono, colors.ctrl_mono};
+    return {colors.prompt_color, colors.field_color, colors.ctrl_color};
+}
+
+// Where the field stands: right after a prompt of `prompt_length` written at (row, col) (a prompt
+// running past column 80 carries on in the next row, as a direct write does), within its row.
+struct Field {
+    int row = 1, col = 1;
+    std::size_t width = 1;
+};
+
+Field FieldAfterPrompt(std::size_t prompt_length, int row, int col, int width) {
+    const int start = (row - 1) * kScreenColumns + (col - 1) + static_cast<int>(prompt_length);
+    Field field;
+    field.row = start / kScreenColumns + 1;
+    field.col = start % kScreenColumns + 1;
+    field.width = static_cast<std::size_t>(std::clamp(width, 1, kScreenColumns + 1 - field.col));
+    return field;
+}
+
+// Writes the part of the text the field shows, control characters as their letters with
+// `map_controls`, and puts the cursor in place.
+void ShowLine(const EditLine& line, const Field& field, const EditorLook& look, bool map_controls) {
+    for (std::size_t i = 0; i < field.width; ++i) {
+        const std::size_t at = line.scroll + i;
+        char c = at < line.text.length() ? line.text[at] : ' ';
+        std::uint8_t attr = look.field;
+        if (map_controls && static_cast<unsigned char>(c) < kFirstPrintable) {
+            c = static_cast<char>(c + kLetterOfControl);
+            attr = look.control;
+        }
+        FASTWRITE(std::string_view(&c, 1), field.row, field.col + static_cast<int>(i), attr);
+    }
+    PlaceCursor(field.row, field.col + static_cast<int>(line.cursor - line.scroll), line.insert);
+}
+
+// The options that act on typed characters.
+struct TypingOptions {
+    bool clear_first_char = false;
+    bool force_upper = false;
+    bool force_lower = false;
+};
+
+// A typed character, the first key of the edit with SECLEARFIRSTCHAR replacing the text: false
+// when it is refused (the text is full).
+bool TypeCharacter(EditLine& line, char c, bool first_key, const TypingOptions& typing) {
+    if (first_key && typing.clear_first_char) line.clear();
+    if (typing.force_upper) c = UPCASE(c);
+    if (typing.force_lower) c = LowerCase(c);
+    return line.type(c);
+}
+
+// What a key did to the edit.
+enum class KeyOutcome { Edited, Refused, Accepted, Cancelled };
+
+KeyOutcome TakeKey(EditLine& line, std::uint16_t word, bool first_key,
+                   const TypingOptions& typing) {
+    const std::uint8_t ch = CharOf(word);
+    const std::uint8_t scan = ScanOf(word);
+    if (word == kCtrlBreakWord || ch == kCharEsc) return KeyOutcome::Cancelled;
+    if (ch == kCharEnter) return KeyOutcome::Accepted;
+    bool edited = false;
+    if (ch == kCharBackspace || ch == kCharDelete) {
+        edited = line.backspace();
+    } else if (ch == kCharExtended || (ch == kCharGreyKey && scan != 0)) {
+        edited = line.act_on(scan);
+    } else if (ch >= kFirstPrintable || ch <= kLastControlLetter) {  // 1Ch-1Fh are refused
+        edited = TypeCharacter(line, static_cast<char>(ch), first_key, typing);
+    }
+    return edited ? KeyOutcome::Edited : KeyOutcome::Refused;
+}
 
 }  // namespace
 
@@ -166,12 +274,8 @@ void SIMPLELINEEDITOR::DONE() {}
 
 void SIMPLELINEEDITOR::READSTRING(std::string_view prompt, int row, int col, int max_length,
                                   int width, PString& text) {
-    const bool mono = CURRENTDISPLAY() == DisplayType::MONOHERC;
-    const std::uint8_t prompt_attr = mono ? colors_.prompt_mono : colors_.prompt_color;
-    const std::uint8_t field_attr = mono ? colors_.field_mono : colors_.field_color;
-    const std::uint8_t ctrl_attr = mono ? colors_.ctrl_mono : colors_.ctrl_color;
     auto option = [this](std::uint32_t bit) { return (options_ & bit) != 0; };
-
+    const EditorLook look = LookOf(colors_);
     if (option(SEWINDOWRELATIVE)) {
         const detail::KitState& kit = detail::Kit();
         row += kit.window_y1 - 1;
@@ -182,14 +286,8 @@ void SIMPLELINEEDITOR::READSTRING(std::string_view prompt, int row, int col, int
     CHECKBREAK() = false;  // Ctrl-Break arrives as key word 0000h and cancels the edit
     detail::Kit().paste_as_text = true;  // a paste is typed text here
 
-    if (!prompt.empty()) FASTWRITE(prompt, row, col, prompt_attr);
-    // The field starts right after the prompt (a prompt running past column 80 carries on in
-    // the next row, as a direct write does) and stays within its row.
-    const int start = (row - 1) * kScreenColumns + (col - 1) + static_cast<int>(prompt.size());
-    const int field_row = start / kScreenColumns + 1;
-    const int field_col = start % kScreenColumns + 1;
-    const std::size_t field_width = static_cast<std::size_t>(
-        std::clamp(width, 1, kScreenColumns + 1 - field_col));
+    if (!prompt.empty()) FASTWRITE(prompt, row, col, look.prompt);
+    const Field field = FieldAfterPrompt(prompt.size(), row, col, width);
 
     EditLine line;
     line.max = static_cast<std::size_t>(
@@ -200,74 +298,23 @@ void SIMPLELINEEDITOR::READSTRING(std::string_view prompt, int row, int col, int
     line.house_cursor_at_end = option(SEHOUSECURSORATEND);
     line.cursor = option(SECURSORTOEND) ? line.text.length() : 0;
     line.clamp_cursor();
+    const TypingOptions typing{option(SECLEARFIRSTCHAR), option(SEFORCEUPPER),
+                               option(SEFORCELOWER)};
 
-    bool first_key = true;
-    for (;;) {
-        line.keep_cursor_visible(field_width);
-        for (std::size_t i = 0; i < field_width; ++i) {
-            const std::size_t at = line.scroll + i;
-            char c = at < line.text.length() ? line.text[at] : ' ';
-            std::uint8_t attr = field_attr;
-            if (option(SEMAPCTRLS) && static_cast<unsigned char>(c) < 0x20) {
-                c = static_cast<char>(c + 0x40);
-                attr = ctrl_attr;
-            }
-            FASTWRITE(std::string_view(&c, 1), field_row, field_col + static_cast<int>(i), attr);
+    for (bool first_key = true;; first_key = false) {
+        line.keep_cursor_visible(field.width);
+        ShowLine(line, field, look, option(SEMAPCTRLS));
+        switch (TakeKey(line, READKEYWORD(), first_key, typing)) {
+            case KeyOutcome::Cancelled: last_command_ = CCQUIT; return;
+            case KeyOutcome::Accepted:
+                text = option(SETRIMBLANKS) ? Trimmed(line.text) : line.text;
+                last_command_ = CCSELECT;
+                return;
+            case KeyOutcome::Refused:
+                if (option(SEBEEPONERROR)) detail::Kit().machine->beep();
+                break;
+            case KeyOutcome::Edited: break;
         }
-        PlaceCursor(field_row, field_col + static_cast<int>(line.cursor - line.scroll),
-                    line.insert);
-
-        const std::uint16_t word = READKEYWORD();
-        const std::uint8_t ch = CharOf(word);
-        const std::uint8_t scan = ScanOf(word);
-        const bool was_first_key = first_key;
-        first_key = false;
-
-        if (word == kCtrlBreakWord || ch == kCharEsc) {
-            last_command_ = CCQUIT;
-            return;
-        }
-        if (ch == kCharEnter) {
-            text = option(SETRIMBLANKS) ? Trimmed(line.text) : line.text;
-            last_command_ = CCSELECT;
-            return;
-        }
-
-        bool done = true;
-        if (ch == kCharBackspace || ch == kCharDelete) {
-            done = line.backspace();
-        } else if (ch == 0x00 || (ch == kCharGreyKey && scan != 0)) {
-            switch (scan) {
-                case kScanLeft:
-                    done = line.cursor > 0;
-                    if (done) --line.cursor;
-                    break;
-                case kScanRight:
-                    done = line.cursor < line.cursor_limit();
-                    if (done) ++line.cursor;
-                    break;
-                case kScanHome: line.cursor = 0; break;
-                case kScanEnd: line.cursor = line.cursor_limit(); break;
-                case kScanDel: done = line.erase_at_cursor(); break;
-                case kScanIns: line.insert = !line.insert; break;
-                case kScanCtrlLeft: line.word_left(); break;
-                case kScanCtrlRight: line.word_right(); break;
-                default: done = false; break;
-            }
-        } else if (ch >= 0x20 || ch <= 0x1A) {
-            if (was_first_key && option(SECLEARFIRSTCHAR)) {
-                line.text = PString();
-                line.cursor = 0;
-                line.scroll = 0;
-            }
-            char c = static_cast<char>(ch);
-            if (option(SEFORCEUPPER)) c = UPCASE(c);
-            if (option(SEFORCELOWER)) c = LowerCase(c);
-            done = line.type(c);
-        } else {
-            done = false;  // 1Ch-1Fh
-        }
-        if (!done && option(SEBEEPONERROR)) detail::Kit().machine->beep();
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "calendar/year_grid.h"
 #include "output/file_export.h"
+#include "output/message_row.h"
 #include "output/print_job.h"
 #include "platform/machine.h"
 #include "platform/scan_codes.h"
@@ -25,11 +26,6 @@ enum class AfterKey { NewPass, OtherHalf, Leave };
 // range stands in for it, so the fallback always lands on a year that can be shown.
 std::int16_t NearestYearInRange(std::int16_t year) {
     return year < kFirstYear ? kFirstYear : (year > kLastYear ? kLastYear : year);
-}
-
-void SoundBell() {
-    platform::CONSOLE_WRITE("\a");
-    platform::IOCHECK();
 }
 
 // The clock line ticks until a key waits; it is written at least once even then.

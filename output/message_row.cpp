@@ -16,10 +16,9 @@ constexpr int kMessageColumn = 1;
 constexpr std::uint8_t kFailureAttr = platform::Attr(platform::kYellow, platform::kRed);
 constexpr std::uint8_t kQuestionAttr = platform::Attr(platform::kWhite, platform::kRed);
 
-// The bell through the console, then `text` in the failure colour.
+// The bell, then `text` in the failure colour.
 void ShowFailure(std::string_view text) {
-    platform::CONSOLE_WRITE("\a");
-    platform::IOCHECK();
+    SoundBell();
     platform::FASTWRITE(text, MessageRow(), kMessageColumn, kFailureAttr);
 }
 
@@ -50,6 +49,11 @@ platform::PString FitMessage(std::string_view head, std::string_view path, std::
     }
     line += tail;
     return line;
+}
+
+void SoundBell() {
+    platform::CONSOLE_WRITE("\a");
+    platform::IOCHECK();
 }
 
 void ShowQuestion(std::string_view text) {

@@ -20,6 +20,10 @@ int MessageRow();  // the next-to-last screen row
 platform::PString FitMessage(std::string_view head, std::string_view path, std::string_view tail,
                              int width);
 
+// The bell, as the program sounds it: BEL written to the console (which beeps), then the I/O
+// check of that write. Before each failure line, and for a year out of range.
+void SoundBell();
+
 // `text` in the question colour.
 void ShowQuestion(std::string_view text);
 // SCREENWIDTH empty cells in kClearedAttr on the message row.

@@ -16,11 +16,6 @@ constexpr std::uint8_t kNoticeAttr = Attr(kBlack, kLightGray);
 // A full page with all its colour changes.
 constexpr std::size_t kFrameReserve = 16384;
 
-void AppendNumber(std::string& out, int n) {
-    if (n >= 10) AppendNumber(out, n / 10);
-    out += static_cast<char>('0' + n % 10);
-}
-
 // The rows of `picture` laid out on a terminal of `rows` x `cols`.
 RowLayout LayOutRows(const Picture& picture, int rows, int cols) {
     const RowFit fit = FitRows(picture, rows, cols);
@@ -38,13 +33,13 @@ RowLayout LayOutRows(const Picture& picture, int rows, int cols) {
 // " kestro1 needs a terminal of 80 x 24; this one is 80 x 20 ".
 std::string SizeNotice(int rows_needed, int rows, int cols) {
     std::string text = " kestro1 needs a terminal of ";
-    AppendNumber(text, kScreenColumns);
+    AppendDecimal(text, kScreenColumns);
     text += " x ";
-    AppendNumber(text, rows_needed);
+    AppendDecimal(text, rows_needed);
     text += "; this one is ";
-    AppendNumber(text, cols);
+    AppendDecimal(text, cols);
     text += " x ";
-    AppendNumber(text, rows);
+    AppendDecimal(text, rows);
     text += ' ';
     return text;
 }

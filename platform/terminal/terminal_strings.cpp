@@ -5,7 +5,6 @@
 #include "platform/terminal/terminfo_api.h"
 
 namespace platform::terminal {
-namespace {
 
 void AppendDecimal(std::string& out, int n) {
     char digits[12];
@@ -17,6 +16,8 @@ void AppendDecimal(std::string& out, int n) {
     } while (value != 0U);
     while (i > 0) out += digits[--i];
 }
+
+namespace {
 
 std::string Decimal(int n) {
     std::string text;

@@ -48,6 +48,10 @@ private:
 // `cap` without padding; empty for nullptr or the "absent" marker.
 std::string PlainCap(const char* cap);
 
+// Appends the decimal digits of `n` (a negative number as 0): the parameters of the strings, and
+// the numbers the terminal machine writes itself.
+void AppendDecimal(std::string& out, int n);
+
 // Named as in terminfo.
 struct TerminalStrings {
     // Colours: `colors` is how many the terminal can set (terminfo colors), 0 when it sets none.

@@ -23,12 +23,16 @@ class CallgrindRun:
 
     def __init__(self, argv, work):
         self.out_dir = tempfile.mkdtemp(prefix="callgrind-", dir=work)
+        # valgrind's gdb-server pipes go into the same directory, so none is left in /tmp when
+        # the run is killed.
+        self.vgdb_prefix = f"--vgdb-prefix={self.out_dir}/vgdb"
         self.prog = PtyProgram([shutil.which("valgrind"), "--tool=callgrind", "--quiet",
+                                self.vgdb_prefix,
                                 f"--callgrind-out-file={self.out_dir}/cg.out"] + argv,
                                work, child_env(work))
 
     def control(self, option):
-        subprocess.run(["callgrind_control", option, str(self.prog.pid)], check=True,
+        subprocess.run(["callgrind_control", self.vgdb_prefix, option, str(self.prog.pid)], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def dump(self):

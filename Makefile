@@ -99,9 +99,11 @@ package:
 	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && cpack -G DEB
 
-# The package as Debian's own checker, lintian, sees it: no error and no warning.
+# The package as Debian's own checker, lintian, sees it: no error and no warning. lintian leaves
+# its scratch databases in TMPDIR, so it gets a directory of its own, removed however it ends.
 check-package: package
-	lintian --fail-on error,warning $(BUILD)/kestro1_*.deb
+	@scratch=$$(mktemp -d) && trap 'rm -rf "$$scratch"' EXIT && \
+	TMPDIR="$$scratch" lintian --fail-on error,warning $(BUILD)/kestro1_*.deb
 
 # The README's picture of the calendar screen, drawn by the program on the virtual machine.
 picture: build

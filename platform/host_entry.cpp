@@ -54,6 +54,7 @@ bool ReadFacts(int dir_fd, const char* name, EntryFacts& facts) {
     facts.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     facts.ino = sx.stx_ino;
     facts.mtime = static_cast<std::time_t>(sx.stx_mtime.tv_sec);
+    facts.size = static_cast<off_t>(sx.stx_size);
     facts.immutable_or_append_only = (sx.stx_attributes &
                                       (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0;
 #else
@@ -67,6 +68,7 @@ bool ReadFacts(int dir_fd, const char* name, EntryFacts& facts) {
     facts.dev = st.st_dev;
     facts.ino = st.st_ino;
     facts.mtime = st.st_mtime;
+    facts.size = st.st_size;
     facts.immutable_or_append_only = false;
 #endif
     return true;

@@ -3,7 +3,11 @@
 #pragma once
 
 #include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string_view>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -40,12 +44,29 @@ struct EntryFacts {
     dev_t dev = 0;
     ino_t ino = 0;
     std::time_t mtime = 0;
+    off_t size = 0;  // in bytes; a directory's as its file system counts it
     bool immutable_or_append_only = false;  // chattr +i or +a (where the system reports them)
 };
 
 // Reads the entry `name` of directory `dir_fd` without following a link; an empty `name` reads
 // the directory itself. False with errno set when it cannot be read.
 bool ReadFacts(int dir_fd, const char* name, EntryFacts& facts);
+
+// Calls `each` with the name of every entry of directory `dir_fd` (".." and "." among them),
+// read through a descriptor of its own. False, with errno set, when it cannot be read.
+template <typename Each>
+bool ForEachEntry(int dir_fd, Each&& each) {
+    const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* stream = ::fdopendir(fd);
+    if (stream == nullptr) {
+        ::close(fd);
+        return false;
+    }
+    while (const dirent* entry = ::readdir(stream)) each(std::string_view(entry->d_name));
+    ::closedir(stream);
+    return true;
+}
 
 // True when the program runs with the right to act on files it does not own as their owner
 // (CAP_FOWNER, root's right that lets a rename replace another user's file in a sticky directory).

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,17 +30,10 @@ struct NameMatch {
     char folded_name[kMaxHostName] = {};  // the first of them
 };
 
-// Reads directory `dir_fd` once for `name`; our temporaries seen on the way go to `stale`.
+// Reads directory `dir_fd` once for `name`; our temporaries seen on the way go to `stale`, which
+// then counts the directory as searched for them.
 bool ScanDirectory(int dir_fd, std::string_view name, NameMatch& match, StaleTemporaries* stale) {
-    const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    DIR* stream = ::fdopendir(fd);
-    if (stream == nullptr) {
-        ::close(fd);
-        return false;
-    }
-    while (const dirent* entry = ::readdir(stream)) {
-        const std::string_view candidate = entry->d_name;
+    const bool read = ForEachEntry(dir_fd, [&](std::string_view candidate) {
         if (candidate == name) {
             match.exact = true;
         } else if (SameIgnoringCase(candidate, name)) {
@@ -49,9 +41,9 @@ bool ScanDirectory(int dir_fd, std::string_view name, NameMatch& match, StaleTem
         } else if (stale != nullptr) {
             NoteIfTemporary(*stale, candidate);
         }
-    }
-    ::closedir(stream);
-    return true;
+    });
+    if (read && stale != nullptr) stale->searched = true;
+    return read;
 }
 
 // The kernel's protected_symlinks rule: may this process follow a link owned by `link_owner`
@@ -215,26 +207,26 @@ NameFound MatchedEntry(int dir, const NameMatch& match, NameFound found, bool is
 }
 
 // Which entry of `dir` a typed name, or one read from a link (`typed` false, matched exactly),
-// stands for. The last typed name is decided by one reading of its directory, which also notes
-// our stale temporaries there in `stale`; other typed names are read by their exact name first.
-// A directory that may be searched but not read has its exact names only.
+// stands for. The exact name is looked up first, without reading the directory; only a typed name
+// that is not there as typed is looked for by reading the directory, ignoring case. Reading it for
+// the last name also notes our stale temporaries there in `stale`. A directory that may be
+// searched but not read has its exact names only.
 NameFound ResolveName(int dir, std::string_view name, bool typed, bool is_last,
                       StaleTemporaries& stale) {
     NameFound found;
     if (!CopyText(found.name, name)) return NothingNamed(kDosPathNotFound);  // longer than any
-    NameMatch match;
-    if (typed && is_last) {
-        if (ScanDirectory(dir, name, match, &stale)) return MatchedEntry(dir, match, found, true);
-        if (errno != EACCES) return NothingNamed(DirectoryError(errno));
-        return ReadEntry(dir, found, true);
-    }
     if (ReadFacts(dir, found.name, found.facts)) {
         found.exists = true;
         return found;
     }
     if (errno != ENOENT) return NothingNamed(EntryError(errno, is_last));
-    if (!typed || !ScanDirectory(dir, name, match, nullptr)) return found;  // a new name
-    return MatchedEntry(dir, match, found, is_last);
+    if (!typed) return found;  // a new name
+    NameMatch match;
+    if (ScanDirectory(dir, name, match, is_last ? &stale : nullptr))
+        return MatchedEntry(dir, match, found, is_last);
+    // Not to be read: the name is new there. Any other failure leaves the last name undecided.
+    if (!is_last || errno == EACCES) return found;
+    return NothingNamed(DirectoryError(errno));
 }
 
 // One lookup of a host path, name by name from where it starts, following links as it goes.

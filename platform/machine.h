@@ -177,6 +177,12 @@ public:
     // renameat(2) of `from` to `to`, both in directory `dir_fd`: over what stands at `to` when
     // `replace`, else only where nothing does (RenameInDirectory, file_replace.h).
     virtual int file_rename(int dir_fd, const char* from, const char* to, bool replace) = 0;
+    // An unnamed file (O_TMPFILE) for writing in directory `dir_fd`, with `mode` less the umask;
+    // -1 with errno set where the file system has none (OpenUnnamedFile, temporary_file.h).
+    virtual int file_open_unnamed(int dir_fd, mode_t mode) = 0;
+    // linkat(2) that gives the unnamed file `held_fd` holds the name `to` in directory `dir_fd`,
+    // never over an entry (LinkUnnamedFile, temporary_file.h).
+    virtual int file_link(int held_fd, int dir_fd, const char* to) = 0;
 
     // --- Ending -----------------------------------------------------------------------------
     // Called exactly once, on every way out: restores the terminal, leaves `last` on the normal

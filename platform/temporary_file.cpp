@@ -65,6 +65,30 @@ bool IsTemporaryName(std::string_view name, long& pid) {
            std::all_of(rest.begin(), rest.end(), IsHexDigit);
 }
 
+// Draws a fresh temporary name for `target_name` into `name`; false when it cannot be made.
+bool DrawName(std::string_view target_name, char (&name)[kMaxHostName]) {
+    const std::string_view base = target_name.substr(0, kMaxBaseInName);
+    const int len = std::snprintf(name, sizeof name, ".%.*s%.*s%ld-%0*llx",
+                                  static_cast<int>(base.size()), base.data(),
+                                  static_cast<int>(kMark.size()), kMark.data(),
+                                  static_cast<long>(::getpid()), kRandomDigits,
+                                  static_cast<unsigned long long>(RandomBits()));
+    return len > 0 && static_cast<std::size_t>(len) < sizeof name;
+}
+
+constexpr std::size_t kProcPathSize = 32;
+
+// The /proc link of descriptor `fd`, through which an unnamed file is reached.
+bool ProcPathOf(int fd, char (&path)[kProcPathSize]) {
+    const int len = std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    return len > 0 && static_cast<std::size_t>(len) < sizeof path;
+}
+
+bool IsSmallDirectory(int dir_fd) {
+    EntryFacts dir;
+    return ReadFacts(dir_fd, "", dir) && dir.size <= kSmallDirectorySize;
+}
+
 }  // namespace
 
 void NoteIfTemporary(StaleTemporaries& noted, std::string_view name) {
@@ -78,14 +102,8 @@ void NoteIfTemporary(StaleTemporaries& noted, std::string_view name) {
 
 int CreateTemporary(int dir_fd, std::string_view target_name, mode_t mode,
                     char (&temp_name)[kMaxHostName], int& dos_code) {
-    const std::string_view base = target_name.substr(0, kMaxBaseInName);
-    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-        const int len = std::snprintf(temp_name, sizeof temp_name, ".%.*s%.*s%ld-%0*llx",
-                                      static_cast<int>(base.size()), base.data(),
-                                      static_cast<int>(kMark.size()), kMark.data(),
-                                      static_cast<long>(::getpid()), kRandomDigits,
-                                      static_cast<unsigned long long>(RandomBits()));
-        if (len < 0 || static_cast<std::size_t>(len) >= sizeof temp_name) break;
+    for (int attempt = 0; attempt < kCreateAttempts && DrawName(target_name, temp_name);
+         ++attempt) {
         const int fd = ::openat(dir_fd, temp_name,
                                 O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0) return fd;
@@ -100,7 +118,56 @@ int CreateTemporary(int dir_fd, std::string_view target_name, mode_t mode,
     return -1;
 }
 
-void RemoveStaleTemporaries(int dir_fd, const StaleTemporaries& noted) {
+int OpenUnnamedFile(int dir_fd, mode_t mode) {
+#ifdef O_TMPFILE
+    return ::openat(dir_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+#else
+    (void)dir_fd;
+    (void)mode;
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+int HoldUnnamed(int fd) {
+#if defined(O_TMPFILE) && defined(O_PATH)
+    char path[kProcPathSize];
+    if (!ProcPathOf(fd, path)) return -1;
+    return ::open(path, O_PATH | O_CLOEXEC);
+#else
+    (void)fd;
+    return -1;
+#endif
+}
+
+int LinkUnnamedFile(int held_fd, int dir_fd, const char* to) {
+    // The documented way to name an unnamed file for any user: its /proc link, followed.
+    char path[kProcPathSize];
+    if (!ProcPathOf(held_fd, path)) {
+        errno = EBADF;
+        return -1;
+    }
+    return ::linkat(AT_FDCWD, path, dir_fd, to, AT_SYMLINK_FOLLOW);
+}
+
+int LinkUnderTemporaryName(Machine& machine, int held_fd, int dir_fd, std::string_view target_name,
+                           char (&temp_name)[kMaxHostName]) {
+    for (int attempt = 0; attempt < kCreateAttempts && DrawName(target_name, temp_name);
+         ++attempt) {
+        if (machine.file_link(held_fd, dir_fd, temp_name) == 0) return 0;
+        if (errno != EEXIST) break;
+    }
+    const int saved = errno;
+    temp_name[0] = '\0';
+    errno = saved;
+    return -1;
+}
+
+void RemoveStaleTemporaries(int dir_fd, StaleTemporaries& noted, bool named_temporary) {
+    if (!noted.searched && (named_temporary || IsSmallDirectory(dir_fd))) {
+        noted.count = 0;
+        (void)ForEachEntry(dir_fd, [&noted](std::string_view name) { NoteIfTemporary(noted, name); });
+    }
     const std::time_t now = std::time(nullptr);
     for (int i = 0; i < noted.count; ++i) {
         const char* name = noted.names[i];

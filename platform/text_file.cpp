@@ -123,13 +123,26 @@ void TextFile::open_disk_file(FoundEntry& entry, const EntryFacts* old) {
         INOUTRES() = code;
         return;
     }
-    RemoveStaleTemporaries(dir_fd, entry.stale);
-    int code = 0;
-    const int fd = CreateTemporary(
-        dir_fd, entry.name, old != nullptr ? kPrivateFileMode : kNewFileMode, temp_name_, code);
+    Machine& machine = *detail::Kit().machine;
+    const mode_t mode = old != nullptr ? kPrivateFileMode : kNewFileMode;
+    // An unnamed temporary where the file system has them and it can be linked later; else a
+    // named one, whose own failure then says why none can be made.
+    int fd = machine.file_open_unnamed(dir_fd, mode);
+    if (fd >= 0) {
+        unnamed_.reset(HoldUnnamed(fd));
+        if (unnamed_.get() < 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    RemoveStaleTemporaries(dir_fd, entry.stale, fd < 0);
     if (fd < 0) {
-        INOUTRES() = code;
-        return;
+        int code = 0;
+        fd = CreateTemporary(dir_fd, entry.name, mode, temp_name_, code);
+        if (fd < 0) {
+            INOUTRES() = code;
+            return;
+        }
     }
     fd_ = fd;
     dir_ = std::move(entry.dir);
@@ -250,13 +263,27 @@ void TextFile::CLOSE() {
         abandon(kDosAccessDenied);
         return;
     }
-    if (machine.file_rename(dir_.get(), temp_name_, target_name_, taken) != 0) {
+    if (put_in_place(machine, taken) != 0) {
         abandon(DosErrorOf(errno));
         return;
     }
     temp_name_[0] = '\0';
+    unnamed_.reset();
     dir_.reset();
     kind_ = Kind::Closed;
+}
+
+// Puts the complete temporary at the target's name: over the file there when `replace`, else only
+// where nothing stands. An unnamed one is linked there, or, to replace, linked under a temporary
+// name and renamed over the file, since a link never replaces.
+int TextFile::put_in_place(Machine& machine, bool replace) {
+    if (unnamed_.get() >= 0) {
+        if (!replace) return machine.file_link(unnamed_.get(), dir_.get(), target_name_);
+        if (LinkUnderTemporaryName(machine, unnamed_.get(), dir_.get(), target_name_,
+                                   temp_name_) != 0)
+            return -1;
+    }
+    return machine.file_rename(dir_.get(), temp_name_, target_name_, replace);
 }
 
 void TextFile::put(std::string_view bytes) {
@@ -330,10 +357,12 @@ bool TextFile::flush() {
     return true;
 }
 
-// Removes the temporary file, if there is one; the target keeps what it had.
+// Removes the temporary file, if there is one (an unnamed one goes with the last descriptor that
+// holds it); the target keeps what it had.
 void TextFile::remove_temporary() {
     if (temp_name_[0] != '\0') (void)::unlinkat(dir_.get(), temp_name_, 0);
     temp_name_[0] = '\0';
+    unnamed_.reset();
     dir_.reset();
 }
 

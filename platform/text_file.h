@@ -3,8 +3,9 @@
 // operation sets INOUTRES on failure instead of ending the program; the caller checks with IOCHECK.
 //
 // A regular disk file is never written in place: REWRITE creates a temporary file beside the
-// target (temporary_file.h) and CLOSE renames it over the target once every byte is written and
-// closed, so a failed export never leaves a damaged file. Whether the rename can succeed is
+// target (temporary_file.h: unnamed where the file system allows) and CLOSE puts it at the
+// target's name once every byte is written and closed, by a rename over the old file or by a link
+// or rename that never replaces an entry, so a failed export never leaves a damaged file. Whether the rename can succeed is
 // decided in REWRITE (file_replace.h), before anything is written. The replacement keeps the old
 // file's mode, group, extended attributes and ACLs, and its owner where the system allows it.
 // A replaced file is synced to the disk before the rename, so a crash leaves the old file or the
@@ -25,6 +26,7 @@
 
 #include "platform/host_entry.h"
 #include "platform/host_lookup.h"
+#include "platform/machine.h"
 #include "platform/pstring.h"
 
 namespace platform {
@@ -49,7 +51,7 @@ private:
     // The file's state is held by value: no heap.
     enum class Kind : std::uint8_t {
         Closed,
-        DiskFile,       // a regular file: written to `temp_name_`, renamed to `target_name_`
+        DiskFile,       // a regular file: written to a temporary, put at `target_name_`
         Device,         // a character device or FIFO, written directly
         ConsoleOutput,  // standard output on the terminal: console output at the cursor
         StreamOutput,   // redirected standard output
@@ -60,6 +62,7 @@ private:
     void open_host_entry(FoundEntry entry);
     void open_disk_file(FoundEntry& entry, const EntryFacts* old);
     void open_device(int dir_fd, const char* name);
+    int put_in_place(Machine& machine, bool replace);
     void put(std::string_view bytes);
     void end_of_write();
     bool flush();
@@ -79,7 +82,8 @@ private:
     char buffer_[kBufferSize] = {};
     OwnedFd dir_;  // the directory of a disk file
     char target_name_[kMaxHostName] = {};
-    char temp_name_[kMaxHostName] = {};  // empty when no temporary file exists
+    OwnedFd unnamed_;  // holds an unnamed temporary file for its link
+    char temp_name_[kMaxHostName] = {};  // empty while no temporary file has a name
 };
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include "platform/host_entry.h"
 #include "platform/scan_codes.h"
 #include "platform/system.h"
+#include "platform/temporary_file.h"
 #include "platform/txdate.h"
 
 namespace platform {
@@ -98,6 +99,14 @@ VirtualMachine& VirtualMachine::fail_file_sync(int err) {
 }
 VirtualMachine& VirtualMachine::fail_file_rename(int err) {
     fail_rename_err_ = err;
+    return *this;
+}
+VirtualMachine& VirtualMachine::fail_file_link(int err) {
+    fail_link_err_ = err;
+    return *this;
+}
+VirtualMachine& VirtualMachine::set_unnamed_files(bool on) {
+    unnamed_files_ = on;
     return *this;
 }
 VirtualMachine& VirtualMachine::fail_printer_after(std::size_t after_bytes, int code) {
@@ -259,6 +268,22 @@ int VirtualMachine::file_rename(int dir_fd, const char* from, const char* to, bo
         return -1;
     }
     return RenameInDirectory(dir_fd, from, to, replace);
+}
+
+int VirtualMachine::file_open_unnamed(int dir_fd, mode_t mode) {
+    if (!unnamed_files_) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return OpenUnnamedFile(dir_fd, mode);
+}
+
+int VirtualMachine::file_link(int held_fd, int dir_fd, const char* to) {
+    if (fail_link_err_ != 0) {
+        errno = fail_link_err_;
+        return -1;
+    }
+    return LinkUnnamedFile(held_fd, dir_fd, to);
 }
 
 void VirtualMachine::leave(const Picture& last, const Ending& ending) {

@@ -88,6 +88,11 @@ public:
     // Every file_sync, or every file_rename, of the run fails with `err` (0: none fails).
     VirtualMachine& fail_file_sync(int err);
     VirtualMachine& fail_file_rename(int err);
+    // Every file_link of the run fails with `err` (0: none fails).
+    VirtualMachine& fail_file_link(int err);
+    // Whether drive C:'s file system has unnamed files (default true, as ext4 and tmpfs): without
+    // them file_open_unnamed fails with EOPNOTSUPP and the sheet goes through a named temporary.
+    VirtualMachine& set_unnamed_files(bool on);
     VirtualMachine& fail_printer_after(std::size_t after_bytes, int code);
     // Every end of a print job fails with `code` (160 or 162), as a print server refusing it.
     VirtualMachine& fail_printer_end_job(int code);
@@ -149,6 +154,8 @@ public:
     int file_sync(int fd) override;
     int file_close(int fd) override;
     int file_rename(int dir_fd, const char* from, const char* to, bool replace) override;
+    int file_open_unnamed(int dir_fd, mode_t mode) override;
+    int file_link(int held_fd, int dir_fd, const char* to) override;
     void leave(const Picture& last, const Ending& ending) override;
 
 private:
@@ -167,6 +174,8 @@ private:
     int beeps_ = 0, presents_ = 0, file_writes_ = 0, file_syncs_ = 0;
     int unmarked_row_changes_ = 0;
     int fail_write_nth_ = 0, fail_write_err_ = 0, fail_sync_err_ = 0, fail_rename_err_ = 0;
+    int fail_link_err_ = 0;
+    bool unnamed_files_ = true;
     int dir_fd_ = -1;  // drive C:, held open as the terminal machine holds its start directory
     std::size_t printer_fail_after_ = SIZE_MAX;
     std::size_t printer_break_after_ = SIZE_MAX;

@@ -1,20 +1,27 @@
 // Replacing a file on a machine shared with other users: what the new file keeps of the old one
 // (owner, group, mode, extended attributes, ACLs), the targets a rename would refuse, found before
-// anything is written, the rename that still fails, the sync, and the temporaries of killed runs.
+// anything is written, the rename or link that still fails, the sync, and the temporaries of
+// killed runs: none where the temporary is unnamed, and those of the named form found where the
+// directory is read anyway, small, or beside a named temporary. Every case runs with unnamed
+// temporaries (as on ext4 or tmpfs) and with named ones (a file system without them).
 // Cases that need a second user run as root (CI) and act as nobody in a child process; a
 // developer who is not root gets them skipped with the reason.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/system.h"
+#include "platform/temporary_file.h"
 #include "platform/text_file.h"
 #include "platform/txdos.h"
 #include "platform/virtual_machine.h"
@@ -42,12 +49,22 @@ struct stat StatOf(const std::string& path) {
     return st;
 }
 
-class FileReplaceTest : public ::testing::Test {
+// Makes `path` an hour old: a temporary of that age is stale.
+void MakeOld(const std::string& path) {
+    const struct timespec times[2] = {{std::time(nullptr) - 3600, 0},
+                                      {std::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// The parameter: whether drive C:'s file system has unnamed files.
+class FileReplaceTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
+        vm.set_unnamed_files(unnamed());
         platform::AttachMachine(vm);
         ASSERT_EQ(::chmod(vm.files_dir().c_str(), 0755), 0);  // other users may look in
     }
+    static bool unnamed() { return GetParam(); }
     std::string path(const std::string& name) const { return vm.file_path(name); }
     // REWRITE, a line, CLOSE of `dos_path`; the result of the first step that fails, or 0.
     static int export_text(const char* dos_path, const char* text = "new") {
@@ -72,7 +89,7 @@ protected:
 };
 
 // Root replaces nobody's file: it stays nobody's, with its group, mode, attributes and ACL.
-TEST_F(FileReplaceTest, RootKeepsTheOwnerGroupModeAndAttributesOfTheFileItReplaces) {
+TEST_P(FileReplaceTest, RootKeepsTheOwnerGroupModeAndAttributesOfTheFileItReplaces) {
     if (!IsRoot()) GTEST_SKIP() << "needs root to give the old file to another user (chown)";
     Put(path("theirs.txt"), "old", 0640);
     ASSERT_EQ(::chown(path("theirs.txt").c_str(), kNobody, kUsers), 0);
@@ -97,7 +114,7 @@ TEST_F(FileReplaceTest, RootKeepsTheOwnerGroupModeAndAttributesOfTheFileItReplac
 
 // A member of a file's group replaces a group-shared file: the group and its write right stay
 // with the file; the owner cannot be kept, so the file becomes the member's.
-TEST_F(FileReplaceTest, AMemberKeepsTheGroupOfASharedFile) {
+TEST_P(FileReplaceTest, AMemberKeepsTheGroupOfASharedFile) {
     if (!IsRoot()) GTEST_SKIP() << "needs root to act as nobody, a member of users";
     directory("shared", 0775, 0, kUsers);
     Put(path("shared/plan.txt"), "old", 0664);
@@ -121,7 +138,7 @@ TEST_F(FileReplaceTest, AMemberKeepsTheGroupOfASharedFile) {
 }
 
 // A directory that others may write and search but not read (a drop box): exact names still work.
-TEST_F(FileReplaceTest, ADirectoryThatMayNotBeReadStillTakesExactNames) {
+TEST_P(FileReplaceTest, ADirectoryThatMayNotBeReadStillTakesExactNames) {
     if (!IsRoot()) GTEST_SKIP() << "needs root to act as nobody, who may not read the directory";
     directory("dropbox", 0733);
     Put(path("dropbox/MINE.TXT"), "old", 0644);
@@ -134,7 +151,7 @@ TEST_F(FileReplaceTest, ADirectoryThatMayNotBeReadStillTakesExactNames) {
 
 // A directory's default ACL gives a new file its ACL, as for any program; a replaced file keeps
 // the rights it had and gets none it lacked.
-TEST_F(FileReplaceTest, ADefaultAclOfTheDirectoryAddsNothingToAReplacedFile) {
+TEST_P(FileReplaceTest, ADefaultAclOfTheDirectoryAddsNothingToAReplacedFile) {
     directory("team", 0755);
     Put(path("team/old.txt"), "old", 0644);  // made before the default ACL: it has none
     const std::string default_acl = AccessAcl(6, kDaemon, 6, 4, 6, 4);
@@ -150,7 +167,7 @@ TEST_F(FileReplaceTest, ADefaultAclOfTheDirectoryAddsNothingToAReplacedFile) {
 
 // Targets a rename would refuse once the sheet is written get "cannot be created" (5) before
 // anything is written: the old file as it was, no temporary file.
-TEST_F(FileReplaceTest, TargetsTheRenameWouldRefuseAreRefusedBeforeWriting) {
+TEST_P(FileReplaceTest, TargetsTheRenameWouldRefuseAreRefusedBeforeWriting) {
     if (!IsRoot()) GTEST_SKIP() << "needs root for another user's files and chattr";
     directory("sticky", 01777, kDaemon);  // a third user's, as /tmp is root's
     Put(path("sticky/roots.txt"), "old", 0666);
@@ -217,14 +234,36 @@ TEST_F(FileReplaceTest, TargetsTheRenameWouldRefuseAreRefusedBeforeWriting) {
               (std::set<std::string>{"append.txt", "appenddir", "immutable.txt", "sticky"}));
 }
 
-// A rename the host still refuses after all the checks ends as any failed close: the error, the
-// old file as it was, no temporary file.
-TEST_F(FileReplaceTest, ARenameThatStillFailsLeavesTheOldFile) {
-    Put(path("OLD.TXT"), "old");
-    vm.fail_file_rename(EPERM);
-    EXPECT_EQ(export_text("C:\\OLD.TXT"), 5);
-    EXPECT_EQ(sheet_oracle::ReadWholeFile(path("OLD.TXT")), "old");
-    EXPECT_EQ(EntriesOf(vm.files_dir()), std::set<std::string>{"OLD.TXT"});
+// A rename or link the host still refuses after all the checks ends as any failed close: the
+// error, the old file as it was (or no file where there was none), no temporary file.
+TEST_P(FileReplaceTest, ARenameOrLinkThatStillFailsLeavesTheOldFile) {
+    struct Case {
+        const char* what;
+        bool rename_fails;  // else every link does
+        bool replacing;
+    };
+    const Case cases[] = {
+        {"the rename over the old file", true, true},
+        {"the link of a new name, or its rename", true, false},
+        {"the link under a temporary name", false, true},
+        {"the link of a new name", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path("OLD.TXT"));
+        if (c.replacing) Put(path("OLD.TXT"), "old");
+        vm.fail_file_rename(c.rename_fails ? EPERM : 0).fail_file_link(c.rename_fails ? 0 : EPERM);
+        // A link fails only where the temporary is unnamed; a rename only where it is not, for
+        // a new name.
+        const bool fails = c.replacing ? c.rename_fails || unnamed() : c.rename_fails != unnamed();
+        EXPECT_EQ(export_text("C:\\OLD.TXT"), fails ? 5 : 0);
+        if (c.replacing) {
+            EXPECT_EQ(sheet_oracle::ReadWholeFile(path("OLD.TXT")), fails ? "old" : "new\r\n");
+        }
+        EXPECT_EQ(EntriesOf(vm.files_dir()), fails && !c.replacing
+                                                 ? std::set<std::string>{}
+                                                 : std::set<std::string>{"OLD.TXT"});
+    }
 }
 
 // The entry replaced is the one the lookup found (the one the overwrite question named), and a
@@ -232,7 +271,7 @@ TEST_F(FileReplaceTest, ARenameThatStillFailsLeavesTheOldFile) {
 // shown, another file, a link where nothing was) is neither followed nor replaced, and the
 // export is refused with the victim and the planted entry as they were. Run as root, the
 // directory is nobody's and nobody plants the entries; run by anyone else, the user does.
-TEST_F(FileReplaceTest, WhatIsPutAtTheNameMeanwhileIsNeitherFollowedNorReplaced) {
+TEST_P(FileReplaceTest, WhatIsPutAtTheNameMeanwhileIsNeitherFollowedNorReplaced) {
     const uid_t planter = IsRoot() ? kNobody : ::geteuid();
     directory("theirs", 0755, planter, IsRoot() ? kNogroup : ::getegid());
     const std::string victim = path("victim.txt");
@@ -299,7 +338,7 @@ TEST_F(FileReplaceTest, WhatIsPutAtTheNameMeanwhileIsNeitherFollowedNorReplaced)
 // Another user who sees the program's process id cannot block an export by making the names of
 // its temporaries in advance, in a sticky world-writable directory (as root acting as nobody)
 // or any other: the names are drawn at random, and those made in advance stay untouched.
-TEST_F(FileReplaceTest, TemporaryNamesMadeInAdvanceBlockNothing) {
+TEST_P(FileReplaceTest, TemporaryNamesMadeInAdvanceBlockNothing) {
     directory("sticky", 01777);
     const std::string pid = std::to_string(::getpid());
     const auto make_names = [&] {
@@ -330,37 +369,132 @@ TEST_F(FileReplaceTest, TemporaryNamesMadeInAdvanceBlockNothing) {
 }
 
 // A file that replaces another is synced before the rename; a new one is not.
-TEST_F(FileReplaceTest, OnlyAReplacementIsSyncedBeforeTheRename) {
+TEST_P(FileReplaceTest, OnlyAReplacementIsSyncedBeforeTheRename) {
     EXPECT_EQ(export_text("C:\\NEW.TXT"), 0);
     EXPECT_EQ(vm.file_syncs(), 0);
     EXPECT_EQ(export_text("C:\\NEW.TXT"), 0);
     EXPECT_EQ(vm.file_syncs(), 1);
 }
 
-// The temporary file has a name that says what it is and which run made it, and a part nobody
-// can work out in advance; a later export removes the ones killed runs of the same user left
-// beside it (of this form, or of the numbered one of earlier runs), once their process is gone
-// and they are a minute old.
-TEST_F(FileReplaceTest, TemporariesOfKilledRunsAreRemovedAndNothingElse) {
+// A machine that notes the temporary name each rename puts at its target.
+class RenameNotingMachine : public platform::VirtualMachine {
+public:
+    int file_rename(int dir_fd, const char* from, const char* to, bool replace) override {
+        renamed.emplace_back(from);
+        return VirtualMachine::file_rename(dir_fd, from, to, replace);
+    }
+    std::vector<std::string> renamed;
+};
+
+// The temporary file's name (a named one's, or the one an unnamed one has for the instant between
+// its link and its rename over the old file) says what it is and which run made it, and has a
+// part nobody can work out in advance. An unnamed one has no name while the sheet is written.
+TEST_P(FileReplaceTest, TemporaryNamesSayWhatTheyAreAndWhichRunMadeThem) {
+    RenameNotingMachine machine;
+    machine.set_unnamed_files(unnamed());
+    platform::AttachMachine(machine);
     const std::string prefix = ".SHEET.TXT.kestro1-tmp-" + std::to_string(::getpid()) + "-";
-    std::set<std::string> names;
+    Put(machine.file_path("SHEET.TXT"), "old");
     for (int run = 0; run < 2; ++run) {
         platform::TextFile file;
         file.ASSIGN("C:\\SHEET.TXT");
         file.REWRITE();
         ASSERT_EQ(platform::INOUTRES(), 0);
-        const std::set<std::string> entries = EntriesOf(vm.files_dir());
-        ASSERT_EQ(entries.size(), 1u);
-        const std::string name = *entries.begin();
+        EXPECT_EQ(EntriesOf(machine.files_dir()).size(), unnamed() ? 1u : 2u);
+        file.WRITELN("new");
+        file.CLOSE();
+        ASSERT_EQ(platform::INOUTRES(), 0);
+    }
+    ASSERT_EQ(machine.renamed.size(), 2u);
+    for (const std::string& name : machine.renamed) {
         EXPECT_EQ(name.substr(0, prefix.size()), prefix);
         EXPECT_EQ(name.substr(prefix.size()).find_first_not_of("0123456789abcdef"),
                   std::string::npos);
         EXPECT_EQ(name.size(), prefix.size() + 16) << name;
-        names.insert(name);
-    }  // abandoned: it removes its own
-    EXPECT_EQ(names.size(), 2u) << "two runs drew the same name";
-    EXPECT_EQ(EntriesOf(vm.files_dir()), std::set<std::string>{});
+    }
+    EXPECT_NE(machine.renamed[0], machine.renamed[1]) << "two runs drew the same name";
+    EXPECT_EQ(EntriesOf(machine.files_dir()), std::set<std::string>{"SHEET.TXT"});
+}
 
+// A run killed while it writes the sheet leaves the old file as it was and, where the temporary
+// is unnamed, nothing else; a named temporary stays behind for a later export to remove.
+TEST_P(FileReplaceTest, ARunKilledWhileWritingLeavesNoTemporaryWhereItIsUnnamed) {
+    Put(path("OLD.TXT"), "old");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::TextFile file;
+        file.ASSIGN("C:\\OLD.TXT");
+        file.REWRITE();
+        file.WRITELN("half a sheet");
+        (void)!::write(ready[1], platform::INOUTRES() == 0 ? "y" : "n", 1);
+        ::pause();  // until killed
+        ::_exit(1);
+    }
+    ::close(ready[1]);
+    char written = 0;
+    const bool told = ::read(ready[0], &written, 1) == 1;
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(told && written == 'y') << "the child could not start the export";
+    EXPECT_EQ(sheet_oracle::ReadWholeFile(path("OLD.TXT")), "old");
+    std::set<std::string> left = EntriesOf(vm.files_dir());
+    left.erase("OLD.TXT");
+    if (unnamed()) {
+        EXPECT_EQ(left, std::set<std::string>{});
+    } else {
+        ASSERT_EQ(left.size(), 1u);
+        const std::string prefix = ".OLD.TXT.kestro1-tmp-" + std::to_string(child) + "-";
+        EXPECT_EQ(left.begin()->substr(0, prefix.size()), prefix);
+    }
+}
+
+// The temporaries of killed runs are looked for by reading the directory only where that costs
+// little or is done anyway: a small directory; a large one when the lookup reads it for a name not
+// there as typed, or when the export writes a named temporary itself, which a killed run would
+// leave. A large directory whose file is replaced by its exact name through an unnamed temporary
+// is not read.
+TEST_P(FileReplaceTest, TemporariesOfKilledRunsAreLookedForWhereReadingTheDirectoryCostsLittle) {
+    const std::string leftover = ".SHEET.TXT.kestro1-tmp-" + std::to_string(GonePid()) + "-0";
+    struct Case {
+        const char* what;
+        int fillers;          // other entries in the directory
+        const char* on_disk;  // the sheet's file as it stands there, or none
+        bool removed;         // the leftover removed, with an unnamed temporary
+    };
+    const Case cases[] = {
+        {"a small directory, the file there as typed", 0, "SHEET.TXT", true},
+        {"a large directory, the file there as typed", 300, "SHEET.TXT", false},
+        {"a large directory, the file there in another case", 300, "sheet.txt", true},
+        {"a large directory, a new file", 300, nullptr, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = "dir" + std::to_string(++n);
+        directory(dir, 0755);
+        for (int i = 0; i < c.fillers; ++i) {
+            Put(path(dir + "/filler-entry-" + std::to_string(i) + "-with-a-long-name.dat"), "");
+        }
+        if (c.on_disk != nullptr) Put(path(dir + "/" + c.on_disk), "old");
+        Put(path(dir + "/" + leftover), "half a sheet");
+        MakeOld(path(dir + "/" + leftover));
+        ASSERT_EQ(StatOf(path(dir)).st_size > platform::kSmallDirectorySize, c.fillers > 0)
+            << "the directory's size, as this file system counts it, does not make the case";
+        EXPECT_EQ(export_text(("C:\\" + dir + "\\SHEET.TXT").c_str()), 0);
+        EXPECT_EQ(std::filesystem::exists(path(dir + "/" + leftover)),
+                  unnamed() && !c.removed);
+    }
+}
+
+// A later export removes the temporaries killed runs of the same user left beside it (of the
+// form with a random part, or of the numbered one of earlier runs), once their process is gone
+// and they are a minute old, and leaves every other file alone.
+TEST_P(FileReplaceTest, TemporariesOfKilledRunsAreRemovedAndNothingElse) {
     const std::string gone = std::to_string(GonePid());
     const std::string alive = std::to_string(::getppid());
     struct Leftover {
@@ -381,19 +515,13 @@ TEST_F(FileReplaceTest, TemporariesOfKilledRunsAreRemovedAndNothingElse) {
     };
     for (const Leftover& l : leftovers) {
         Put(path(l.name), "half a sheet");
-        if (l.old) {
-            const struct timespec times[2] = {{std::time(nullptr) - 3600, 0},
-                                              {std::time(nullptr) - 3600, 0}};
-            ASSERT_EQ(::utimensat(AT_FDCWD, path(l.name).c_str(), times, 0), 0);
-        }
+        if (l.old) MakeOld(path(l.name));
     }
     if (IsRoot()) {
         const std::string theirs = ".THEIRS.TXT.kestro1-tmp-" + gone + "-0";
         Put(path(theirs), "another user's");
         ASSERT_EQ(::chown(path(theirs).c_str(), kNobody, kNogroup), 0);
-        const struct timespec times[2] = {{std::time(nullptr) - 3600, 0},
-                                          {std::time(nullptr) - 3600, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, path(theirs).c_str(), times, 0), 0);
+        MakeOld(path(theirs));
         leftovers.push_back({theirs, true, false});
     }
     EXPECT_EQ(export_text("C:\\SHEET.TXT"), 0);
@@ -403,5 +531,10 @@ TEST_F(FileReplaceTest, TemporariesOfKilledRunsAreRemovedAndNothingElse) {
     }
     EXPECT_EQ(EntriesOf(vm.files_dir()), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, FileReplaceTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Unnamed" : "Named";
+                         });
 
 }  // namespace

@@ -174,18 +174,23 @@ TEST(TextFileCloseTest, FailedCloseLeavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(EntriesOf(machine.files_dir()), std::set<std::string>{"OLD.TXT"});
 }
 
+// An unnamed temporary (where the file system has them) or a named one.
 TEST_F(TextFileTest, AbandonedFileRemovesItsTemporary) {
     WriteFile(path("OLD.TXT"), "previous");
-    {
-        platform::TextFile file;
-        file.ASSIGN("C:\\OLD.TXT");
-        file.REWRITE();
-        file.WRITELN("half a sheet");
-        EXPECT_EQ(EntriesOf(vm.files_dir()).size(),
-                  2u);  // the old file and the temporary
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named");
+        vm.set_unnamed_files(unnamed);
+        {
+            platform::TextFile file;
+            file.ASSIGN("C:\\OLD.TXT");
+            file.REWRITE();
+            file.WRITELN("half a sheet");
+            // The old file, and a named temporary.
+            EXPECT_EQ(EntriesOf(vm.files_dir()).size(), unnamed ? 1u : 2u);
+        }
+        EXPECT_EQ(ReadFile(path("OLD.TXT")), "previous");
+        EXPECT_EQ(EntriesOf(vm.files_dir()), std::set<std::string>{"OLD.TXT"});
     }
-    EXPECT_EQ(ReadFile(path("OLD.TXT")), "previous");
-    EXPECT_EQ(EntriesOf(vm.files_dir()), std::set<std::string>{"OLD.TXT"});
 }
 
 struct CreateFault {

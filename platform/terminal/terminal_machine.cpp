@@ -21,6 +21,7 @@
 #include "platform/host_entry.h"
 #include "platform/host_io.h"
 #include "platform/scan_codes.h"
+#include "platform/temporary_file.h"
 #include "platform/terminal/terminal_glyphs.h"
 #include "platform/terminal/terminal_output.h"
 #include "platform/terminal/terminal_strings.h"
@@ -433,6 +434,14 @@ int TerminalMachine::file_close(int fd) { return ::close(fd); }
 
 int TerminalMachine::file_rename(int dir_fd, const char* from, const char* to, bool replace) {
     return RenameInDirectory(dir_fd, from, to, replace);
+}
+
+int TerminalMachine::file_open_unnamed(int dir_fd, mode_t mode) {
+    return OpenUnnamedFile(dir_fd, mode);
+}
+
+int TerminalMachine::file_link(int held_fd, int dir_fd, const char* to) {
+    return LinkUnnamedFile(held_fd, dir_fd, to);
 }
 
 // A descriptor that may block (a pipe, a FIFO, a device) is given at most PIPE_BUF bytes once

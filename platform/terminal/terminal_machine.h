@@ -118,6 +118,8 @@ public:
     int file_sync(int fd) override;
     int file_close(int fd) override;
     int file_rename(int dir_fd, const char* from, const char* to, bool replace) override;
+    int file_open_unnamed(int dir_fd, mode_t mode) override;
+    int file_link(int held_fd, int dir_fd, const char* to) override;
     void leave(const Picture& last, const Ending& ending) override;
 
 private:

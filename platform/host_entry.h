@@ -44,7 +44,7 @@ struct EntryFacts {
     dev_t dev = 0;
     ino_t ino = 0;
     std::time_t mtime = 0;
-    off_t size = 0;  // in bytes; a directory's as its file system counts it
+    off_t size = 0;                         // in bytes; a directory's as its file system counts it
     bool immutable_or_append_only = false;  // chattr +i or +a (where the system reports them)
 };
 

@@ -68,11 +68,10 @@ bool IsTemporaryName(std::string_view name, long& pid) {
 // Draws a fresh temporary name for `target_name` into `name`; false when it cannot be made.
 bool DrawName(std::string_view target_name, char (&name)[kMaxHostName]) {
     const std::string_view base = target_name.substr(0, kMaxBaseInName);
-    const int len = std::snprintf(name, sizeof name, ".%.*s%.*s%ld-%0*llx",
-                                  static_cast<int>(base.size()), base.data(),
-                                  static_cast<int>(kMark.size()), kMark.data(),
-                                  static_cast<long>(::getpid()), kRandomDigits,
-                                  static_cast<unsigned long long>(RandomBits()));
+    const int len = std::snprintf(
+        name, sizeof name, ".%.*s%.*s%ld-%0*llx", static_cast<int>(base.size()), base.data(),
+        static_cast<int>(kMark.size()), kMark.data(), static_cast<long>(::getpid()), kRandomDigits,
+        static_cast<unsigned long long>(RandomBits()));
     return len > 0 && static_cast<std::size_t>(len) < sizeof name;
 }
 
@@ -166,7 +165,8 @@ int LinkUnderTemporaryName(Machine& machine, int held_fd, int dir_fd, std::strin
 void RemoveStaleTemporaries(int dir_fd, StaleTemporaries& noted, bool named_temporary) {
     if (!noted.searched && (named_temporary || IsSmallDirectory(dir_fd))) {
         noted.count = 0;
-        (void)ForEachEntry(dir_fd, [&noted](std::string_view name) { NoteIfTemporary(noted, name); });
+        (void)ForEachEntry(dir_fd,
+                           [&noted](std::string_view name) { NoteIfTemporary(noted, name); });
     }
     const std::time_t now = std::time(nullptr);
     for (int i = 0; i < noted.count; ++i) {

@@ -279,9 +279,9 @@ void TextFile::CLOSE() {
 int TextFile::put_in_place(Machine& machine, bool replace) {
     if (unnamed_.get() >= 0) {
         if (!replace) return machine.file_link(unnamed_.get(), dir_.get(), target_name_);
-        if (LinkUnderTemporaryName(machine, unnamed_.get(), dir_.get(), target_name_,
-                                   temp_name_) != 0)
-            return -1;
+        const int linked = LinkUnderTemporaryName(machine, unnamed_.get(), dir_.get(), target_name_,
+                                                  temp_name_);
+        if (linked != 0) return linked;
     }
     return machine.file_rename(dir_.get(), temp_name_, target_name_, replace);
 }

@@ -5,8 +5,8 @@
 // A regular disk file is never written in place: REWRITE creates a temporary file beside the
 // target (temporary_file.h: unnamed where the file system allows) and CLOSE puts it at the
 // target's name once every byte is written and closed, by a rename over the old file or by a link
-// or rename that never replaces an entry, so a failed export never leaves a damaged file. Whether the rename can succeed is
-// decided in REWRITE (file_replace.h), before anything is written. The replacement keeps the old
+// or rename that never replaces an entry, so a failed export never leaves a damaged file. Whether
+// the rename can succeed is decided in REWRITE (file_replace.h), before anything is written. The replacement keeps the old
 // file's mode, group, extended attributes and ACLs, and its owner where the system allows it.
 // A replaced file is synced to the disk before the rename, so a crash leaves the old file or the
 // new one; a new file is not, since a crash can then cost only the sheet just written.
@@ -82,7 +82,7 @@ private:
     char buffer_[kBufferSize] = {};
     OwnedFd dir_;  // the directory of a disk file
     char target_name_[kMaxHostName] = {};
-    OwnedFd unnamed_;  // holds an unnamed temporary file for its link
+    OwnedFd unnamed_;                    // holds an unnamed temporary file for its link
     char temp_name_[kMaxHostName] = {};  // empty while no temporary file has a name
 };
 

@@ -60,6 +60,8 @@ void MakeOld(const std::string& path) {
 class FileReplaceTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
+        if (unnamed() && !host_files::HasUnnamedFiles(vm.files_dir()))
+            GTEST_SKIP() << "the file system of " << vm.files_dir() << " has no unnamed files";
         vm.set_unnamed_files(unnamed());
         platform::AttachMachine(vm);
         ASSERT_EQ(::chmod(vm.files_dir().c_str(), 0755), 0);  // other users may look in
@@ -486,8 +488,7 @@ TEST_P(FileReplaceTest, TemporariesOfKilledRunsAreLookedForWhereReadingTheDirect
         ASSERT_EQ(StatOf(path(dir)).st_size > platform::kSmallDirectorySize, c.fillers > 0)
             << "the directory's size, as this file system counts it, does not make the case";
         EXPECT_EQ(export_text(("C:\\" + dir + "\\SHEET.TXT").c_str()), 0);
-        EXPECT_EQ(std::filesystem::exists(path(dir + "/" + leftover)),
-                  unnamed() && !c.removed);
+        EXPECT_EQ(std::filesystem::exists(path(dir + "/" + leftover)), unnamed() && !c.removed);
     }
 }
 

@@ -1,4 +1,4 @@
-// platform::TextFile: exact bytes, the temporary file renamed into place, failures that leave the old
+// platform::TextFile: exact bytes, the temporary file put into place, failures that leave the old
 // file as it was, create errors as DOS codes, devices, FIFOs, standard output and the printer.
 #include <climits>
 #include <gtest/gtest.h>
@@ -178,6 +178,7 @@ TEST(TextFileCloseTest, FailedCloseLeavesTheOldFileAndNoTemporary) {
 TEST_F(TextFileTest, AbandonedFileRemovesItsTemporary) {
     WriteFile(path("OLD.TXT"), "previous");
     for (const bool unnamed : {true, false}) {
+        if (unnamed && !host_files::HasUnnamedFiles(vm.files_dir())) continue;
         SCOPED_TRACE(unnamed ? "unnamed" : "named");
         vm.set_unnamed_files(unnamed);
         {
@@ -185,7 +186,7 @@ TEST_F(TextFileTest, AbandonedFileRemovesItsTemporary) {
             file.ASSIGN("C:\\OLD.TXT");
             file.REWRITE();
             file.WRITELN("half a sheet");
-            // The old file, and a named temporary.
+            // The old file, and a named temporary where the temporary has a name.
             EXPECT_EQ(EntriesOf(vm.files_dir()).size(), unnamed ? 1u : 2u);
         }
         EXPECT_EQ(ReadFile(path("OLD.TXT")), "previous");

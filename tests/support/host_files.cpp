@@ -1,6 +1,8 @@
 #include "support/host_files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace host_files {
 
@@ -14,6 +16,18 @@ std::set<std::string> EntriesOf(const std::string& dir) {
         ::closedir(d);
     }
     return names;
+}
+
+bool HasUnnamedFiles(const std::string& dir) {
+#ifdef O_TMPFILE
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+#else
+    (void)dir;
+    return false;
+#endif
 }
 
 }  // namespace host_files

@@ -325,6 +325,8 @@ private:
         if (says.front() == '/' && (!dir_.open(AT_FDCWD, "/") || !shown_.set("/")))
             return stop(kDosPathNotFound);
         if (!pending_.put_link(says)) return stop(kDosPathNotFound);
+        // Temporaries noted so far lie beside the link, not necessarily beside what it leads to.
+        found_.stale = StaleTemporaries{};
         // With no typed name left, the link stood for the file itself.
         if (!pending_.typed_left()) found_.through_link = true;
         if (pending_.empty() && last_is_entry_) return stop(kDosAccessDenied);  // "/": a directory

@@ -492,6 +492,27 @@ TEST_P(FileReplaceTest, TemporariesOfKilledRunsAreLookedForWhereReadingTheDirect
     }
 }
 
+// The temporaries looked for are those beside the file written: a link found by reading its
+// directory (typed in another case) leads to a file in a small directory, whose leftovers go, and
+// the leftovers beside the link stay.
+TEST_P(FileReplaceTest, TemporariesAreLookedForBesideTheFileALinkLeadsTo) {
+    const std::string gone = std::to_string(GonePid());
+    const std::string beside_link = "links/.LINK.TXT.kestro1-tmp-" + gone + "-0";
+    const std::string beside_file = "files/.SHEET.TXT.kestro1-tmp-" + gone + "-0";
+    directory("links", 0755);
+    directory("files", 0755);
+    Put(path("files/SHEET.TXT"), "old");
+    for (const std::string& leftover : {beside_link, beside_file}) {
+        Put(path(leftover), "half a sheet");
+        MakeOld(path(leftover));
+    }
+    ASSERT_EQ(::symlink("../files/SHEET.TXT", path("links/link.txt").c_str()), 0);
+    EXPECT_EQ(export_text("C:\\LINKS\\LINK.TXT"), 0);
+    EXPECT_EQ(sheet_oracle::ReadWholeFile(path("files/SHEET.TXT")), "new\r\n");
+    EXPECT_FALSE(std::filesystem::exists(path(beside_file)));
+    EXPECT_TRUE(std::filesystem::exists(path(beside_link)));
+}
+
 // A later export removes the temporaries killed runs of the same user left beside it (of the
 // form with a random part, or of the numbered one of earlier runs), once their process is gone
 // and they are a minute old, and leaves every other file alone.

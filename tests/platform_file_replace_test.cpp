@@ -483,12 +483,13 @@ TEST_P(FileReplaceTest, TemporariesOfKilledRunsAreLookedForWhereReadingTheDirect
             Put(path(dir + "/filler-entry-" + std::to_string(i) + "-with-a-long-name.dat"), "");
         }
         if (c.on_disk != nullptr) Put(path(dir + "/" + c.on_disk), "old");
-        Put(path(dir + "/" + leftover), "half a sheet");
-        MakeOld(path(dir + "/" + leftover));
+        const std::string left_behind = path(dir + "/").append(leftover);
+        Put(left_behind, "half a sheet");
+        MakeOld(left_behind);
         ASSERT_EQ(StatOf(path(dir)).st_size > platform::kSmallDirectorySize, c.fillers > 0)
             << "the directory's size, as this file system counts it, does not make the case";
         EXPECT_EQ(export_text(("C:\\" + dir + "\\SHEET.TXT").c_str()), 0);
-        EXPECT_EQ(std::filesystem::exists(path(dir + "/" + leftover)), unnamed() && !c.removed);
+        EXPECT_EQ(std::filesystem::exists(left_behind), unnamed() && !c.removed);
     }
 }
 

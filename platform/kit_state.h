@@ -63,9 +63,11 @@ struct KitState {
     RememberedLookup existfile_lookup;
 };
 
-// The kit's one state. The kit's operations reach the machine through it too (`machine`), and
-// through nothing else.
-KitState& Kit();
+// The kit's one state (system.cpp), constant-initialised, so no operation pays for a first-use
+// check. The kit's operations reach the machine through it too (`machine`), and through nothing
+// else.
+extern constinit KitState g_kit;
+inline KitState& Kit() { return g_kit; }
 
 // The rows on screen: 25 with the normal character set, with the 8x8 set 43 on EGA and 50 on VGA.
 inline int ScreenRows(DisplayType display, bool font8x8) {
@@ -75,6 +77,10 @@ inline int ScreenRows(DisplayType display, bool font8x8) {
 // Notes that rows first_row..last_row (1-based) were written: the picture changed there.
 inline void MarkRows(KitState& kit, int first_row, int last_row) {
     kit.changed_rows |= RowSet::span(first_row - 1, std::min(last_row, kMaxScreenRows) - 1);
+    kit.dirty = true;
+}
+inline void MarkRow(KitState& kit, int row) {
+    kit.changed_rows.add(row - 1);
     kit.dirty = true;
 }
 
@@ -87,12 +93,16 @@ Picture CurrentPicture();
 // Hands the picture to the machine if it changed since it was last presented.
 void PresentIfDirty();
 
-// A noted Ctrl-Break ends the program now: key buffer emptied, final text "^C\r\n", exit code
-// 255. Does nothing when no break is noted.
-void HonourNotedBreak();
-
 // Ends the program by the break path at once (whether or not a break was noted).
 [[noreturn]] void EndByBreak();
+
+// A noted Ctrl-Break ends the program now: key buffer emptied, final text "^C\r\n", exit code
+// 255. Does nothing when no break is noted. (Every console write asks: inline.)
+inline void HonourNotedBreak() {
+    const KitState& kit = Kit();
+    // A Ctrl-Break the host holds for the kit counts as noted: it came while no key was read.
+    if (kit.break_noted || (kit.check_break && kit.machine->ctrl_break_waiting())) EndByBreak();
+}
 
 // Ends the print job under way, if there is one (machine.h): a failure to hand it on ends the
 // program with the run-time error of a printer write (160 or 162).

@@ -17,9 +17,11 @@ public:
     static constexpr RowSet all() { return RowSet(~std::uint64_t{0}); }
     // Rows first..last (inclusive); empty when last < first.
     static constexpr RowSet span(int first, int last) {
-        RowSet set;
-        for (int row = first < 0 ? 0 : first; row <= last && row < kCapacity; ++row) set.add(row);
-        return set;
+        if (first < 0) first = 0;
+        if (last >= kCapacity) last = kCapacity - 1;
+        if (last < first) return RowSet();
+        // The bits first..last: all from first on, less those beyond last.
+        return RowSet((~std::uint64_t{0} << first) & (~std::uint64_t{0} >> (kCapacity - 1 - last)));
     }
 
     constexpr bool has(int row) const { return holds(row) && (bits_ & bit(row)) != 0; }

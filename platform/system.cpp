@@ -3,6 +3,7 @@
 #include "platform/system.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "platform/kit_state.h"
 #include "platform/txdate.h"
@@ -11,14 +12,13 @@ namespace platform {
 
 namespace detail {
 
-KitState& Kit() {
-    static KitState kit;  // the kit's one instance
-    return kit;
-}
+constinit KitState g_kit;  // the kit's one instance
 
 void ResetKit(Machine& machine, int argc, const char* const argv[]) {
     KitState& kit = Kit();
-    kit = KitState{};
+    // Made again in place: no fresh state as large as the kit's is built beside it.
+    std::destroy_at(&kit);
+    std::construct_at(&kit);
     kit.machine = &machine;
     kit.argc = argv != nullptr ? argc : 0;
     kit.argv = argv;
@@ -50,12 +50,6 @@ void EndByBreak() {
     kit.break_noted = false;
     kit.final_text = "^C\r\n";
     throw ProgramHalt{255};
-}
-
-void HonourNotedBreak() {
-    const KitState& kit = Kit();
-    // A Ctrl-Break the host holds for the kit counts as noted: it came while no key was read.
-    if (kit.break_noted || (kit.check_break && kit.machine->ctrl_break_waiting())) EndByBreak();
 }
 
 }  // namespace detail

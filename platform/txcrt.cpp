@@ -1,6 +1,8 @@
 // TXCRT over the kit's own video memory.
 #include "platform/txcrt.h"
 
+#include <algorithm>
+
 #include "platform/kit_state.h"
 #include "platform/scan_codes.h"
 #include "platform/txstring.h"
@@ -12,13 +14,27 @@ using detail::Kit;
 using detail::KitState;
 
 constexpr Cell kBlank7{' ', kNormalAttr};
+// The bytes console output acts on instead of writing them.
+constexpr std::uint8_t kConsoleBel = '\a', kConsoleBs = '\b', kConsoleLf = '\n', kConsoleCr = '\r';
 
-// Writes one cell at a linear screen offset; offsets outside the rows on screen are dropped.
-void PutLinear(KitState& kit, long offset, std::uint8_t ch, std::uint8_t attr) {
-    if (offset < 0 || offset >= static_cast<long>(kit.screen_height) * kScreenColumns) return;
-    const auto row = static_cast<int>(offset / kScreenColumns);
-    kit.video[row][offset % kScreenColumns] = Cell{ch, attr};
-    detail::MarkRows(kit, row + 1, row + 1);
+// Writes `count` cells from a linear screen offset on, the character of cell i being
+// `char_at(i)`; the cells outside the rows on screen are dropped. A run past column 80 carries on
+// at column 1 of the next row.
+template <class CharAt>
+void PutLinear(KitState& kit, long offset, long count, CharAt char_at, std::uint8_t attr) {
+    const long end = std::min(offset + count,
+                              static_cast<long>(kit.screen_height) * kScreenColumns);
+    long at = std::max(offset, 0L);
+    if (at >= end) return;
+    const auto first_row = static_cast<int>(at / kScreenColumns);
+    while (at < end) {
+        const auto row = static_cast<int>(at / kScreenColumns);
+        const auto col = static_cast<int>(at % kScreenColumns);
+        const long stop = std::min(end, static_cast<long>(row + 1) * kScreenColumns);
+        Cell* cell = &kit.video[row][col];
+        for (; at < stop; ++at) *cell++ = Cell{char_at(at - offset), attr};
+    }
+    detail::MarkRows(kit, first_row + 1, static_cast<int>((end - 1) / kScreenColumns) + 1);
 }
 
 long Linear(int row, int col) { return static_cast<long>(row - 1) * kScreenColumns + (col - 1); }
@@ -51,23 +67,54 @@ void KeepCursorInWindow(KitState& kit) {
     if (kit.cursor_col > kit.window_x2) kit.cursor_col = kit.window_x2;
 }
 
-// One byte of console output: BEL, BS, LF and CR act, every other byte is written.
-void ConsoleByte(KitState& kit, std::uint8_t ch) {
+bool IsConsoleControl(std::uint8_t ch) {
+    // One test for the four, all below 32: their bits in one word.
+    constexpr std::uint32_t kControls = 1U << kConsoleBel | 1U << kConsoleBs | 1U << kConsoleLf |
+                                        1U << kConsoleCr;
+    return ch < 32 && ((kControls >> ch) & 1U) != 0;
+}
+
+// A byte of console output that acts instead of being written: BEL, BS, LF or CR.
+void ConsoleControl(KitState& kit, std::uint8_t ch) {
     switch (ch) {
-        case '\a': kit.machine->beep(); return;
-        case '\b':
+        case kConsoleBel: kit.machine->beep(); return;
+        case kConsoleBs:
             if (kit.cursor_col > kit.window_x1) --kit.cursor_col;
             return;
-        case '\n': LineFeed(kit); return;
-        case '\r': kit.cursor_col = kit.window_x1; return;
-        default: break;
+        case kConsoleLf: LineFeed(kit); return;
+        default: kit.cursor_col = kit.window_x1; return;  // CR
     }
-    KeepCursorInWindow(kit);
-    kit.video[kit.cursor_row - 1][kit.cursor_col - 1] = Cell{ch, kit.text_attr};
-    detail::MarkRows(kit, kit.cursor_row, kit.cursor_row);
-    if (++kit.cursor_col > kit.window_x2) {
-        kit.cursor_col = kit.window_x1;
-        LineFeed(kit);
+}
+
+// Console output: BEL, BS, LF and CR act, every other byte is written at the cursor in TEXTATTR.
+// The characters between them are written as runs, each as far as the window's right edge
+// allows, one row marked for each.
+void ConsoleText(KitState& kit, std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p != end) {
+        if (IsConsoleControl(static_cast<std::uint8_t>(*p))) {
+            ConsoleControl(kit, static_cast<std::uint8_t>(*p++));
+            continue;
+        }
+        KeepCursorInWindow(kit);
+        // Read before the cells are written, which the compiler cannot tell from the kit's
+        // own bytes.
+        const std::uint8_t attr = kit.text_attr;
+        const int row = kit.cursor_row, col = kit.cursor_col;
+        const auto room = static_cast<std::size_t>(kit.window_x2 - col + 1);
+        const char* const stop = static_cast<std::size_t>(end - p) > room ? p + room : end;
+        Cell* cell = &kit.video[row - 1][col - 1];
+        const char* const from = p;
+        do {
+            *cell++ = Cell{static_cast<std::uint8_t>(*p++), attr};
+        } while (p != stop && !IsConsoleControl(static_cast<std::uint8_t>(*p)));
+        detail::MarkRow(kit, row);
+        kit.cursor_col = col + static_cast<int>(p - from);
+        if (kit.cursor_col > kit.window_x2) {
+            kit.cursor_col = kit.window_x1;
+            LineFeed(kit);
+        }
     }
 }
 
@@ -116,15 +163,26 @@ void CLEARPAGE(int page) {
 
 void FASTWRITE(std::string_view text, int row, int col, std::uint8_t attr) {
     KitState& kit = Kit();
-    long offset = Linear(row, col);
-    for (char ch : text) PutLinear(kit, offset++, static_cast<std::uint8_t>(ch), attr);
+    // Most texts stay on their row of the screen: written there without offsets.
+    if (row >= 1 && row <= kit.screen_height && col >= 1 &&
+        text.size() <= static_cast<std::size_t>(kScreenColumns - col + 1)) {
+        Cell* cell = &kit.video[row - 1][col - 1];
+        for (const char ch : text) *cell++ = Cell{static_cast<std::uint8_t>(ch), attr};
+        detail::MarkRow(kit, row);
+        return;
+    }
+    PutLinear(
+        kit, Linear(row, col), static_cast<long>(text.size()),
+        [text](long i) { return static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]); },
+        attr);
     kit.dirty = true;
 }
 
 void FASTFILL(int count, char ch, int row, int col, std::uint8_t attr) {
     KitState& kit = Kit();
-    long offset = Linear(row, col);
-    for (int i = 0; i < count; ++i) PutLinear(kit, offset++, static_cast<std::uint8_t>(ch), attr);
+    const auto byte = static_cast<std::uint8_t>(ch);
+    PutLinear(
+        kit, Linear(row, col), count, [byte](long) { return byte; }, attr);
     kit.dirty = true;
 }
 
@@ -215,19 +273,22 @@ void SELECTFONT8X8(bool on) {
 void CONSOLE_WRITE(std::string_view text) {
     detail::HonourNotedBreak();
     KitState& kit = Kit();
-    for (char ch : text) ConsoleByte(kit, static_cast<std::uint8_t>(ch));
+    ConsoleText(kit, text);
     kit.dirty = true;
 }
 
 void CONSOLE_WRITE(long value, int width) {
-    const PString digits = LONG2STR(value);
-    PString field;
-    for (int pad = width - static_cast<int>(digits.length()); pad > 0; --pad) field += ' ';
-    field += digits;
-    CONSOLE_WRITE(field.view());
+    DecimalField field;
+    CONSOLE_WRITE(field.of(value, width));
 }
 
-void CONSOLE_WRITELN() { CONSOLE_WRITE("\r\n"); }
+void CONSOLE_WRITELN() {
+    detail::HonourNotedBreak();
+    KitState& kit = Kit();
+    ConsoleControl(kit, kConsoleCr);
+    ConsoleControl(kit, kConsoleLf);
+    kit.dirty = true;
+}
 
 // --- Keyboard ------------------------------------------------------------------------------------
 

@@ -1,6 +1,8 @@
 // TXSTRING.
 #include "platform/txstring.h"
 
+#include <algorithm>
+
 namespace platform {
 
 char UPCASE(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -23,18 +25,30 @@ PString STUPCASE(std::string_view text) {
 
 // Digits written from the right, without printf's format interpreter: the clock line converts
 // six numbers a second.
-PString LONG2STR(long value) {
-    char digits[24];
-    std::size_t start = sizeof digits;
+std::string_view DecimalField::of(long value, int width) {
+    char* const end = text_ + sizeof text_;
+    char* first = end;
     // The magnitude as unsigned, so that the most negative long converts too.
     unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
                                         : static_cast<unsigned long>(value);
     do {
-        digits[--start] = static_cast<char>('0' + magnitude % 10UL);
+        *--first = static_cast<char>('0' + magnitude % 10UL);
         magnitude /= 10UL;
     } while (magnitude != 0UL);
-    if (value < 0) digits[--start] = '-';
-    return PString(std::string_view(digits + start, sizeof digits - start));
+    if (value < 0) *--first = '-';
+    // Blanks before, as far as the field's first 255 characters reach.
+    const long digits = end - first;
+    if (width > digits) {
+        const long blanks = std::min(width - digits, static_cast<long>(PString::kCapacity));
+        char* const start = first - blanks;
+        while (first != start) *--first = ' ';
+    }
+    return {first, std::min(static_cast<std::size_t>(end - first), PString::kCapacity)};
+}
+
+PString LONG2STR(long value) {
+    DecimalField digits;
+    return PString(digits.of(value));
 }
 
 PString CENTER(std::string_view text, int width) {

@@ -13,6 +13,15 @@ char UPCASE(char c);
 // names typed at the path prompt, which upper-cases them so, are matched against a directory.
 bool SameIgnoringCase(std::string_view a, std::string_view b);
 PString LONG2STR(long value);  // decimal digits, a leading "-" when negative, no blanks
+// LONG2STR's digits after blanks that fill `width` characters, cut as a string of the kit is
+// (the console's numbers): in room of its own, no string of the kit made for them.
+class DecimalField {
+public:
+    std::string_view of(long value, int width = 0);
+
+private:
+    char text_[PString::kCapacity + 24];  // written from the right, as far as the field needs
+};
 // `text` padded with blanks to `width`: (width - length) div 2 blanks in front, the rest after;
 // `text` itself when it is not shorter than `width`.
 PString CENTER(std::string_view text, int width);

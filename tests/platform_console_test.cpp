@@ -86,6 +86,15 @@ TEST_F(KitConsole, NumbersAreRightAlignedInTheirWidth) {
         EXPECT_EQ(test::ScreenRowText(1, 1, 6), (std::string(c.shown) + "      ").substr(0, 6))
             << c.value;
     }
+    // The field is a string of the kit: 255 characters at most, so 300 blanks' worth leaves 255
+    // blanks and no digit (three whole rows and 15 cells).
+    CLRSCR();
+    TEXTATTR() = 0x1E;
+    CONSOLE_WRITE(5, 300);
+    EXPECT_EQ(WHEREY(), 4);
+    EXPECT_EQ(WHEREX(), 16);
+    EXPECT_EQ(ScreenCell(4, 16), (Cell{' ', 7}));
+    EXPECT_EQ(ScreenCell(4, 15), (Cell{' ', 0x1E}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/terminal/frame_writer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/terminal/terminal_glyphs.h"
@@ -14,6 +15,32 @@ constexpr Cell kBlankRow[kScreenColumns] = {};  // a cell is a blank in attribut
 constexpr int kRewriteLimit = 4;
 // A blank tail with this many cells to change goes out as one clr_eol.
 constexpr int kEraseFrom = 3;
+
+static_assert(sizeof(Cell) == 2, "four cells are compared as one 64-bit word");
+constexpr int kCellsInWord = 4;
+
+std::uint64_t FourCells(const Cell* cells) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, cells, sizeof word);
+    return word;
+}
+
+// Four grey blanks as one word, in the machine's byte order.
+std::uint64_t FourGreyBlanks() {
+    const Cell four[kCellsInWord] = {kGreyBlank, kGreyBlank, kGreyBlank, kGreyBlank};
+    return FourCells(four);
+}
+
+// A pen as one word: its colours and its modes, each in bits of its own.
+std::uint64_t PenWord(const Pen& pen) {
+    return static_cast<std::uint64_t>(static_cast<std::uint16_t>(pen.fg)) |
+           static_cast<std::uint64_t>(static_cast<std::uint16_t>(pen.bg)) << 16 |
+           static_cast<std::uint64_t>(pen.bold) << 32 |
+           static_cast<std::uint64_t>(pen.blink) << 33 |
+           static_cast<std::uint64_t>(pen.reverse) << 34 |
+           static_cast<std::uint64_t>(pen.underline) << 35;
+}
+constexpr std::uint64_t kInvisibleBit = std::uint64_t{1} << 40;
 
 }  // namespace
 
@@ -31,6 +58,8 @@ FrameWriter::FrameWriter(const TerminalStrings& strings, const ColorPlan& plan, 
         pen.underline = look.underline && !strings.smul.empty();
         pens_[attr] = pen;
         invisible_[attr] = look.invisible;
+        pen_words_[attr] = PenWord(pen);
+        look_words_[attr] = pen_words_[attr] | (look.invisible ? kInvisibleBit : 0);
     }
     make_glyphs();
     const Pen& grey = pens_[7];
@@ -55,7 +84,16 @@ void FrameWriter::make_glyphs() {
                 uses_line_drawing_ = true;
             }
         }
-        glyph_sizes_[n] = static_cast<std::uint8_t>(EncodeUtf8(glyph, glyphs_[n]));
+        const std::size_t size = EncodeUtf8(glyph, glyphs_[n]);
+        glyph_sizes_[n] = static_cast<std::uint8_t>(size);
+        std::uint64_t word = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            word |= static_cast<std::uint64_t>(static_cast<unsigned char>(glyphs_[n][i]))
+                    << (8 * i);
+        }
+        glyph_words_[n] = word | static_cast<std::uint64_t>(size) << 32 |
+                          static_cast<std::uint64_t>(line_drawn_[n]) << 40;
+        blank_glyph_[n] = size == 1 && glyphs_[n][0] == ' ';
     }
 }
 
@@ -66,33 +104,28 @@ void FrameWriter::set_glyphs(GlyphSet glyphs) {
     repaint_ = true;
 }
 
-bool FrameWriter::same_look(const Cell& a, const Cell& b) const {
+[[gnu::always_inline]] inline bool FrameWriter::same_look(const Cell& a, const Cell& b) const {
     if (a == b) return true;
-    if (!(pens_[a.attr] == pens_[b.attr]) || invisible_[a.attr] != invisible_[b.attr]) return false;
-    if (invisible_[a.attr]) return true;
-    return glyph_sizes_[a.ch] == glyph_sizes_[b.ch] && line_drawn_[a.ch] == line_drawn_[b.ch] &&
-           std::char_traits<char>::compare(glyphs_[a.ch], glyphs_[b.ch], glyph_sizes_[a.ch]) == 0;
+    if (look_words_[a.attr] != look_words_[b.attr]) return false;
+    return invisible_[a.attr] || glyph_words_[a.ch] == glyph_words_[b.ch];
 }
 
 bool FrameWriter::is_grey_blank(const Cell& cell) const { return same_look(cell, kGreyBlank); }
 
-bool FrameWriter::neutral(const Cell& cell) const {
-    return invisible_[cell.attr] || (glyph_sizes_[cell.ch] == 1 && glyphs_[cell.ch][0] == ' ');
-}
-
-bool FrameWriter::drawn_as_is(const Cell& cell) const {
-    if (!pen_known_ || !(pens_[cell.attr] == pen_)) return false;
+[[gnu::always_inline]] inline bool FrameWriter::drawn_as_is(const Cell& cell) const {
+    if (!pen_known_ || pen_words_[cell.attr] != pen_word_) return false;
     if (!uses_line_drawing_ || neutral(cell)) return true;
     return charset_ == (line_drawn_[cell.ch] ? Charset::On : Charset::Off);
 }
 
-std::size_t FrameWriter::glyph_size(const Cell& cell) const {
-    return invisible_[cell.attr] ? 1U : glyph_sizes_[cell.ch];
+void FrameWriter::set_pen(const Pen& pen) {
+    pen_ = pen;
+    pen_word_ = PenWord(pen);
 }
 
 void FrameWriter::reset_pen(std::string& out) {
     out += strings_.sgr0;
-    pen_ = Pen{};
+    set_pen(Pen{});
     pen_known_ = true;
     // A reset that holds rmacs switches the line-drawing set off; another may or may not.
     if (charset_ != Charset::Off) {
@@ -118,8 +151,9 @@ void FrameWriter::switch_charset(bool line_drawing, std::string& out) {
     }
 }
 
-void FrameWriter::switch_pen(const Pen& pen, std::string& out) {
-    if (pen_known_ && pen_ == pen) return;
+void FrameWriter::switch_pen(std::uint8_t attr, std::string& out) {
+    if (pen_known_ && pen_word_ == pen_words_[attr]) return;
+    const Pen& pen = pens_[attr];
     // Terminals switch modes on one by one but off only all together, colours included.
     const bool reset = !pen_known_ || (pen_.bold && !pen.bold) || (pen_.blink && !pen.blink) ||
                        (pen_.reverse && !pen.reverse) || (pen_.underline && !pen.underline) ||
@@ -132,6 +166,7 @@ void FrameWriter::switch_pen(const Pen& pen, std::string& out) {
     if (pen.fg != pen_.fg && pen.fg >= 0) out += strings_.setaf[pen.fg & 15];
     if (pen.bg != pen_.bg && pen.bg >= 0) out += strings_.setab[pen.bg & 7];
     pen_ = pen;
+    pen_word_ = pen_words_[attr];
 }
 
 void FrameWriter::move_to(int row, int col, std::string& out) {
@@ -181,29 +216,43 @@ void FrameWriter::move_to(int row, int col, std::string& out) {
     cursor_col_ = col;
 }
 
-void FrameWriter::put_cell(const TerminalFrame& frame, int row, int col, const Cell& cell,
-                           std::string& out) {
+// Inlined where rows are written: most cells cost no call at all.
+[[gnu::always_inline]] inline void FrameWriter::put_cell(int row, int col, const Cell& cell,
+                                                         std::string& out) {
     shown_[row][col] = cell;
-    if (scrolls_at(frame, row, col)) return;
-    move_to(row, col, out);
-    switch_pen(pens_[cell.attr], out);
+    if (scrolls_at(row, col)) return;
+    // The cursor and the pen are most often right already: no call then.
+    if (cursor_row_ != row || cursor_col_ != col) move_to(row, col, out);
+    if (!pen_known_ || pen_word_ != pen_words_[cell.attr]) switch_pen(cell.attr, out);
+    if (uses_line_drawing_ && !neutral(cell)) switch_charset(line_drawn_[cell.ch], out);
+    append_glyph(cell, out);
+    advance_cursor(col);
+}
+
+[[gnu::always_inline]] inline void FrameWriter::append_glyph(const Cell& cell,
+                                                             std::string& out) const {
     if (invisible_[cell.attr]) {
         out += ' ';
-    } else {
-        if (uses_line_drawing_ && !neutral(cell)) switch_charset(line_drawn_[cell.ch], out);
-        out.append(glyphs_[cell.ch], glyph_sizes_[cell.ch]);
+        return;
     }
-    advance_cursor(frame, col);
+    const std::uint8_t size = glyph_sizes_[cell.ch];
+    if (size == 1) {
+        out += glyphs_[cell.ch][0];
+    } else {
+        out.append(glyphs_[cell.ch], size);
+    }
 }
 
-bool FrameWriter::scrolls_at(const TerminalFrame& frame, int row, int col) const {
-    return row == frame.terminal_rows - 1 && col == frame.terminal_cols - 1 && strings_.am &&
-           !strings_.xenl;
+void FrameWriter::find_scrolling_cell(const TerminalFrame& frame) {
+    terminal_cols_ = frame.terminal_cols;
+    const bool scrolls = strings_.am && !strings_.xenl;
+    scroll_row_ = scrolls ? frame.terminal_rows - 1 : kUnknown;
+    scroll_col_ = scrolls ? frame.terminal_cols - 1 : kUnknown;
 }
 
-void FrameWriter::advance_cursor(const TerminalFrame& frame, int col) {
+void FrameWriter::advance_cursor(int col) {
     // After the last column the cursor waits to wrap (or has wrapped): its place is unknown.
-    if (col + 1 < frame.terminal_cols) {
+    if (col + 1 < terminal_cols_) {
         cursor_col_ = col + 1;
     } else {
         cursor_row_ = cursor_col_ = kUnknown;
@@ -216,7 +265,7 @@ void FrameWriter::wipe(const TerminalFrame& frame, std::string& out) {
     // On a terminal that erases in the current background, the clear paints attribute 7 around
     // the picture; the closing picture leaves the terminal its own colours there.
     const bool erase_grey = erase_is_grey_ && frame.paint_around;
-    if (erase_grey && strings_.bce) switch_pen(pens_[7], out);
+    if (erase_grey && strings_.bce) switch_pen(7, out);
     out += strings_.clear;
     cursor_row_ = 0;
     cursor_col_ = 0;
@@ -239,12 +288,30 @@ void FrameWriter::wipe(const TerminalFrame& frame, std::string& out) {
 
 void FrameWriter::paint_grey(const TerminalFrame& frame, int row, int from_col, std::string& out) {
     for (int c = from_col; c < frame.terminal_cols; ++c) {
-        if (scrolls_at(frame, row, c)) break;
+        if (scrolls_at(row, c)) break;
         move_to(row, c, out);
-        switch_pen(pens_[7], out);
+        switch_pen(7, out);
         out += ' ';
-        advance_cursor(frame, c);
+        advance_cursor(c);
     }
+}
+
+[[gnu::always_inline]] inline int FrameWriter::next_change(const Cell* want, const Cell* shown,
+                                                           int from, int cols) const {
+    int c = from;
+    while (c + kCellsInWord <= cols) {
+        if (FourCells(want + c) != FourCells(shown + c)) {
+            for (const int end = c + kCellsInWord; c < end; ++c) {
+                if (!same_look(want[c], shown[c])) return c;
+            }
+            continue;
+        }
+        c += kCellsInWord;
+    }
+    for (; c < cols; ++c) {
+        if (!same_look(want[c], shown[c])) return c;
+    }
+    return cols;
 }
 
 void FrameWriter::write_row(const TerminalFrame& frame, int row, std::string& out) {
@@ -254,25 +321,37 @@ void FrameWriter::write_row(const TerminalFrame& frame, int row, std::string& ou
         return;
     }
     const Cell* want = frame.rows[row] != nullptr ? frame.rows[row] : kBlankRow;
+    const Cell* shown = shown_[row];
     const int cols = frame.terminal_cols < kScreenColumns ? frame.terminal_cols : kScreenColumns;
     const bool all = unknown_rows_.has(row);
     // Erasing to the end of the line reaches the terminal's right edge: beyond the picture only
     // where that is attribute 7 too.
     const bool may_erase = erase_is_grey_ && !strings_.el.empty() &&
                            (frame.paint_around || frame.terminal_cols <= kScreenColumns);
-    const int tail = may_erase ? grey_tail(want, cols) : cols;
-    for (int c = 0; c < cols; ++c) {
-        if (!all && same_look(want[c], shown_[row][c])) continue;
-        if (c >= tail && erase_tail(row, c, want, cols, out)) break;
-        rewrite_gap(frame, row, c, want, out);
-        put_cell(frame, row, c, want[c], out);
+    int tail = -1;  // found once a cell is to be drawn
+    for (int c = all ? 0 : next_change(want, shown, 0, cols); c < cols;
+         c = all ? c + 1 : next_change(want, shown, c + 1, cols)) {
+        if (may_erase) {
+            if (tail < 0) tail = grey_tail(want, cols);
+            if (c >= tail && erase_tail(row, c, want, cols, out)) break;
+        }
+        // A short gap of unchanged cells before this one, drawn again where that is shorter.
+        if (cursor_row_ == row && cursor_col_ != kUnknown && cursor_col_ < c &&
+            c - cursor_col_ <= kRewriteLimit) {
+            rewrite_gap(row, c, want, out);
+        }
+        put_cell(row, c, want[c], out);
     }
     unknown_rows_.remove(row);
     if (all && !erase_is_grey_ && frame.paint_around) paint_grey(frame, row, cols, out);
 }
 
 int FrameWriter::grey_tail(const Cell* want, int cols) const {
+    static const std::uint64_t four_grey = FourGreyBlanks();
     int tail = cols;
+    while (tail >= kCellsInWord && FourCells(want + tail - kCellsInWord) == four_grey) {
+        tail -= kCellsInWord;
+    }
     while (tail > 0 && is_grey_blank(want[tail - 1])) --tail;
     return tail;
 }
@@ -283,18 +362,13 @@ bool FrameWriter::erase_tail(int row, int from, const Cell* want, int cols, std:
     for (int k = from; k < cols; ++k) changes += same_look(want[k], shown[k]) ? 0 : 1;
     if (changes < kEraseFrom) return false;
     move_to(row, from, out);
-    switch_pen(pens_[7], out);
+    switch_pen(7, out);
     out += strings_.el;
     std::copy(want + from, want + cols, shown + from);
     return true;
 }
 
-void FrameWriter::rewrite_gap(const TerminalFrame& frame, int row, int col, const Cell* want,
-                              std::string& out) {
-    if (cursor_row_ != row || cursor_col_ == kUnknown || cursor_col_ >= col ||
-        col - cursor_col_ > kRewriteLimit) {
-        return;
-    }
+void FrameWriter::rewrite_gap(int row, int col, const Cell* want, std::string& out) {
     std::size_t bytes = 0;
     for (int k = cursor_col_; k < col; ++k) {
         if (!drawn_as_is(want[k])) return;
@@ -303,7 +377,12 @@ void FrameWriter::rewrite_gap(const TerminalFrame& frame, int row, int col, cons
     const std::size_t move = strings_.cuf.present() ? strings_.cuf.length(col - cursor_col_)
                                                     : strings_.cup.length(row, col);
     if (bytes > move) return;
-    for (int k = cursor_col_; k < col; ++k) put_cell(frame, row, k, want[k], out);
+    // Drawn in the pen and set in force, short of the last column: only the glyphs go out.
+    for (int k = cursor_col_; k < col; ++k) {
+        shown_[row][k] = want[k];
+        append_glyph(want[k], out);
+    }
+    cursor_col_ = col;
 }
 
 void FrameWriter::show_cursor(const TerminalFrame& frame, std::string& out) {
@@ -326,6 +405,7 @@ void FrameWriter::show_cursor(const TerminalFrame& frame, std::string& out) {
 }
 
 void FrameWriter::append_frame(const TerminalFrame& frame, std::string& out) {
+    find_scrolling_cell(frame);
     if (frame.terminal_rows != shown_rows_ || frame.terminal_cols != shown_cols_) repaint_ = true;
     // Whatever showed the terminal meanwhile may have changed the cursor.
     if (repaint_) cursor_shown_.reset();

@@ -88,36 +88,54 @@ private:
     void wipe(const TerminalFrame& frame, std::string& out);
     // The cells of `row` that look other than the terminal shows them, drawn.
     void write_row(const TerminalFrame& frame, int row, std::string& out);
+    // The first column from `from` on whose cell in `want` looks other than in `shown` (`cols`
+    // when there is none): four cells compared at a time while they are the same bytes.
+    int next_change(const Cell* want, const Cell* shown, int from, int cols) const;
     // Where the blank tail of `want` in attribute 7 starts (`cols` when there is none).
     int grey_tail(const Cell* want, int cols) const;
     // Erases `row` from `from` to the right edge with one clr_eol where that changes enough cells
     // (kEraseFrom) to be worth it; false when it does not.
     bool erase_tail(int row, int from, const Cell* want, int cols, std::string& out);
-    // Draws again the few unchanged cells between the cursor and `col` where that is shorter than
-    // moving over them and they are drawn in the pen and character set in force.
-    void rewrite_gap(const TerminalFrame& frame, int row, int col, const Cell* want,
-                     std::string& out);
-    void put_cell(const TerminalFrame& frame, int row, int col, const Cell& cell, std::string& out);
-    void switch_pen(const Pen& pen, std::string& out);
+    // Draws again the few unchanged cells between the cursor (on `row`, at most kRewriteLimit
+    // cells left of `col`) and `col` where that is shorter than moving over them and they are
+    // drawn in the pen and character set in force.
+    void rewrite_gap(int row, int col, const Cell* want, std::string& out);
+    void put_cell(int row, int col, const Cell& cell, std::string& out);
+    void append_glyph(const Cell& cell, std::string& out) const;  // in the pen and set in force
+    void switch_pen(std::uint8_t attr, std::string& out);
+    void set_pen(const Pen& pen);
     void switch_charset(bool line_drawing, std::string& out);
     void move_to(int row, int col, std::string& out);
     void show_cursor(const TerminalFrame& frame, std::string& out);
     void paint_grey(const TerminalFrame& frame, int row, int from_col, std::string& out);
-    bool scrolls_at(const TerminalFrame& frame, int row, int col) const;
-    void advance_cursor(const TerminalFrame& frame, int col);
+    // The cell whose writing would scroll the terminal of `frame` (see above), or none.
+    void find_scrolling_cell(const TerminalFrame& frame);
+    bool scrolls_at(int row, int col) const { return row == scroll_row_ && col == scroll_col_; }
+    void advance_cursor(int col);
     bool same_look(const Cell& a, const Cell& b) const;  // both show the same on the terminal
     bool is_grey_blank(const Cell& cell) const;
     bool drawn_as_is(const Cell& cell) const;  // in the pen and the character set in force
-    bool neutral(const Cell& cell) const;      // a blank: the same in either character set
-    std::size_t glyph_size(const Cell& cell) const;
+    bool neutral(const Cell& cell) const {     // a blank: the same in either character set
+        return invisible_[cell.attr] || blank_glyph_[cell.ch];
+    }
+    std::size_t glyph_size(const Cell& cell) const {
+        return invisible_[cell.attr] ? 1U : glyph_sizes_[cell.ch];
+    }
 
     const TerminalStrings& strings_;
     Pen pens_[256];
+    // Each attribute's pen as one word, and with its invisibility besides (its look): two
+    // attributes look the same where these are equal.
+    std::uint64_t pen_words_[256] = {};
+    std::uint64_t look_words_[256] = {};
     bool invisible_[256] = {};
     GlyphSet glyph_set_;
     char glyphs_[256][4] = {};  // UTF-8 (or ASCII) bytes of each code page 437 glyph
     std::uint8_t glyph_sizes_[256] = {};
-    bool line_drawn_[256] = {};  // drawn from the line-drawing set
+    // Each glyph's bytes, length and character set as one word: equal words draw the same.
+    std::uint64_t glyph_words_[256] = {};
+    bool blank_glyph_[256] = {};  // drawn as one blank
+    bool line_drawn_[256] = {};   // drawn from the line-drawing set
     bool uses_line_drawing_ = false;
     bool erase_is_grey_ = false;  // clr_eol and clear leave attribute 7's look
 
@@ -126,7 +144,10 @@ private:
     Cell shown_[kMaxScreenRows][kScreenColumns] = {};
     RowSet unknown_rows_;                  // rows whose cells must all be drawn
     int shown_rows_ = 0, shown_cols_ = 0;  // the terminal size the record is for
+    int terminal_cols_ = 80;               // of the frame being written
+    int scroll_row_ = kUnknown, scroll_col_ = kUnknown;
     Pen pen_{};
+    std::uint64_t pen_word_ = 0;  // pen_ as one word
     bool pen_known_ = false;
     Charset charset_ = Charset::Off;
     int cursor_row_ = kUnknown, cursor_col_ = kUnknown;

@@ -8,13 +8,13 @@ namespace platform::terminal {
 
 void AppendDecimal(std::string& out, int n) {
     char digits[12];
-    int i = 0;
+    std::size_t start = sizeof digits;
     unsigned value = n < 0 ? 0U : static_cast<unsigned>(n);
     do {
-        digits[i++] = static_cast<char>('0' + value % 10U);
+        digits[--start] = static_cast<char>('0' + value % 10U);
         value /= 10U;
     } while (value != 0U);
-    while (i > 0) out += digits[--i];
+    out.append(digits + start, sizeof digits - start);
 }
 
 namespace {
@@ -23,12 +23,6 @@ std::string Decimal(int n) {
     std::string text;
     AppendDecimal(text, n);
     return text;
-}
-
-std::size_t DecimalLength(int n) {
-    std::size_t length = 1;
-    for (int value = n; value >= 10; value /= 10) ++length;
-    return length;
 }
 
 // Parameters the form is learnt from, chosen so that their digits cannot be mistaken for the
@@ -104,6 +98,7 @@ ParamString::ParamString(const char* cap) {
     }
     text_[count] = probe.substr(from);
     slots_ = count;
+    for (int i = 0; i <= count; ++i) fixed_ += text_[i].size();
     templated_ = true;
     // The form holds only if it gives what terminfo gives over the whole range.
     for (const auto& check : kChecks) {
@@ -123,22 +118,34 @@ void ParamString::append(std::string& out, int p1, int p2) const {
         return;
     }
     const int params[2] = {p1, p2};
-    for (int i = 0; i < slots_; ++i) {
-        out += text_[i];
-        AppendDecimal(out, params[slot_[i].param] + slot_[i].offset);
+    if (fixed_ > kShortText) {
+        for (int i = 0; i < slots_; ++i) {
+            out += text_[i];
+            AppendDecimal(out, params[slot_[i].param] + slot_[i].offset);
+        }
+        out += text_[slots_];
+        return;
     }
-    out += text_[slots_];
+    // Put together in place and appended at once: the frame writer sends one for most moves.
+    char text[kShortText + 2 * 10];
+    std::size_t n = 0;
+    for (int i = 0; i <= slots_; ++i) {
+        for (const char ch : text_[i]) text[n++] = ch;
+        if (i == slots_) break;
+        const int number = params[slot_[i].param] + slot_[i].offset;
+        auto value = number < 0 ? 0U : static_cast<unsigned>(number);
+        n += DecimalLength(number);
+        std::size_t at = n;
+        do {
+            text[--at] = static_cast<char>('0' + value % 10U);
+            value /= 10U;
+        } while (value != 0U);
+    }
+    out.append(text, n);
 }
 
-std::size_t ParamString::length(int p1, int p2) const {
-    if (!present_) return 0;
-    if (!templated_) return Expand(raw_, p1, p2).size();
-    const int params[2] = {p1, p2};
-    std::size_t n = text_[slots_].size();
-    for (int i = 0; i < slots_; ++i) {
-        n += text_[i].size() + DecimalLength(params[slot_[i].param] + slot_[i].offset);
-    }
-    return n;
+std::size_t ParamString::expanded_length(int p1, int p2) const {
+    return present_ ? Expand(raw_, p1, p2).size() : 0;
 }
 
 namespace {

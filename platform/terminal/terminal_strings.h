@@ -17,6 +17,16 @@
 
 namespace platform::terminal {
 
+// The number of decimal digits of `n` (one for a negative number, which is written as 0).
+constexpr std::size_t DecimalLength(int n) {
+    if (n < 10) return 1;
+    if (n < 100) return 2;
+    if (n < 1000) return 3;
+    std::size_t digits = 4;
+    for (n /= 10000; n > 0; n /= 10) ++digits;
+    return digits;
+}
+
 // A terminfo string with up to two numeric parameters (cup, cuf, hpa ...). Where its expansion is
 // fixed text around plain decimal numbers, as on every ANSI-like terminal, it is expanded by
 // printing those numbers; any other form is expanded by the terminfo interpreter (tiparm).
@@ -29,10 +39,23 @@ public:
     bool present() const { return present_; }
     // Appends the string for parameters p1 and p2 (p2 is ignored by one-parameter strings).
     void append(std::string& out, int p1, int p2 = 0) const;
-    // The length of that string, without building it where the form is known.
-    std::size_t length(int p1, int p2 = 0) const;
+    // The length of that string, without building it where the form is known (the frame writer
+    // prices every cursor move by it).
+    std::size_t length(int p1, int p2 = 0) const {
+        if (!templated_) return expanded_length(p1, p2);
+        std::size_t n = fixed_;
+        for (int i = 0; i < slots_; ++i) {
+            n += DecimalLength((slot_[i].param == 0 ? p1 : p2) + slot_[i].offset);
+        }
+        return n;
+    }
 
 private:
+    // Texts no longer than this (all of them together) are put together in place and appended
+    // at once.
+    static constexpr std::size_t kShortText = 32;
+    std::size_t expanded_length(int p1, int p2) const;
+
     struct Slot {
         int param = 0;   // 0: p1, 1: p2
         int offset = 0;  // added to the parameter (terminfo's %i)
@@ -41,6 +64,7 @@ private:
     bool templated_ = false;  // false: expanded by tiparm from raw_
     std::string raw_;         // the capability without its padding
     std::string text_[3];     // text before, between and after the numbers
+    std::size_t fixed_ = 0;   // their length together
     Slot slot_[2];
     int slots_ = 0;
 };

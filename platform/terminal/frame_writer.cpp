@@ -368,7 +368,8 @@ bool FrameWriter::erase_tail(int row, int from, const Cell* want, int cols, std:
     return true;
 }
 
-void FrameWriter::rewrite_gap(int row, int col, const Cell* want, std::string& out) {
+[[gnu::always_inline]] inline void FrameWriter::rewrite_gap(int row, int col, const Cell* want,
+                                                            std::string& out) {
     std::size_t bytes = 0;
     for (int k = cursor_col_; k < col; ++k) {
         if (!drawn_as_is(want[k])) return;

@@ -98,7 +98,14 @@ ParamString::ParamString(const char* cap) {
     }
     text_[count] = probe.substr(from);
     slots_ = count;
-    for (int i = 0; i <= count; ++i) fixed_ += text_[i].size();
+    in_blocks_ = true;
+    for (int i = 0; i <= count; ++i) {
+        fixed_ += text_[i].size();
+        in_blocks_ = in_blocks_ && text_[i].size() <= kBlock;
+        if (!in_blocks_) continue;
+        text_[i].copy(blocks_[i], kBlock);
+        block_sizes_[i] = text_[i].size();
+    }
     templated_ = true;
     // The form holds only if it gives what terminfo gives over the whole range.
     for (const auto& check : kChecks) {
@@ -118,7 +125,7 @@ void ParamString::append(std::string& out, int p1, int p2) const {
         return;
     }
     const int params[2] = {p1, p2};
-    if (fixed_ > kShortText) {
+    if (!in_blocks_) {
         for (int i = 0; i < slots_; ++i) {
             out += text_[i];
             AppendDecimal(out, params[slot_[i].param] + slot_[i].offset);
@@ -126,11 +133,14 @@ void ParamString::append(std::string& out, int p1, int p2) const {
         out += text_[slots_];
         return;
     }
-    // Put together in place and appended at once: the frame writer sends one for most moves.
-    char text[kShortText + 2 * 10];
+    // Put together in place, each text copied as its whole block (what lies beyond it is
+    // overwritten next or left out), and appended at once: the frame writer sends one for most
+    // cursor moves.
+    char text[3 * kBlock + 2 * 10];
     std::size_t n = 0;
-    for (int i = 0; i <= slots_; ++i) {
-        for (const char ch : text_[i]) text[n++] = ch;
+    for (int i = 0;; ++i) {
+        std::memcpy(text + n, blocks_[i], kBlock);
+        n += block_sizes_[i];
         if (i == slots_) break;
         const int number = params[slot_[i].param] + slot_[i].offset;
         auto value = number < 0 ? 0U : static_cast<unsigned>(number);

@@ -51,9 +51,6 @@ public:
     }
 
 private:
-    // Texts no longer than this (all of them together) are put together in place and appended
-    // at once.
-    static constexpr std::size_t kShortText = 32;
     std::size_t expanded_length(int p1, int p2) const;
 
     struct Slot {
@@ -67,6 +64,12 @@ private:
     std::size_t fixed_ = 0;   // their length together
     Slot slot_[2];
     int slots_ = 0;
+    // The texts again, each in a block of its own copied whole (the string is put together in
+    // place and appended at once), where each fits its block.
+    static constexpr std::size_t kBlock = 16;
+    bool in_blocks_ = false;
+    char blocks_[3][kBlock] = {};
+    std::size_t block_sizes_[3] = {};
 };
 
 // `cap` without padding; empty for nullptr or the "absent" marker.

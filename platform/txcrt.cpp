@@ -98,8 +98,7 @@ void ConsoleText(KitState& kit, std::string_view text) {
             continue;
         }
         KeepCursorInWindow(kit);
-        // Read before the cells are written, which the compiler cannot tell from the kit's
-        // own bytes.
+        // TEXTATTR read once: the compiler cannot tell that writing the cells leaves it alone.
         const std::uint8_t attr = kit.text_attr;
         const int row = kit.cursor_row, col = kit.cursor_col;
         const auto room = static_cast<std::size_t>(kit.window_x2 - col + 1);
@@ -164,7 +163,7 @@ void CLEARPAGE(int page) {
 void FASTWRITE(std::string_view text, int row, int col, std::uint8_t attr) {
     KitState& kit = Kit();
     // Most texts stay on their row of the screen: written there without offsets.
-    if (row >= 1 && row <= kit.screen_height && col >= 1 &&
+    if (row >= 1 && row <= kit.screen_height && col >= 1 && col <= kScreenColumns &&
         text.size() <= static_cast<std::size_t>(kScreenColumns - col + 1)) {
         Cell* cell = &kit.video[row - 1][col - 1];
         for (const char ch : text) *cell++ = Cell{static_cast<std::uint8_t>(ch), attr};

@@ -72,6 +72,10 @@ TEST_F(KitScreen, FastWriteCarriesOnAtColumnOneAndStopsAtTheLastRow) {
     FASTWRITE("WXYZ", 25, 79, 31);
     ExpectScreen(25, 79, {"WX"});
     EXPECT_EQ(ScreenCell(26, 1), (Cell{' ', 7}));  // beyond the screen nothing changes
+    FASTWRITE("Q", 3, 82, 30);                     // a column past 80 is one on the next row
+    ExpectScreen(4, 2, {"Q"});
+    FASTWRITE("Q", 25, 82, 30);
+    EXPECT_EQ(ScreenCell(26, 2), (Cell{' ', 7}));
     FASTFILL(5, '#', 25, 78, 14);
     ExpectScreen(25, 78, {"###"});
     EXPECT_EQ(ScreenCell(26, 1), (Cell{' ', 7}));

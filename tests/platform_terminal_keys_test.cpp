@@ -84,14 +84,15 @@ const std::map<std::string, std::string>& FakeCapabilities() {
     return caps;
 }
 
+int g_lookups = 0;  // the capabilities asked for
+
 const char* FakeCapability(const char* name) {
+    ++g_lookups;
     const auto found = FakeCapabilities().find(name);
     return found == FakeCapabilities().end() ? nullptr : found->second.c_str();
 }
 
-TEST(TerminalKeys, KeyCapabilitiesGiveTheirPcKeyWords) {
-    KeySequenceTable table;
-    platform::terminal::AddTerminfoKeys(table, FakeCapability);
+void ExpectTheTerminfoKeys(const KeySequenceTable& table) {
     const std::pair<const char*, std::uint16_t> cases[] = {
         {"kcuu1", 0x4800},
         {"kcud1", 0x5000},
@@ -140,6 +141,23 @@ TEST(TerminalKeys, KeyCapabilitiesGiveTheirPcKeyWords) {
     std::uint16_t unused = 0;
     EXPECT_EQ(table.match("\x7f", unused), KeySequenceTable::Match::None) << "kbs is a character";
     EXPECT_EQ(table.match("\x1b{k", unused), KeySequenceTable::Match::Prefix);
+}
+
+// The same whether the keys are added at once or when the table is first looked up; the
+// deferred table asks terminfo nothing before that.
+TEST(TerminalKeys, KeyCapabilitiesGiveTheirPcKeyWords) {
+    for (const bool deferred : {false, true}) {
+        SCOPED_TRACE(deferred ? "added when used" : "added at once");
+        g_lookups = 0;
+        KeySequenceTable table;
+        if (deferred) {
+            table.add_terminfo_keys_when_used(FakeCapability);
+            EXPECT_EQ(g_lookups, 0);
+        } else {
+            platform::terminal::AddTerminfoKeys(table, FakeCapability);
+        }
+        ExpectTheTerminfoKeys(table);
+    }
 }
 
 }  // namespace

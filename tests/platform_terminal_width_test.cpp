@@ -1,8 +1,8 @@
 // Terminals that draw East Asian ambiguous-width characters two cells wide: the question at start
 // (one frame character at the top-left corner, then the cursor position asked for) against a
 // terminal that draws it two cells wide and answers, libvterm, which draws it one cell wide and
-// answers, and one that never answers (the start waits no longer than its bound); keys typed
-// around the answer are kept. The narrow glyphs keep every cell of the calendar where it belongs
+// answers, and one that never answers (the wait for it at the end of a short run is bounded); keys
+// typed around the answer are kept. The narrow glyphs keep every cell of the calendar where it belongs
 // on the wide terminal, where the ordinary ones push the panels apart.
 #include <gtest/gtest.h>
 
@@ -138,6 +138,14 @@ private:
     std::thread thread_;
 };
 
+// The question written to the terminal `fd`, its answer expected by `input`, as the first frame
+// takes it along.
+void Ask(int fd, platform::terminal::TerminalInput& input, const std::string& question) {
+    input.expect_cursor_report(platform::MonotonicMilliseconds() +
+                               platform::terminal::kLateAnswerMs);
+    ASSERT_EQ(::write(fd, question.data(), question.size()), static_cast<ssize_t>(question.size()));
+}
+
 // The keys the input has once `count` have come (or a generous time is up), as characters.
 std::string KeysTyped(platform::terminal::TerminalInput& input, int fd, std::size_t count) {
     for (int turn = 0; turn < 200 && input.size() < count; ++turn) {
@@ -164,29 +172,31 @@ TEST(AmbiguousWidth, TheQuestionIsAnsweredAndTheKeysAroundItKept) {
     for (const Case& c : cases) {
         AnsweringTerminal terminal(c.kind, "x", "y");
         platform::terminal::TerminalInput input(terminal.program_fd(), table, true, 100);
+        Ask(terminal.program_fd(), input, question);
         // A generous bound here: a loaded machine may take its time to answer.
-        const auto answer = platform::terminal::AskCursorAfterFrameCharacter(
-            terminal.program_fd(), input, question, 10000);
+        const auto answer = platform::terminal::AwaitCursorReport(
+            terminal.program_fd(), input, platform::MonotonicMilliseconds() + 10000);
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(KeysTyped(input, terminal.program_fd(), 2), "xy");
         EXPECT_FALSE(input.take_cursor_report().has_value());  // taken once, and no key
     }
 }
 
-// A terminal that never answers costs the bounded wait and nothing more; what it types still
-// counts.
+// A terminal that never answers costs the bounded wait (at the end of a short run) and nothing
+// more; what it types still counts.
 TEST(AmbiguousWidth, ATerminalThatNeverAnswersCostsOnlyTheWait) {
     const TerminalStrings strings = Xterm();
     AnsweringTerminal terminal(AnsweringTerminal::Kind::Silent, "q", "");
     const platform::terminal::KeySequenceTable table;
     platform::terminal::TerminalInput input(terminal.program_fd(), table, true, 100);
     const auto started = std::chrono::steady_clock::now();
-    const auto answer = platform::terminal::AskCursorAfterFrameCharacter(
-        terminal.program_fd(), input, platform::terminal::WidthQuestion(strings),
-        platform::terminal::kWidthAnswerWaitMs);
+    Ask(terminal.program_fd(), input, platform::terminal::WidthQuestion(strings));
+    const auto answer = platform::terminal::AwaitCursorReport(
+        terminal.program_fd(), input,
+        platform::MonotonicMilliseconds() + platform::terminal::kWidthAnswerWaitMs);
     const auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_FALSE(answer.has_value());
-    EXPECT_LT(waited, std::chrono::seconds(10));  // bounded: the start is not held up
+    EXPECT_LT(waited, std::chrono::seconds(10));  // bounded: the end is not held up
     EXPECT_EQ(KeysTyped(input, terminal.program_fd(), 1), "q");
 }
 

@@ -333,7 +333,10 @@ void FrameWriter::write_row(const TerminalFrame& frame, int row, std::string& ou
          c = all ? c + 1 : next_change(want, shown, c + 1, cols)) {
         if (may_erase) {
             if (tail < 0) tail = grey_tail(want, cols);
-            if (c >= tail && erase_tail(row, c, want, cols, out)) break;
+            if (c >= tail) {
+                if (erase_tail(row, c, want, cols, out)) break;
+                tail = cols;  // fewer changes are left further on: erasing cannot pay there either
+            }
         }
         // A short gap of unchanged cells before this one, drawn again where that is shorter.
         if (cursor_row_ == row && cursor_col_ != kUnknown && cursor_col_ < c &&

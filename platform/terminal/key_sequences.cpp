@@ -2,7 +2,7 @@
 #include "platform/terminal/key_sequences.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <utility>
 
 #include "platform/scan_codes.h"
 
@@ -114,9 +114,30 @@ constexpr CapabilityKey kCapabilityKeys[] = {
 
 constexpr int kLastFunctionKeyCap = 63;  // kf0 .. kf63 exist in terminfo
 
+// Each key capability of the terminal that starts with ESC, with its key word, to `add`.
+template <typename Add>
+void ForEachTerminfoKey(CapabilityLookup capability, Add add) {
+    const auto take = [&](const char* name, std::uint16_t word) {
+        const char* sequence = capability(name);
+        if (sequence != nullptr && sequence[0] == '\x1b') add(sequence, word);
+    };
+    for (const CapabilityKey& key : kCapabilityKeys) take(key.name, key.word);
+    for (int n = 1; n <= kLastFunctionKeyCap; ++n) {
+        // "kf1" .. "kf63"
+        char name[5] = {'k', 'f', static_cast<char>('0' + n % 10), '\0', '\0'};
+        if (n >= 10) {
+            name[2] = static_cast<char>('0' + n / 10);
+            name[3] = static_cast<char>('0' + n % 10);
+        }
+        take(name, FunctionKey(n));  // F11 and beyond: word 0, dropped
+    }
+}
+
 }  // namespace
 
-void KeySequenceTable::add(std::string_view bytes, std::uint16_t word) {
+void KeySequenceTable::add(std::string_view bytes, std::uint16_t word) { insert(bytes, word); }
+
+void KeySequenceTable::insert(std::string_view bytes, std::uint16_t word) const {
     if (bytes.empty()) return;
     const auto at = std::lower_bound(
         entries_.begin(), entries_.end(), bytes,
@@ -125,7 +146,17 @@ void KeySequenceTable::add(std::string_view bytes, std::uint16_t word) {
     entries_.insert(at, {std::string(bytes), word});
 }
 
+void KeySequenceTable::add_terminfo_keys_when_used(CapabilityLookup capability) {
+    deferred_ = capability;
+}
+
 KeySequenceTable::Match KeySequenceTable::match(std::string_view bytes, std::uint16_t& word) const {
+    if (deferred_ != nullptr) {
+        // The first sequence looked up: the terminal's keys are put in now.
+        ForEachTerminfoKey(
+            std::exchange(deferred_, nullptr),
+            [this](const char* sequence, std::uint16_t word) { insert(sequence, word); });
+    }
     auto at = std::lower_bound(
         entries_.begin(), entries_.end(), bytes,
         [](const auto& entry, std::string_view b) { return entry.first < b; });
@@ -143,16 +174,9 @@ KeySequenceTable::Match KeySequenceTable::match(std::string_view bytes, std::uin
 }
 
 void AddTerminfoKeys(KeySequenceTable& table, CapabilityLookup capability) {
-    const auto add = [&](const char* name, std::uint16_t word) {
-        const char* sequence = capability(name);
-        if (sequence != nullptr && sequence[0] == '\x1b') table.add(sequence, word);
-    };
-    for (const CapabilityKey& key : kCapabilityKeys) add(key.name, key.word);
-    for (int n = 1; n <= kLastFunctionKeyCap; ++n) {
-        char name[8];
-        std::snprintf(name, sizeof name, "kf%d", n);
-        add(name, FunctionKey(n));  // F11 and beyond: word 0, dropped
-    }
+    ForEachTerminfoKey(capability, [&table](const char* sequence, std::uint16_t word) {
+        table.add(sequence, word);
+    });
 }
 
 std::uint16_t CsiKeyWord(std::string_view parameters, char final) {

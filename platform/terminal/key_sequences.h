@@ -12,6 +12,9 @@
 
 namespace platform::terminal {
 
+// A terminal description's string capability by name (tigetstr), nullptr when it has none.
+using CapabilityLookup = const char* (*)(const char* name);
+
 // The key sequences of one terminal, each with its key word; word 0 is a key the PC keyboard
 // lacks (F11, F12, ...), consumed and dropped.
 class KeySequenceTable {
@@ -26,15 +29,22 @@ public:
     // Adds a sequence (the first word given for the same bytes stays). Empty sequences are
     // ignored.
     void add(std::string_view bytes, std::uint16_t word);
+    // The keys AddTerminfoKeys adds, put in when the table is first looked up (a start that
+    // reads no key sequence before its first page, or none at all, does without them).
+    // `capability` must answer until then.
+    void add_terminfo_keys_when_used(CapabilityLookup capability);
+
     // How `bytes` stand to the table; `word` receives the word of an exact match.
     Match match(std::string_view bytes, std::uint16_t& word) const;
 
 private:
-    std::vector<std::pair<std::string, std::uint16_t>> entries_;  // sorted by bytes
-};
+    void insert(std::string_view bytes, std::uint16_t word) const;
 
-// A terminal description's string capability by name (tigetstr), nullptr when it has none.
-using CapabilityLookup = const char* (*)(const char* name);
+    // Filled in by the first look-up, which is why they may change under const: the table
+    // means the same before and after.
+    mutable std::vector<std::pair<std::string, std::uint16_t>> entries_;  // sorted by bytes
+    mutable CapabilityLookup deferred_ = nullptr;
+};
 
 // Adds the terminal's key capabilities that start with ESC to `table`: the cursor and editing
 // keys (kcuu1, kcud1, kcub1, kcuf1, khome, kend, kpp, knp, kich1, kdch1), F1 to F10 (kf1..kf10;

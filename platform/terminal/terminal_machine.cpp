@@ -21,6 +21,7 @@
 #include "platform/host_entry.h"
 #include "platform/host_io.h"
 #include "platform/scan_codes.h"
+#include "platform/steady_clock.h"
 #include "platform/temporary_file.h"
 #include "platform/terminal/terminal_glyphs.h"
 #include "platform/terminal/terminal_output.h"
@@ -210,8 +211,11 @@ bool TerminalMachine::open(char* why, std::size_t why_size) {
     start_keys();
     enter_program_modes();
     // Asked only where the terminal's answer comes back as the keys do: a script's keys come
-    // from standard input, and the terminal's input is not read.
-    if (unicode_ && !script_ && glyph_choice == GlyphChoice::FindOut) find_ambiguous_width();
+    // from standard input, and the terminal's input is not read. It goes out with the first
+    // frame.
+    if (unicode_ && !script_ && glyph_choice == GlyphChoice::FindOut) {
+        width_question_ = WidthQuestion(output_.strings());  // empty: a terminal that cannot say
+    }
     return true;
 }
 
@@ -230,36 +234,53 @@ void TerminalMachine::start_screen(GlyphChoice glyph_choice) {
 
 void TerminalMachine::start_keys() {
     // The keys: the sequences of the terminal the picture is on, decoded with the ESC delay.
-    if (terminal_) AddTerminfoKeys(key_table_, TerminfoString);
+    if (terminal_) key_table_.add_terminfo_keys_when_used(TerminfoString);
     input_.emplace(keys_fd_, key_table_, unicode_, EscDelayFromEnvironment());
     // A script shown on the terminal does not read it, but its hang-up still ends the program.
     waiter_.start(*input_, keys_fd_, script_, script_ && terminal_ ? tty_fd_ : -1, *this);
 }
 
 void TerminalMachine::enter_program_modes() {
-    // Keypad transmit mode, and bracketed paste where terminfo has it.
+    // Keypad transmit mode, and bracketed paste where terminfo has it: sent with the first frame,
+    // as is all the start writes, in one write.
     modes_.prepare(output_.strings(), TerminfoString);
-    send(modes_.input_on());
+    output_.queue(modes_.input_on());
     crash_guard_.install(tty_fd_, have_saved_modes_ ? &saved_modes_ : nullptr, modes_.crash_exit());
     // The alternate screen; the first frame clears all of it in the look of attribute 7, like
     // the PC screen around the picture.
     output_.enter();
 }
 
-void TerminalMachine::find_ambiguous_width() {
-    const std::string question = WidthQuestion(output_.strings());
-    if (question.empty()) return;  // a terminal that cannot say
-    output_.flush();               // the alternate screen first: the character is drawn there
-    const auto answer = AskCursorAfterFrameCharacter(tty_fd_, *input_, question,
-                                                     kWidthAnswerWaitMs);
-    if (answer) take_width_answer(*answer);
+void TerminalMachine::ask_ambiguous_width() {
+    // In front of the frame: the character is drawn on the alternate screen, where the frame's
+    // clearing covers it at once.
+    output_.queue(width_question_);
+    width_question_.clear();
+    width_asked_ms_ = MonotonicMilliseconds();
+    input_->expect_cursor_report(width_asked_ms_ + kLateAnswerMs);
 }
 
-void TerminalMachine::take_width_answer(const CursorReport& answer) {
-    if (AmbiguousWidthOf(answer) != AmbiguousWidth::Wide) return;
-    if (output_.glyphs() != GlyphSet::Unicode) return;
+void TerminalMachine::await_width_answer() {
+    if (width_asked_ms_ < 0) return;
+    const std::int64_t until = width_asked_ms_ + kWidthAnswerWaitMs;
+    width_asked_ms_ = -1;  // waited for once
+    try {
+        // The keys typed meanwhile are the program's. What is drawn next (the picture left on
+        // the normal screen, or shown again after a stop) has the glyphs the answer asks for.
+        if (const auto answer = AwaitCursorReport(tty_fd_, *input_, until)) {
+            (void)take_width_answer(*answer);
+        }
+    } catch (const std::bad_alloc&) {
+        // No room for the keys read with it: the terminal is handed back without waiting more.
+    }
+}
+
+bool TerminalMachine::take_width_answer(const CursorReport& answer) {
+    width_asked_ms_ = -1;  // answered: nothing to wait for at the end
+    if (AmbiguousWidthOf(answer) != AmbiguousWidth::Wide) return false;
+    if (output_.glyphs() != GlyphSet::Unicode) return false;
     output_.set_glyphs(GlyphSet::Narrow);
-    if (last_rows_ > 0) repaint();  // an answer that came late: the picture again, narrow
+    return true;
 }
 
 TerminalMachine::~TerminalMachine() {
@@ -298,6 +319,7 @@ void TerminalMachine::present(const Picture& picture) {
     cursor_col_ = picture.cursor_col;
     cursor_ = picture.cursor;
     if (!terminal_) return;
+    if (!width_question_.empty()) ask_ambiguous_width();
     output_.present(last_picture(same_height ? picture.changed_rows : RowSet::all()), rows_, cols_);
 }
 
@@ -372,12 +394,17 @@ void TerminalMachine::resized() {
 void TerminalMachine::keys_read() {
     // A character code page 437 does not have.
     if (input_->take_bells() > 0) beep();
-    if (const auto answer = input_->take_cursor_report()) take_width_answer(*answer);
+    // The first frame went out with the question: on a terminal that drew its frame characters
+    // two cells wide, the picture again, narrow.
+    if (const auto answer = input_->take_cursor_report()) {
+        if (take_width_answer(*answer) && last_rows_ > 0) repaint();
+    }
 }
 
 void TerminalMachine::stop() {
     if (terminal_) {
-        send(modes_.input_off());
+        await_width_answer();               // the shell gets the terminal without it
+        output_.queue(modes_.input_off());  // sent with what leaving writes, in one write
         output_.leave();
         if (have_saved_modes_) tcsetattr(tty_fd_, TCSADRAIN, &saved_modes_);
     }
@@ -389,7 +416,7 @@ void TerminalMachine::continued() {
     // The shell may have set its own modes while the program was stopped (SIGSTOP gives the
     // program no word of it): raw and without echo again, the alternate screen, the key modes.
     if (have_saved_modes_) tcsetattr(tty_fd_, TCSADRAIN, &program_modes_);
-    send(modes_.input_on());
+    output_.queue(modes_.input_on());  // sent with the frame
     // The alternate screen again, the next frame drawn in full.
     output_.enter();
     resized();
@@ -461,15 +488,12 @@ ssize_t TerminalMachine::write_when_ready(int fd, const void* bytes, std::size_t
     }
 }
 
-void TerminalMachine::send(std::string_view bytes) {
-    if (terminal_) (void)WriteAll(tty_fd_, bytes.data(), bytes.size());
-}
-
 // --- Ending ----------------------------------------------------------------------------------------
 
 void TerminalMachine::restore_terminal() {
     if (!terminal_) return;
-    send(modes_.input_off());
+    await_width_answer();               // the shell gets the terminal without it
+    output_.queue(modes_.input_off());  // sent with what leaving writes, in one write
     output_.leave();
     // The modes exactly as found.
     if (have_saved_modes_) tcsetattr(tty_fd_, TCSADRAIN, &saved_modes_);

@@ -139,16 +139,17 @@ private:
     // The key modes, the crash guard, the alternate screen.
     void enter_program_modes();
     void read_size();  // the terminal's rows and columns now
-    // Asks the terminal how wide it draws an ambiguous-width character, waiting a moment for
-    // the answer; the answer, now or later, may give the narrow glyphs.
-    void find_ambiguous_width();
-    void take_width_answer(const CursorReport& answer);
+    // Asks the terminal how wide it draws an ambiguous-width character, in front of the first
+    // frame; the answer, whenever it comes, may give the narrow glyphs.
+    void ask_ambiguous_width();
+    // The answer not come yet: waited for a moment, so it does not reach the shell.
+    void await_width_answer();
+    // True when the answer gives the narrow glyphs, from the next frame on.
+    bool take_width_answer(const CursorReport& answer);
     void repaint();  // everything shown again
     Picture last_picture(RowSet changed_rows) const;
     // One write(2) to `fd` once it can take output, however long its reader takes.
     ssize_t write_when_ready(int fd, const void* bytes, std::size_t n);
-    // Mode strings straight to the terminal.
-    void send(std::string_view bytes);
     void restore_terminal();
 
     // --- WaitListener: what the waits hand over ---------------------------------------------------
@@ -190,6 +191,10 @@ private:
     int last_rows_ = 0;
     int cursor_row_ = 1, cursor_col_ = 1;
     CursorShape cursor_ = CursorShape::Underline;
+    // The width question, until the first frame takes it along; then the time it was asked
+    // (steady clock) until its answer came or was waited for (-1: nothing to wait for).
+    std::string width_question_;
+    std::int64_t width_asked_ms_ = -1;
 
     KeySequenceTable key_table_;          // this terminal's key sequences, from terminfo
     std::optional<TerminalInput> input_;  // the decoder and the host's key queue

@@ -56,7 +56,7 @@ public:
     // Other glyphs from the next frame on, which repaints everything.
     void set_glyphs(GlyphSet glyphs) { writer_->set_glyphs(glyphs); }
 
-    // The alternate screen on; the next frame repaints everything.
+    // The alternate screen on (sent with the next frame); the next frame repaints everything.
     void enter();
     // Shows the picture on a terminal of `rows` x `cols`, one write for the frame.
     void present(const Picture& picture, int rows, int cols);
@@ -72,6 +72,9 @@ public:
     // anything, scrolling the terminal by one line when that row is its last, leaves the pen
     // reset and the cursor visible, and writes `final_text` there; all of it in one write.
     void leave_picture(const Picture& picture, int rows, int cols, std::string_view final_text);
+    // Bytes sent with the next frame (or flush), in front of it: the start's modes and the width
+    // question go out in the first frame's write.
+    void queue(std::string_view bytes) { pending_ += bytes; }
     // Writes what is pending; false when the terminal is gone.
     bool flush();
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <poll.h>
 
-#include "platform/host_io.h"
 #include "platform/steady_clock.h"
 
 namespace platform::terminal {
@@ -34,22 +33,19 @@ AmbiguousWidth AmbiguousWidthOf(const CursorReport& answer) {
     return AmbiguousWidth::Unknown;
 }
 
-std::optional<CursorReport> AskCursorAfterFrameCharacter(int fd, TerminalInput& input,
-                                                         const std::string& question, int wait_ms) {
-    const std::int64_t asked = MonotonicMilliseconds();
-    input.expect_cursor_report(asked + kLateAnswerMs);
-    if (WriteAll(fd, question.data(), question.size()) != WriteEnd::Done) return std::nullopt;
+std::optional<CursorReport> AwaitCursorReport(int fd, TerminalInput& input, std::int64_t until_ms) {
+    if (auto answer = input.take_cursor_report()) return answer;  // it came already
     // Each turn waits for input until the time is up; keys typed meanwhile stay queued. The
-    // turns are counted too, so a clock that stands still cannot hold the start up.
+    // turns are counted too, so a clock that stands still cannot hold the program up.
     for (int turn = 0; turn < 64; ++turn) {
-        const std::int64_t left = asked + wait_ms - MonotonicMilliseconds();
+        const std::int64_t left = until_ms - MonotonicMilliseconds();
         if (left <= 0) break;
         pollfd ready{fd, POLLIN, 0};
         const int n = ::poll(&ready, 1, static_cast<int>(left));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         const bool alive = input.take(MonotonicMilliseconds());
-        if (const auto answer = input.take_cursor_report()) return answer;
+        if (auto answer = input.take_cursor_report()) return answer;
         if (!alive) break;
     }
     return std::nullopt;

@@ -6,6 +6,7 @@
 // environment variable KESTRO1_GLYPHS decides it instead: "narrow" or "ordinary".
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -15,9 +16,12 @@
 
 namespace platform::terminal {
 
-// How long the start waits for the answer: a terminal that answers does so within a round trip;
-// one that does not costs this wait once. An answer that comes later still counts, until
-// kLateAnswerMs after the question.
+// The question goes out in front of the first frame, in the same write, so the first page waits
+// for no answer; an answer saying the frame character took two cells has the picture drawn again
+// with the narrow glyphs. An answer counts until kLateAnswerMs after the question. A run that
+// ends (or is suspended) before the answer came waits for it, kWidthAnswerWaitMs after the
+// question at most, before it hands the terminal back, so that the answer never reaches the shell
+// as typed input: a terminal that answers does so within a round trip.
 inline constexpr int kWidthAnswerWaitMs = 150;
 inline constexpr int kLateAnswerMs = 3000;
 
@@ -34,10 +38,9 @@ std::string WidthQuestion(const TerminalStrings& strings);
 enum class AmbiguousWidth : std::uint8_t { Unknown, Narrow, Wide };
 AmbiguousWidth AmbiguousWidthOf(const CursorReport& answer);
 
-// Asks the terminal `fd` (whose input `input` reads) and waits at most `wait_ms` for the answer,
-// keeping every key read meanwhile in `input`'s queue. None when no answer came in that time; the
-// answer may still come later (TerminalInput::take_cursor_report).
-std::optional<CursorReport> AskCursorAfterFrameCharacter(int fd, TerminalInput& input,
-                                                         const std::string& question, int wait_ms);
+// Waits for the answer on the terminal `fd` (whose input `input` reads, the answer expected
+// there: TerminalInput::expect_cursor_report) until the steady clock's `until_ms`, keeping every
+// key read meanwhile in `input`'s queue. None when no answer came by then.
+std::optional<CursorReport> AwaitCursorReport(int fd, TerminalInput& input, std::int64_t until_ms);
 
 }  // namespace platform::terminal

@@ -1,48 +1,78 @@
 #!/usr/bin/env bash
 # Terminals that draw East Asian ambiguous-width characters two cells wide: the program asks at
-# start (width_terminal.py plays the terminal on a pseudo-terminal of its own). One that answers
-# "two cells" gets the narrow glyphs (frames from its line-drawing set, arrows as look-alikes); one
-# that answers "one cell" and one that never answers get the ordinary glyphs, the silent one after
-# the bounded wait alone. The Space typed with the answer turns the page. KESTRO1_GLYPHS decides
-# instead of the question; in tmux the narrow frames read back as lines.
+# start (width_terminal.py plays the terminal on a pseudo-terminal of its own), in the one write of
+# its first page, which therefore never waits for the answer. One that answers "two cells" gets
+# the picture again in the narrow glyphs (frames from its line-drawing set, arrows as look-alikes);
+# one that answers "one cell" and one that never answers keep the ordinary glyphs. The Space typed
+# with the answer turns the page. An answer that comes after the program was told to end is
+# waited for, so it never reaches the shell. KESTRO1_GLYPHS decides instead of the question; in
+# tmux the narrow frames read back as lines.
 source "$(dirname "$0")/lib.sh"
 e2e_init "${1:-}" terminal_ambiguous_width
 
 FRAME_LINE=$'\xe2\x95\x90'  # ═
 LINE_DRAWING=$'\x1b(0'      # xterm-256color's smacs
+PAGE_END=' ESC=QUIT '       # the last words of the calendar page
 
 # run KIND [NAME=VALUE...]: the program on that kind of terminal, with that environment; its
-# bytes in $E2E_DIR/KIND.out, the timings in $timings.
+# bytes in $E2E_DIR/KIND.out, the timings and write calls in $timings, the bytes left for the
+# shell in $left, its exit status in $status. A run whose first page came with a clock tick is
+# made again, so its write calls count the page's alone.
 run() {
-    local kind=$1 status
+    local kind=$1 _
     shift
-    { read -r timings; read -r status; } < <(env "$@" python3 "$E2E_LIB_DIR/width_terminal.py" \
-        "$kind" "$E2E_DIR/$kind.out" "$E2E_BIN")
+    for _ in 1 2 3; do
+        { read -r timings; [ "$kind" = late ] && read -r _ left; read -r status; } < <(
+            env "$@" python3 "$E2E_LIB_DIR/width_terminal.py" "$kind" "$E2E_DIR/$kind.out" "$E2E_BIN")
+        case "$timings" in *" writes -1") ;; *) break ;; esac
+    done
+    case "$timings" in
+        *" writes 1") ;;
+        *" writes -2") echo "note: this system does not count write calls (/proc/PID/io)" ;;
+        *) e2e_fail "$kind $*: the first page came in more than one write ($timings)" ;;
+    esac
+    [ "$kind" = late ] && return
     [ "$status" = 0 ] || e2e_fail "$kind $*: exit status $status ($timings)"
     grep -q 'July' "$E2E_DIR/$kind.out" || e2e_fail "$kind $*: the Space typed with the answer was lost"
 }
 narrow_glyphs() {
-    grep -q "$LINE_DRAWING" "$E2E_DIR/$1.out" && ! grep -q "$FRAME_LINE" "$E2E_DIR/$1.out" &&
-        grep -q ' \^ > =INC YEAR' "$E2E_DIR/$1.out"
+    grep -q "$LINE_DRAWING" "$1" && ! grep -q "$FRAME_LINE" "$1" && grep -q ' \^ > =INC YEAR' "$1"
 }
 ordinary_glyphs() {
-    ! grep -q "$LINE_DRAWING" "$E2E_DIR/$1.out" && grep -q "╒═══" "$E2E_DIR/$1.out"
+    ! grep -q "$LINE_DRAWING" "$1" && grep -q "╒═══" "$1"
+}
+# split OUT: the bytes to the end of the first page in OUT.first, what came after it (the picture
+# drawn again, the second half, the picture left) in OUT.after.
+split() {
+    python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); end = sys.argv[2].encode()
+i = d.find(end) + len(end) if end in d else len(d)
+open(sys.argv[1] + ".first", "wb").write(d[:i]); open(sys.argv[1] + ".after", "wb").write(d[i:])' \
+        "$1" "$PAGE_END"
 }
 
 run wide
-narrow_glyphs wide || e2e_fail "a terminal that draws the frames two cells wide got the ordinary glyphs"
+split "$E2E_DIR/wide.out"
+ordinary_glyphs "$E2E_DIR/wide.out.first" || e2e_fail "the first page did not go out before the answer"
+narrow_glyphs "$E2E_DIR/wide.out.after" ||
+    e2e_fail "a terminal that draws the frames two cells wide was not given the narrow glyphs"
 run narrow
-ordinary_glyphs narrow || e2e_fail "a terminal that draws the frames one cell wide got other glyphs"
+ordinary_glyphs "$E2E_DIR/narrow.out" || e2e_fail "a terminal that draws the frames one cell wide got other glyphs"
 run silent
-ordinary_glyphs silent || e2e_fail "a terminal that never answers got other glyphs"
+ordinary_glyphs "$E2E_DIR/silent.out" || e2e_fail "a terminal that never answers got other glyphs"
 case "$timings" in "question "[0-9]*" first-frame "[0-9]*) ;; *) e2e_fail "silent: $timings" ;; esac
+
+# Told to end (SIGTERM) just after its first page, the answer coming a moment later: the program
+# takes it before it gives the terminal back.
+run late
+[ "$status" = 143 ] || e2e_fail "late: exit status $status ($timings)"
+[ "$left" = 0 ] || e2e_fail "late: the answer to the width question was left for the shell ($left bytes)"
 
 run silent KESTRO1_GLYPHS=narrow
 case "$timings" in "question -1 "*) ;; *) e2e_fail "KESTRO1_GLYPHS=narrow still asked: $timings" ;; esac
-narrow_glyphs silent || e2e_fail "KESTRO1_GLYPHS=narrow gave the ordinary glyphs"
+narrow_glyphs "$E2E_DIR/silent.out" || e2e_fail "KESTRO1_GLYPHS=narrow gave the ordinary glyphs"
 run silent KESTRO1_GLYPHS=ordinary
 case "$timings" in "question -1 "*) ;; *) e2e_fail "KESTRO1_GLYPHS=ordinary still asked: $timings" ;; esac
-ordinary_glyphs silent || e2e_fail "KESTRO1_GLYPHS=ordinary gave other glyphs"
+ordinary_glyphs "$E2E_DIR/silent.out" || e2e_fail "KESTRO1_GLYPHS=ordinary gave other glyphs"
 
 # tmux answers the question itself (one cell). The narrow glyphs asked for: tmux keeps the frames
 # as the line-drawing set's letters, shifted out (SO), and shows them as lines.

@@ -1,76 +1,155 @@
 #!/usr/bin/env python3
 """A terminal for the end-to-end tests that tmux cannot be: one that draws East Asian
-ambiguous-width characters two cells wide, one that draws them one cell wide, or one that never
-answers a cursor position query. It runs the program on a pseudo-terminal of its own (its
-controlling terminal), answers as its kind would, and records every byte the program sends.
+ambiguous-width characters two cells wide, one that draws them one cell wide, one that never
+answers a cursor position query, or one whose answer comes only after the program was told to end.
+It runs the program on a pseudo-terminal of its own (its controlling terminal), answers as its
+kind would, and records every byte the program sends.
 
     width_terminal.py KIND OUT PROGRAM [ARGS...]
 
 KIND is wide (the answer to ESC [ 6 n says column 3 after the frame character: it took two
-cells), narrow (column 2) or silent (no answer). A Space is typed together with the answer (a
-silent terminal types it once the first frame came), so the first page turns to the second half:
-keys typed around the answer count. Once "July" has come (the second half drawn), Esc is typed
-and the program's end awaited (20 s at most, then it is killed). OUT gets every byte the program
-wrote from its first frame on; standard output a line of timings in milliseconds from the start,
-"question Q first-frame F" (Q -1 when no question came), then the program's exit status.
+cells), narrow (column 2), silent (no answer) or late. The answer is given once the first page has
+come whole (its last words " ESC=QUIT "), so the first page cannot have waited for it; then the
+program's write calls so far are counted (/proc/PID/io). A Space is typed together with the answer
+(a silent terminal types it alone), so the first page turns to the second half: keys typed around
+the answer count. Once "July" has come (the second half drawn), Esc is typed and the program's end
+awaited (20 s at most, then it is killed). The late terminal instead sends SIGTERM once the first
+page has come and its narrow answer a moment after, as a terminal on a slow link would; it keeps
+the terminal open after the program ended and reads what the next program there (the shell) would
+get as typed input.
+
+OUT gets every byte the program wrote from its first frame on; standard output a line
+"question Q first-frame F page P writes W", the times in milliseconds from the start (Q -1 when no
+question came) and the program's write calls when its first page had come (-1 when a clock tick
+came with them, -2 when the system does not count them); a line "left N" with the bytes left on
+the terminal for the shell (late only); then the program's exit status.
 """
+import fcntl
 import os
-import pty
 import select
+import signal
 import struct
 import sys
-import time
-import fcntl
 import termios
+import time
+import tty
 
 QUESTION = b"\x1b[6n"
 FIRST_FRAME = b"\x1b[2J"  # the first frame's clear (xterm-256color)
+PAGE_END = b" ESC=QUIT "  # the last words of the calendar page
+LATE_ANSWER_DELAY = 0.01  # seconds between SIGTERM and the late terminal's answer
+
+
+def spawn(program):
+    """The program on a new pseudo-terminal, its controlling terminal. Returns the pid, the
+    master and a descriptor of the terminal itself, kept open to read what is left for the shell."""
+    master, slave = os.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    pid = os.fork()
+    if pid == 0:
+        os.close(master)
+        os.setsid()
+        fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+        for fd in (0, 1, 2):
+            os.dup2(slave, fd)
+        if slave > 2:
+            os.close(slave)
+        os.environ.update({"TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
+        os.execvp(program[0], program)
+    return pid, master, slave
+
+
+def write_calls(pid):
+    """The program's write calls so far; -2 when the system does not count them."""
+    try:
+        with open(f"/proc/{pid}/io") as io:
+            for line in io:
+                if line.startswith("syscw:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return -2
+
+
+def left_for_the_shell(slave):
+    """The bytes waiting on the terminal for whoever reads it next, in raw mode at once."""
+    tty.setraw(slave, termios.TCSANOW)  # TCSAFLUSH would drop what is there
+    os.set_blocking(slave, False)
+    left = b""
+    try:
+        while True:
+            chunk = os.read(slave, 4096)
+            if not chunk:
+                break
+            left += chunk
+    except BlockingIOError:
+        pass
+    return left
 
 
 def main():
     kind, out_path, program = sys.argv[1], sys.argv[2], sys.argv[3:]
     start = time.monotonic()
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.environ.update({"TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
-        os.execvp(program[0], program)
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    pid, fd, slave = spawn(program)
     got = b""
-    asked = frame = -1
+    asked = frame = page = -1
+    writes = -1
     answered = escaped = False
+    answer_at = None
+    status = None
     deadline = start + 20
     while time.monotonic() < deadline:
-        ready, _, _ = select.select([fd], [], [], 0.1)
+        timeout = 0.05 if answer_at is None else max(0.0, answer_at - time.monotonic())
+        ready, _, _ = select.select([fd], [], [], timeout)
+        if answer_at is not None and time.monotonic() >= answer_at:
+            os.write(fd, b"\x1b[1;2R")
+            answer_at = None
         if not ready:
+            # The terminal stays open here after the program ends: its end is looked for.
+            if status is not None:
+                break  # ended, and all it wrote read
+            ended, status = os.waitpid(pid, os.WNOHANG)
+            status = status if ended == pid else None
             continue
-        try:
-            chunk = os.read(fd, 65536)
-        except OSError:
-            break  # the program has ended
-        if not chunk:
-            break
+        chunk = os.read(fd, 65536)
         got += chunk
         now = int((time.monotonic() - start) * 1000)
         if asked < 0 and QUESTION in got:
             asked = now
         if frame < 0 and FIRST_FRAME in got:
             frame = now
-            if kind == "silent":
-                os.write(fd, b" ")
-                answered = True
-        if not answered and kind != "silent" and QUESTION in got:
-            column = 3 if kind == "wide" else 2
-            os.write(fd, b" \x1b[1;%dR" % column)
+        if page < 0 and PAGE_END in got:
+            page = now
+            writes = write_calls(pid)
+            # A write that came with the page's (a clock tick) leaves its bytes to read now.
+            if writes >= 0 and select.select([fd], [], [], 0)[0]:
+                writes = -1
+        if page < 0 or answered:
+            pass
+        elif kind == "late":
+            os.kill(pid, signal.SIGTERM)
+            answer_at = time.monotonic() + LATE_ANSWER_DELAY
+            answered = True
+        else:
+            answer = b""
+            if kind != "silent" and asked >= 0:
+                answer = b"\x1b[1;%dR" % (3 if kind == "wide" else 2)
+            os.write(fd, b" " + answer)
             answered = True
         if not escaped and b"July" in got:
             os.write(fd, b"\x1b")
             escaped = True
-    if time.monotonic() >= deadline:
-        os.kill(pid, 9)
-    _, status = os.waitpid(pid, 0)
+    if status is None:
+        if time.monotonic() >= deadline:
+            os.kill(pid, 9)
+        _, status = os.waitpid(pid, 0)
     with open(out_path, "wb") as out:
         out.write(got[got.find(FIRST_FRAME):] if FIRST_FRAME in got else b"")
-    print(f"question {asked} first-frame {frame}")
+    print(f"question {asked} first-frame {frame} page {page} writes {writes}")
+    if kind == "late":
+        print(f"left {len(left_for_the_shell(slave))}")
+    os.close(slave)
+    os.close(fd)
     print(os.waitstatus_to_exitcode(status))
 
 

@@ -1,7 +1,6 @@
 // KESTRO1 on the terminal: the program shell run on the terminal machine, or the answer to
 // --help, -h and --version.
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -29,9 +28,9 @@ int main(int argc, char** argv) {
             return PrintAnswer(answer);
         }
     }
-    // The locale decides one thing only, how glyphs are encoded (UTF-8 or ASCII look-alikes):
-    // the program formats its dates, numbers and messages itself.
-    std::setlocale(LC_CTYPE, "");
+    // The locale decides one thing only, how glyphs are encoded (UTF-8 or ASCII look-alikes),
+    // which the terminal machine finds out (terminal_glyphs.h): the program formats its dates,
+    // numbers and messages itself.
     platform::terminal::TerminalMachine machine;
     char why[256] = {};
     if (!machine.open(why, sizeof why)) {

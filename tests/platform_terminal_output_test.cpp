@@ -6,6 +6,7 @@
 
 #include <ctime>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -53,6 +54,33 @@ TEST(TerminalOutput, AsciiLookAlikesKeepTheCalendarReadable) {
     }
     EXPECT_EQ(GlyphOf(0xD5, true), U'╒');
     EXPECT_EQ(GlyphOf(0x00, true), U' ');
+}
+
+// A locale's name that says its codeset decides the glyphs without the locale files; one that
+// does not is left to them.
+TEST(TerminalOutput, TheLocaleNameSaysWhetherGlyphsAreUtf8) {
+    struct Case {
+        const char* name;
+        std::optional<bool> utf8;
+    };
+    const Case cases[] = {
+        {"C.UTF-8", true},
+        {"en_US.UTF-8", true},
+        {"de_DE.utf8", true},
+        {"ja_JP.UTF-8@cjk", true},
+        {"C", false},
+        {"POSIX", false},
+        {"", false},
+        {nullptr, false},
+        {"en_US.ISO-8859-1", std::nullopt},
+        {"en_US", std::nullopt},
+        {"de_DE@euro", std::nullopt},
+        {"sr_RS.UTF-16", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::terminal::Utf8ByLocaleName(c.name), c.utf8)
+            << (c.name != nullptr ? c.name : "no name");
+    }
 }
 
 TEST(TerminalOutput, TheWaitEndsJustAfterTheNextSecond) {

@@ -1,9 +1,25 @@
 #include "platform/terminal/terminal_glyphs.h"
 
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
+#include <string>
+
 #include "platform/cp437.h"
 
 namespace platform::terminal {
 namespace {
+
+// The name of the locale of character types as setlocale(LC_CTYPE, "") would take it, nullptr
+// when none is set.
+const char* CharacterLocaleName() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return nullptr;
+}
 
 // Look-alikes of the glyphs 80h-FFh: accented letters as their letter, box drawing as + - = |,
 // shades and blocks as #, the rest as the nearest sign or '?'.
@@ -27,6 +43,31 @@ constexpr char kLineLetters[41] =
 static_assert(sizeof kLineLetters == kLastBoxCharacter - kFirstBoxCharacter + 2);
 
 }  // namespace
+
+std::optional<bool> Utf8ByLocaleName(const char* name) {
+    if (name == nullptr || *name == '\0') return false;  // the C locale
+    if (std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) return false;
+    // language[_territory][.codeset][@modifier]: the codeset with case and punctuation set
+    // aside, as the C library compares codesets.
+    const char* dot = std::strchr(name, '.');
+    if (dot == nullptr) return std::nullopt;
+    std::string codeset;
+    for (const char* c = dot + 1; *c != '\0' && *c != '@'; ++c) {
+        if (*c >= 'A' && *c <= 'Z') codeset += static_cast<char>(*c - 'A' + 'a');
+        if ((*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9')) codeset += *c;
+    }
+    if (codeset == "utf8") return true;
+    return std::nullopt;
+}
+
+bool LocaleIsUtf8() {
+    // A name that says needs no reading of the locale files (the aliases, the character tables).
+    if (const auto by_name = Utf8ByLocaleName(CharacterLocaleName())) return *by_name;
+    std::setlocale(LC_CTYPE, "");
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr &&
+           (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
 
 char AsciiLookAlike(std::uint8_t ch) {
     if (ch == 0x00) return ' ';

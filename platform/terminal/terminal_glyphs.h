@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace platform::terminal {
 
@@ -16,6 +17,17 @@ enum class GlyphSet : std::uint8_t {
     // line-drawing set where it has one, everything else as its ASCII look-alike.
     Narrow,
 };
+
+// Whether the locale's characters are UTF-8, by the name of the locale of character types (the
+// first set and not empty of LC_ALL, LC_CTYPE and LANG): yes for a name whose codeset says UTF-8
+// (C.UTF-8, en_US.utf8), no for C and POSIX (and no name at all); none where the name does not
+// say (en_US, de_DE@euro), which only the C library's locale files can tell.
+std::optional<bool> Utf8ByLocaleName(const char* name);
+
+// Whether glyphs go out as UTF-8: by the locale's name where it says, else as the C library reads
+// the locale (it is set for character types only then: the program formats its dates, numbers
+// and messages itself, so the locale decides nothing else).
+bool LocaleIsUtf8();
 
 // The ASCII character that best stands in for the code page 437 byte `ch`: itself for printable
 // ASCII, a blank for 00h, '?' where nothing fits.

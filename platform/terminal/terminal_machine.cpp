@@ -8,7 +8,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <new>
 #include <optional>
 #include <string>
@@ -74,6 +73,11 @@ void WriteToStandardError(std::string_view text) {
     (void)WriteAll(STDERR_FILENO, line.data(), line.size());
 }
 
+// The terminal's modes set at once. The bytes written before them were processed in the modes of
+// their write (the line discipline does so as it takes them): waiting for the terminal to read
+// them (TCSADRAIN) would change nothing but the time a start or an end takes.
+void SetModes(int fd, const termios& modes) { (void)tcsetattr(fd, TCSANOW, &modes); }
+
 // A refusal at start: the terminal is given back untouched. Returns false for open's result.
 bool GiveBackTerminal(int& tty_fd) {
     ::close(tty_fd);
@@ -113,12 +117,6 @@ DisplayType DisplayOf(const ColorPlan& plan, int rows) {
     return DisplayType::CGA;
 }
 
-bool LocaleIsUtf8() {
-    const char* codeset = nl_langinfo(CODESET);
-    return codeset != nullptr &&
-           (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-}
-
 }  // namespace
 
 bool TerminalMachine::take_terminal(char* why, std::size_t why_size) {
@@ -152,7 +150,7 @@ bool TerminalMachine::take_terminal(char* why, std::size_t why_size) {
     have_saved_modes_ = tcgetattr(tty_fd_, &saved_modes_) == 0;
     if (have_saved_modes_) {
         program_modes_ = ProgramModes(saved_modes_, !script_);
-        tcsetattr(tty_fd_, TCSADRAIN, &program_modes_);
+        SetModes(tty_fd_, program_modes_);
     }
     tty_session_ = ::tcgetsid(tty_fd_);
     terminal_ = true;
@@ -406,7 +404,7 @@ void TerminalMachine::stop() {
         await_width_answer();               // the shell gets the terminal without it
         output_.queue(modes_.input_off());  // sent with what leaving writes, in one write
         output_.leave();
-        if (have_saved_modes_) tcsetattr(tty_fd_, TCSADRAIN, &saved_modes_);
+        if (have_saved_modes_) SetModes(tty_fd_, saved_modes_);
     }
     signals_.stop();
 }
@@ -415,7 +413,7 @@ void TerminalMachine::continued() {
     if (!terminal_) return;
     // The shell may have set its own modes while the program was stopped (SIGSTOP gives the
     // program no word of it): raw and without echo again, the alternate screen, the key modes.
-    if (have_saved_modes_) tcsetattr(tty_fd_, TCSADRAIN, &program_modes_);
+    if (have_saved_modes_) SetModes(tty_fd_, program_modes_);
     output_.queue(modes_.input_on());  // sent with the frame
     // The alternate screen again, the next frame drawn in full.
     output_.enter();
@@ -492,11 +490,20 @@ ssize_t TerminalMachine::write_when_ready(int fd, const void* bytes, std::size_t
 
 void TerminalMachine::restore_terminal() {
     if (!terminal_) return;
-    await_width_answer();               // the shell gets the terminal without it
-    output_.queue(modes_.input_off());  // sent with what leaving writes, in one write
-    output_.leave();
+    queue_leaving();
+    output_.flush();
+    restore_modes();
+}
+
+void TerminalMachine::queue_leaving() {
+    await_width_answer();  // the shell gets the terminal without it
+    output_.queue(modes_.input_off());
+    output_.queue_leave();
+}
+
+void TerminalMachine::restore_modes() {
     // The modes exactly as found.
-    if (have_saved_modes_) tcsetattr(tty_fd_, TCSADRAIN, &saved_modes_);
+    if (have_saved_modes_) SetModes(tty_fd_, saved_modes_);
     terminal_ = false;
 }
 
@@ -508,17 +515,20 @@ void TerminalMachine::leave(const Picture& last, const Ending& ending) {
     if (input_) input_->drop_keys();
     printer_.abandon_job();  // a job the program did not finish is not handed on
     if (terminal_) {
-        restore_terminal();
-        // The alternate screen is gone: the last picture is written again on the normal screen,
-        // so it stays there as DOS left it, and the final text follows below it.
+        // The alternate screen left, then the last picture written again on the normal screen,
+        // so it stays there as DOS left it, and the final text below it: one write. The shell's
+        // modes come back after it.
+        queue_leaving();
         try {
             output_.leave_picture(last, rows_, cols_, ending.final_text);
         } catch (const std::bad_alloc&) {
             // The room set aside for it did not do (a terminal whose strings the program expands
             // through terminfo): the final text alone, on a line of its own.
+            output_.flush();
             (void)WriteAll(tty_fd_, "\r\n", 2);
             (void)WriteAll(tty_fd_, ending.final_text.data(), ending.final_text.size());
         }
+        restore_modes();
     } else {
         // No picture to leave it under: the report or "^C" is standard error's, never standard
         // output's, which may carry the sheet.

@@ -151,6 +151,10 @@ private:
     // One write(2) to `fd` once it can take output, however long its reader takes.
     ssize_t write_when_ready(int fd, const void* bytes, std::size_t n);
     void restore_terminal();
+    // What hands the terminal back, put in front of the next write: the width answer waited
+    // for, the key modes off, the alternate screen left.
+    void queue_leaving();
+    void restore_modes();  // the modes as found; the terminal no longer the program's
 
     // --- WaitListener: what the waits hand over ---------------------------------------------------
     // SIGTSTP: the terminal handed back, the process stopped until SIGCONT.

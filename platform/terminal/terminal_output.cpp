@@ -163,11 +163,15 @@ void TerminalOutput::ring_bell() {
 }
 
 void TerminalOutput::leave() {
+    queue_leave();
+    flush();
+}
+
+void TerminalOutput::queue_leave() {
     if (!writer_) return;
     writer_->finish(pending_);
     pending_ += strings_.cnorm;
     pending_ += strings_.rmcup;
-    flush();
 }
 
 bool TerminalOutput::flush() {

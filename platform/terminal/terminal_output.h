@@ -66,6 +66,8 @@ public:
     void ring_bell();
     // Sends what is pending, then pen reset, cursor visible, the alternate screen off.
     void leave();
+    // The same, sent with the next write (leave_picture's).
+    void queue_leave();
     // After leave(): draws `picture` on the normal screen from the terminal's top-left corner with
     // the rows the frames had (what fits, no size notice), the rest of the terminal left in its
     // own colours; then puts the cursor at column 1 of the line below the last row that shows

@@ -44,12 +44,6 @@ extern "C" void NoteSignal(int signal_number) {
     errno = saved_errno;
 }
 
-bool MakeNonBlocking(int fd) {
-    const int flags = fcntl(fd, F_GETFL);
-    return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0 &&
-           fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
-}
-
 bool IsRealTime(int signal_number) {
 #ifdef SIGRTMIN
     return signal_number >= SIGRTMIN && signal_number <= SIGRTMAX;
@@ -77,14 +71,9 @@ bool SignalPipe::ends_program(int signal_number) {
 
 bool SignalPipe::install() {
     int fds[2];
-    if (::pipe(fds) != 0) return false;
-    if (!MakeNonBlocking(fds[0]) || !MakeNonBlocking(fds[1])) {
-        const int saved_errno = errno;
-        ::close(fds[0]);
-        ::close(fds[1]);
-        errno = saved_errno;
-        return false;
-    }
+    // Neither end blocks (a handler's write never waits, take() reads what there is), and
+    // neither is handed to a program the run starts.
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return false;
     read_fd_ = fds[0];
     write_fd_ = fds[1];
     g_signal_write_fd = write_fd_;

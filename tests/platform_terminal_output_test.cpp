@@ -314,10 +314,10 @@ TEST(TerminalScreen, TheClosingPictureStaysOnTheNormalScreen) {
     }
 }
 
-// The way out draws the closing picture in room set aside at start (ClosingPictureBytesAtMost):
-// the program may end because no memory is left. A picture of 50 rows whose every cell changes
-// the look and the character set, on terminals with and without colours and line drawing, with
-// the longest final text, takes no more.
+// The way out leaves the alternate screen and draws the closing picture, in one write, in room set
+// aside at start (ClosingPictureBytesAtMost): the program may end because no memory is left. A
+// picture of 50 rows whose every cell changes the look and the character set, on terminals with
+// and without colours and line drawing, with the longest final text, takes no more.
 TEST(TerminalScreen, TheClosingPictureFitsInTheRoomSetAsideForIt) {
     std::vector<platform::Cell> cells(std::size_t{platform::kMaxScreenRows} * 80);
     for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -340,8 +340,8 @@ TEST(TerminalScreen, TheClosingPictureFitsInTheRoomSetAsideForIt) {
             output.start(file, strings, glyphs);
             output.enter();
             output.present(picture, 60, 132);
-            output.leave();
             const off_t before = ::lseek(file, 0, SEEK_END);
+            output.queue_leave();
             output.leave_picture(picture, 60, 132, final_text);
             const auto written = static_cast<std::size_t>(::lseek(file, 0, SEEK_END) - before);
             ::close(file);

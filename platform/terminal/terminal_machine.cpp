@@ -242,6 +242,7 @@ void TerminalMachine::enter_program_modes() {
     // Keypad transmit mode, and bracketed paste where terminfo has it: sent with the first frame,
     // as is all the start writes, in one write.
     modes_.prepare(output_.strings(), TerminfoString);
+    output_.set_aside(modes_.input_off().size());  // the way out sends them with its picture
     output_.queue(modes_.input_on());
     crash_guard_.install(tty_fd_, have_saved_modes_ ? &saved_modes_ : nullptr, modes_.crash_exit());
     // The alternate screen; the first frame clears all of it in the look of attribute 7, like

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <poll.h>
 #include <unistd.h>
 
@@ -82,8 +83,11 @@ std::size_t ClosingPictureBytesAtMost(const TerminalStrings& s) {
     const std::size_t once = s.civis.size() + s.sgr0.size() + s.enacs.size() + s.clear.size() +
                              2 * move + s.cnorm.size() + s.cvvis.size() + s.sgr0.size() +
                              s.rmacs.size() + s.op.size() + 2 + s.cnorm.size();
+    // In front of it in the same write: leaving the alternate screen.
+    const std::size_t leaving = pen + s.rmacs.size() + s.op.size() + s.cnorm.size() +
+                                s.rmcup.size();
     return std::size_t{kMaxScreenRows} * (std::size_t{kScreenColumns} * cell + row) + once +
-           kMostFinalTextBytes;
+           leaving + kMostFinalTextBytes;
 }
 
 void TerminalOutput::start(int fd, const TerminalStrings& strings, GlyphSet glyphs) {
@@ -130,6 +134,19 @@ void TerminalOutput::present(const Picture& picture, int rows, int cols) {
 void TerminalOutput::leave_picture(const Picture& picture, int rows, int cols,
                                    std::string_view final_text) {
     if (!writer_ || rows < 1 || cols < 1) return;
+    // Out of memory half way, what was pending before stays, and nothing of the picture.
+    const std::size_t before = pending_.size();
+    try {
+        append_closing_picture(picture, rows, cols, final_text);
+    } catch (const std::bad_alloc&) {
+        pending_.resize(before);
+        throw;
+    }
+    flush();
+}
+
+void TerminalOutput::append_closing_picture(const Picture& picture, int rows, int cols,
+                                            std::string_view final_text) {
     const RowLayout layout = LayOutRows(picture, rows, cols);
     TerminalFrame frame = FrameOf(picture, layout, RowSet::all(), rows, cols);
     frame.paint_around = false;
@@ -154,7 +171,6 @@ void TerminalOutput::leave_picture(const Picture& picture, int rows, int cols,
     }
     pending_ += strings_.cnorm;
     pending_ += final_text;
-    flush();
 }
 
 void TerminalOutput::ring_bell() {

@@ -37,9 +37,11 @@ struct RowLayout {
 // leave_picture writes below the picture.
 inline constexpr std::size_t kMostFinalTextBytes = 255;
 
-// The most bytes the closing picture (leave_picture) takes with `strings`, whatever the picture,
-// the terminal's size and the final text: start() sets this much room aside for the frames, so
-// that the way out asks for no memory (the program may be ending because none is left).
+// The most bytes the way out's one write takes with `strings`, whatever the picture, the
+// terminal's size and the final text: leaving the alternate screen (queue_leave) and the closing
+// picture (leave_picture). start() sets this much room aside for the frames, and set_aside() what
+// else goes in front of it, so that the way out asks for no memory (the program may be ending
+// because none is left).
 std::size_t ClosingPictureBytesAtMost(const TerminalStrings& strings);
 
 class TerminalOutput {
@@ -72,15 +74,21 @@ public:
     // the rows the frames had (what fits, no size notice), the rest of the terminal left in its
     // own colours; then puts the cursor at column 1 of the line below the last row that shows
     // anything, scrolling the terminal by one line when that row is its last, leaves the pen
-    // reset and the cursor visible, and writes `final_text` there; all of it in one write.
+    // reset and the cursor visible, and writes `final_text` there; all of it in one write, with
+    // what is pending in front. On std::bad_alloc nothing of the picture is left pending.
     void leave_picture(const Picture& picture, int rows, int cols, std::string_view final_text);
     // Bytes sent with the next frame (or flush), in front of it: the start's modes and the width
     // question go out in the first frame's write.
     void queue(std::string_view bytes) { pending_ += bytes; }
+    // Room for `bytes` more queued in front of the closing picture (the key modes off).
+    void set_aside(std::size_t bytes) { pending_.reserve(pending_.capacity() + bytes); }
     // Writes what is pending; false when the terminal is gone.
     bool flush();
 
 private:
+    void append_closing_picture(const Picture& picture, int rows, int cols,
+                                std::string_view final_text);
+
     int fd_ = -1;
     TerminalStrings strings_;
     ColorPlan plan_{};

@@ -270,6 +270,42 @@ TEST(TerminalScreen, OneRowShortShowsAllButTheTopmostBlankRow) {
     EXPECT_EQ(reader.cursor_col(), 23);
 }
 
+// What the start sends goes out with the first frame (the machine's key modes in front of the
+// alternate screen), and the way out is one write too: the key modes off, the alternate screen
+// left, the closing picture on the normal screen.
+TEST(TerminalScreen, TheStartAndTheWayOutAreOneWriteEach) {
+    const TerminalStrings strings = Load("xterm-256color");
+    PacketTerminal terminal;
+    platform::terminal::TerminalOutput output;
+    output.start(terminal.program_fd(), strings, GlyphSet::Unicode);
+    VtermReader reader(30, 80);
+    Page page;
+    page.write(3, 20, "a row", 0x1E);
+
+    output.queue(strings.smkx);
+    output.enter();
+    EXPECT_TRUE(terminal.writes().empty());
+    output.present(page.picture(), 30, 80);
+    auto writes = terminal.writes();
+    ASSERT_EQ(writes.size(), 1U);
+    EXPECT_EQ(writes[0].rfind(strings.smkx + strings.smcup, 0), 0U);
+    reader.feed(writes[0]);
+    EXPECT_TRUE(reader.alternate_screen());
+    ExpectShows(reader, page.picture(), 30, 80, strings, "first page");
+
+    output.queue(strings.rmkx);
+    output.queue_leave();
+    EXPECT_TRUE(terminal.writes().empty());
+    output.leave_picture(page.picture(), 30, 80, "");
+    writes = terminal.writes();
+    ASSERT_EQ(writes.size(), 1U);
+    EXPECT_EQ(writes[0].rfind(strings.rmkx, 0), 0U);
+    reader.feed(writes[0]);
+    EXPECT_FALSE(reader.alternate_screen());
+    EXPECT_TRUE(reader.cursor_visible());
+    EXPECT_EQ(RowText(reader, 3, 25).substr(20), "a row");
+}
+
 // The closing picture stays on the normal screen in the same explicit colours as every frame,
 // the terminal's own colours around it (where the shell goes on), and the cursor at column 1 of
 // the line below it, the final text there: on a 30-row terminal row 26; on one of 25 rows the

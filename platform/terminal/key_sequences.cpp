@@ -155,7 +155,7 @@ KeySequenceTable::Match KeySequenceTable::match(std::string_view bytes, std::uin
         // The first sequence looked up: the terminal's keys are put in now.
         ForEachTerminfoKey(
             std::exchange(deferred_, nullptr),
-            [this](const char* sequence, std::uint16_t word) { insert(sequence, word); });
+            [this](const char* sequence, std::uint16_t key_word) { insert(sequence, key_word); });
     }
     auto at = std::lower_bound(
         entries_.begin(), entries_.end(), bytes,

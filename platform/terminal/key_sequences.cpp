@@ -2,6 +2,8 @@
 #include "platform/terminal/key_sequences.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "platform/scan_codes.h"
@@ -150,13 +152,37 @@ void KeySequenceTable::add_terminfo_keys_when_used(CapabilityLookup capability) 
     deferred_ = capability;
 }
 
-KeySequenceTable::Match KeySequenceTable::match(std::string_view bytes, std::uint16_t& word) const {
-    if (deferred_ != nullptr) {
-        // The first sequence looked up: the terminal's keys are put in now.
-        ForEachTerminfoKey(
-            std::exchange(deferred_, nullptr),
-            [this](const char* sequence, std::uint16_t key_word) { insert(sequence, key_word); });
+void KeySequenceTable::fill(CapabilityLookup capability) const {
+    // The first sequence looked up: the terminal's keys are put in now, sorted once rather than
+    // each moved into place (the key read waits for it), the first of equal bytes kept.
+    struct Found {
+        const char* sequence;
+        std::uint16_t word;
+        int order;
+    };
+    std::vector<Found> found;
+    found.reserve(std::size(kCapabilityKeys) + kLastFunctionKeyCap);
+    ForEachTerminfoKey(capability, [&found](const char* sequence, std::uint16_t key_word) {
+        found.push_back({sequence, key_word, static_cast<int>(found.size())});
+    });
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        const int order = std::strcmp(a.sequence, b.sequence);
+        return order != 0 ? order < 0 : a.order < b.order;
+    });
+    if (!entries_.empty()) {
+        for (const Found& key : found) insert(key.sequence, key.word);
+        return;
     }
+    entries_.reserve(found.size());
+    for (const Found& key : found) {
+        if (entries_.empty() || entries_.back().first != key.sequence) {
+            entries_.emplace_back(key.sequence, key.word);
+        }
+    }
+}
+
+KeySequenceTable::Match KeySequenceTable::match(std::string_view bytes, std::uint16_t& word) const {
+    if (deferred_ != nullptr) fill(std::exchange(deferred_, nullptr));
     auto at = std::lower_bound(
         entries_.begin(), entries_.end(), bytes,
         [](const auto& entry, std::string_view b) { return entry.first < b; });

@@ -39,6 +39,7 @@ public:
 
 private:
     void insert(std::string_view bytes, std::uint16_t word) const;
+    void fill(CapabilityLookup capability) const;  // the deferred terminfo keys
 
     // Filled in by the first look-up, which is why they may change under const: the table
     // means the same before and after.

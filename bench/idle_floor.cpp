@@ -2,8 +2,8 @@
 // wake-up at each wall-clock second and two bytes to the terminal (a backspace and a digit), and
 // ends when a key arrives. Its CPU time per minute is the least the kernel charges for a clock line
 // on this machine, measured beside kestro1 by run_bench.py.
+#include <ctime>
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 int main() {

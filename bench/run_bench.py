@@ -591,11 +591,11 @@ def print_table(wp, term, sheets, ins, cins, args):
         row("memory: peak resident size of the calendar", "≤ 3 MiB", num("MiB"), rss[us],
             rss[them], them, rss[floor_of], "page floor", met=lambda v, p, fr: v <= 3),
         row("year sheet to a file, per sheet (in-process)", "", fmt_time,
-            sheets.get("BM_SheetToFile", NAN)),
+            sheets.get("SheetToFile", NAN)),
         row("year sheet replacing a file, per sheet (in-process, synced first)", "", fmt_time,
-            sheets.get("BM_SheetReplacingFile", NAN)),
+            sheets.get("SheetReplacingFile", NAN)),
         row("year sheet, prompt and layout only (in-process)", "", fmt_time,
-            sheets.get("BM_SheetToStandardOutput", NAN)),
+            sheets.get("SheetToStandardOutput", NAN)),
     ]
     responses = len(present(k["space"]["times"]))
     print(f"Measured {time.strftime('%Y-%m-%d')} on {machine_line()}")

@@ -3,11 +3,11 @@
 // One benchmark iteration writes all 199 sheets; the "sheets" counter lets the harness report the
 // time per sheet.
 //
-//   BM_SheetToFile:           each year to its own file C:\<year>.TXT (temporary file, rename)
-//   BM_SheetReplacingFile:    each year over the last one in C:\SHEET.TXT (the question answered
+//   SheetToFile:           each year to its own file C:\<year>.TXT (temporary file, rename)
+//   SheetReplacingFile:    each year over the last one in C:\SHEET.TXT (the question answered
 //                             with Y; the new file synced to the disk before the rename)
-//   BM_SheetToNullDevice:     each year to the DOS device NUL, written through like the printer
-//   BM_SheetToStandardOutput: each year to the empty path, standard output captured in memory:
+//   SheetToNullDevice:     each year to the DOS device NUL, written through like the printer
+//   SheetToStandardOutput: each year to the empty path, standard output captured in memory:
 //                             the prompt and the layout without any system call
 #include <benchmark/benchmark.h>
 
@@ -31,8 +31,8 @@ constexpr std::int16_t kLastYear = 2099;
 constexpr int kYears = kLastYear - kFirstYear + 1;
 
 // Exports the year on view to `path` as SaveYearToFile does on the F key.
-void export_year(platform::VirtualMachine& machine, kestro::RunState& state, std::int16_t year,
-                 const platform::PString& path) {
+void ExportYear(platform::VirtualMachine& machine, kestro::RunState& state, std::int16_t year,
+                const platform::PString& path) {
     state.Year = state.ViewYear = year;
     state.FirstWeekday = kestro::FirstWeekdayOfYear(year);
     kestro::BuildYearGrid(state);
@@ -47,7 +47,7 @@ void export_year(platform::VirtualMachine& machine, kestro::RunState& state, std
 
 enum class Target { Files, ReplacedFile, NullDevice, StandardOutput };
 
-std::size_t line_ends(const std::string& text) {
+std::size_t LineEnds(const std::string& text) {
     std::size_t count = 0;
     for (std::size_t at = text.find("\r\n"); at != std::string::npos;
          at = text.find("\r\n", at + 2)) {
@@ -57,7 +57,7 @@ std::size_t line_ends(const std::string& text) {
 }
 
 // A check outside the timing that the round really wrote its sheets of 54 lines.
-bool wrote_every_sheet(const platform::VirtualMachine& machine, Target target) {
+bool WroteEverySheet(const platform::VirtualMachine& machine, Target target) {
     constexpr std::size_t kSheetLines = 54;
     switch (target) {
         case Target::Files:
@@ -66,16 +66,16 @@ bool wrote_every_sheet(const platform::VirtualMachine& machine, Target target) {
                 machine.file_path(target == Target::Files ? "2099.TXT" : "SHEET.TXT"),
                 std::ios::binary);
             const std::string text{std::istreambuf_iterator<char>(last), {}};
-            return line_ends(text) == kSheetLines;
+            return LineEnds(text) == kSheetLines;
         }
         case Target::StandardOutput:
-            return line_ends(machine.stdout_bytes()) == kSheetLines * kYears;
+            return LineEnds(machine.stdout_bytes()) == kSheetLines * kYears;
         case Target::NullDevice: return true;
     }
     return false;
 }
 
-void run_all_years(benchmark::State& bench, Target target) {
+void RunAllYears(benchmark::State& bench, Target target) {
     static platform::PString paths[kYears];
     for (int i = 0; i < kYears; ++i) {
         switch (target) {
@@ -101,11 +101,11 @@ void run_all_years(benchmark::State& bench, Target target) {
         platform::AttachMachine(*machine);
         bench.ResumeTiming();
         for (int i = 0; i < kYears; ++i) {
-            export_year(*machine, state, static_cast<std::int16_t>(kFirstYear + i), paths[i]);
+            ExportYear(*machine, state, static_cast<std::int16_t>(kFirstYear + i), paths[i]);
         }
         bench.PauseTiming();
         keys_left += machine->keys_left();
-        if (!wrote_every_sheet(*machine, target)) {
+        if (!WroteEverySheet(*machine, target)) {
             bench.SkipWithError("the sheets were not written");
             break;
         }
@@ -117,17 +117,15 @@ void run_all_years(benchmark::State& bench, Target target) {
     bench.SetItemsProcessed(bench.iterations() * kYears);
 }
 
-void BM_SheetToFile(benchmark::State& bench) { run_all_years(bench, Target::Files); }
-void BM_SheetReplacingFile(benchmark::State& bench) { run_all_years(bench, Target::ReplacedFile); }
-void BM_SheetToNullDevice(benchmark::State& bench) { run_all_years(bench, Target::NullDevice); }
-void BM_SheetToStandardOutput(benchmark::State& bench) {
-    run_all_years(bench, Target::StandardOutput);
-}
+void SheetToFile(benchmark::State& bench) { RunAllYears(bench, Target::Files); }
+void SheetReplacingFile(benchmark::State& bench) { RunAllYears(bench, Target::ReplacedFile); }
+void SheetToNullDevice(benchmark::State& bench) { RunAllYears(bench, Target::NullDevice); }
+void SheetToStandardOutput(benchmark::State& bench) { RunAllYears(bench, Target::StandardOutput); }
 
-BENCHMARK(BM_SheetToFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SheetReplacingFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SheetToNullDevice)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SheetToStandardOutput)->Unit(benchmark::kMillisecond);
+BENCHMARK(SheetToFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(SheetReplacingFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(SheetToNullDevice)->Unit(benchmark::kMillisecond);
+BENCHMARK(SheetToStandardOutput)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -16,6 +16,8 @@ namespace {
 constexpr std::uint8_t kNoticeAttr = Attr(kBlack, kLightGray);
 // A full page with all its colour changes.
 constexpr std::size_t kFrameReserve = 16384;
+// Reserved beyond the frames at start, for what set_aside() adds (the key modes off).
+constexpr std::size_t kSetAsideSlack = 256;
 
 // The rows of `picture` laid out on a terminal of `rows` x `cols`.
 RowLayout LayOutRows(const Picture& picture, int rows, int cols) {
@@ -95,7 +97,8 @@ void TerminalOutput::start(int fd, const TerminalStrings& strings, GlyphSet glyp
     strings_ = strings;
     plan_ = PlanColors(strings_.colors);
     writer_.emplace(strings_, plan_, glyphs);
-    pending_.reserve(std::max(kFrameReserve, ClosingPictureBytesAtMost(strings_)));
+    room_ = std::max(kFrameReserve, ClosingPictureBytesAtMost(strings_));
+    pending_.reserve(room_ + kSetAsideSlack);
 }
 
 void TerminalOutput::enter() {

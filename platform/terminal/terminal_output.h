@@ -80,8 +80,13 @@ public:
     // Bytes sent with the next frame (or flush), in front of it: the start's modes and the width
     // question go out in the first frame's write.
     void queue(std::string_view bytes) { pending_ += bytes; }
-    // Room for `bytes` more queued in front of the closing picture (the key modes off).
-    void set_aside(std::size_t bytes) { pending_.reserve(pending_.capacity() + bytes); }
+    // Room for `bytes` more queued in front of the closing picture (the key modes off). start()
+    // reserved a little more than the frames need, so a few bytes ask for no second buffer (a
+    // grown string doubles, which here is a second large mapping at every start).
+    void set_aside(std::size_t bytes) {
+        room_ += bytes;
+        if (room_ > pending_.capacity()) pending_.reserve(room_);
+    }
     // Writes what is pending; false when the terminal is gone.
     bool flush();
 
@@ -93,6 +98,7 @@ private:
     TerminalStrings strings_;
     ColorPlan plan_{};
     std::optional<FrameWriter> writer_;  // made in start(), from the strings above
+    std::size_t room_ = 0;  // the bytes the way out may need: the closing picture and set aside
 
     std::string pending_;  // the frame being built, written in one go
     RowLayout layout_{};

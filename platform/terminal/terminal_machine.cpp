@@ -402,9 +402,8 @@ void TerminalMachine::keys_read() {
 
 void TerminalMachine::stop() {
     if (terminal_) {
-        await_width_answer();               // the shell gets the terminal without it
-        output_.queue(modes_.input_off());  // sent with what leaving writes, in one write
-        output_.leave();
+        queue_leaving();  // in one write
+        output_.flush();
         if (have_saved_modes_) SetModes(tty_fd_, saved_modes_);
     }
     signals_.stop();

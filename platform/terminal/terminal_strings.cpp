@@ -6,15 +6,26 @@
 
 namespace platform::terminal {
 
-void AppendDecimal(std::string& out, int n) {
-    char digits[12];
-    std::size_t start = sizeof digits;
+namespace {
+
+// Writes the DecimalLength(n) digits of `n` (0 for a negative number) to end on `end`, from the
+// right; returns where they start.
+char* DigitsEndingAt(char* end, int n) {
     unsigned value = n < 0 ? 0U : static_cast<unsigned>(n);
     do {
-        digits[--start] = static_cast<char>('0' + value % 10U);
+        *--end = static_cast<char>('0' + value % 10U);
         value /= 10U;
     } while (value != 0U);
-    out.append(digits + start, sizeof digits - start);
+    return end;
+}
+
+}  // namespace
+
+void AppendDecimal(std::string& out, int n) {
+    char digits[12];
+    char* const end = digits + sizeof digits;
+    const char* const start = DigitsEndingAt(end, n);
+    out.append(start, static_cast<std::size_t>(end - start));
 }
 
 namespace {
@@ -143,13 +154,8 @@ void ParamString::append(std::string& out, int p1, int p2) const {
         n += block_sizes_[i];
         if (i == slots_) break;
         const int number = params[slot_[i].param] + slot_[i].offset;
-        auto value = number < 0 ? 0U : static_cast<unsigned>(number);
         n += DecimalLength(number);
-        std::size_t at = n;
-        do {
-            text[--at] = static_cast<char>('0' + value % 10U);
-            value /= 10U;
-        } while (value != 0U);
+        (void)DigitsEndingAt(text + n, number);
     }
     out.append(text, n);
 }

@@ -119,21 +119,17 @@ bool TakeUtf8(std::string_view& text, char32_t& cp) {
 
 }  // namespace
 
-PString Utf8ToCp437(std::string_view utf8) {
-    PString out;
-    while (!utf8.empty() && out.length() < PString::kCapacity) {
-        char32_t cp = 0;
-        std::uint8_t ch = '?';
-        if (TakeUtf8(utf8, cp)) {
-            if (cp < 0x80) {
-                ch = static_cast<std::uint8_t>(cp);
-            } else if (!Cp437OfUnicode(cp, ch)) {
-                ch = '?';
-            }
+std::uint8_t TakeCp437OfUtf8(std::string_view& utf8) {
+    char32_t cp = 0;
+    std::uint8_t ch = '?';
+    if (TakeUtf8(utf8, cp)) {
+        if (cp < 0x80) {
+            ch = static_cast<std::uint8_t>(cp);
+        } else if (!Cp437OfUnicode(cp, ch)) {
+            ch = '?';
         }
-        out += static_cast<char>(ch);
     }
-    return out;
+    return ch;
 }
 
 }  // namespace platform

@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pstring.h"
-
 namespace platform {
 
 // The Unicode character shown for a code page 437 byte. 00h shows as a blank; 01h-1Fh and 7Fh are
@@ -27,9 +25,10 @@ void AppendUtf8(std::string& out, char32_t cp);
 // when code page 437 has no such character (€, –).
 bool Cp437OfUnicode(char32_t cp, std::uint8_t& ch);
 
-// UTF-8 text from the host (a file name) in code page 437, for the screen: ASCII as it is, other
-// characters as their code page 437 byte, and "?" for each character code page 437 lacks and for
-// each byte that is not UTF-8.
-PString Utf8ToCp437(std::string_view utf8);
+// Takes the first character of UTF-8 text from the host (a file name) off `utf8` and returns it
+// in code page 437, for the screen: ASCII as it is, another character as its code page 437 byte,
+// and "?" for a character code page 437 lacks and for each byte that is not UTF-8. `utf8` is not
+// empty.
+std::uint8_t TakeCp437OfUtf8(std::string_view& utf8);
 
 }  // namespace platform

@@ -5,9 +5,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include "platform/ascii_case.h"
 #include "platform/cp437.h"
 #include "platform/dos_errors.h"
-#include "platform/txstring.h"
 
 namespace platform {
 namespace {
@@ -94,9 +94,10 @@ private:
 // Takes where the path starts off its front: a drive, "~", a separator or nothing. False for a
 // drive other than C:.
 bool TakeStart(std::string_view& rest, PathStart& start) {
-    if (rest.size() >= 2 && rest[1] == ':' && UPCASE(rest[0]) >= 'A' && UPCASE(rest[0]) <= 'Z') {
-        if (UPCASE(rest[0]) != 'C') return false;  // no such drive
-        rest.remove_prefix(2);                     // C:\X and C:X both start in the start directory
+    if (rest.size() >= 2 && rest[1] == ':' && AsciiUpper(rest[0]) >= 'A' &&
+        AsciiUpper(rest[0]) <= 'Z') {
+        if (AsciiUpper(rest[0]) != 'C') return false;  // no such drive
+        rest.remove_prefix(2);  // C:\X and C:X both start in the start directory
         start = PathStart::DriveC;
     } else if (rest[0] == '~' && (rest.size() == 1 || IsSeparator(rest[1]))) {
         start = PathStart::Home;  // "~" alone or "~/": the home directory, as in the shell

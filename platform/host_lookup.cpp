@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/ascii_case.h"
 #include "platform/dos_errors.h"
-#include "platform/txstring.h"
 
 namespace platform {
 namespace {

@@ -107,6 +107,12 @@ struct Ending {
     std::string_view final_text;
 };
 
+// The kit's halt: ending the program at once with `exit_code` (HALT, RUNERROR, a Ctrl-Break, and a
+// machine whose keys end it, read_host_key below). Only the kit's RunProgram catches it.
+struct ProgramHalt {
+    int exit_code;
+};
+
 class Machine {
 public:
     virtual ~Machine() = default;
@@ -122,8 +128,8 @@ public:
     // Takes the next key from the host into `key`. With `wait` false it answers at once; with
     // `wait` true it may block until a key arrives or the wall clock's second changes, whichever
     // comes first. Returns false when no key came.
-    // May end the program instead of returning: it then throws the kit's halt (`ProgramHalt`,
-    // platform/system.h) with the exit code, which passes through the kit and the program up to
+    // May end the program instead of returning: it then throws the kit's halt (`ProgramHalt`)
+    // with the exit code, which passes through the kit and the program up to
     // RunProgram, the one place that catches it. The terminal machine does so for a signal that
     // ends the program (exit code 128 + the signal's number), the virtual machine when the program
     // waits and its script is empty (kScriptEnded).

@@ -15,10 +15,6 @@
 
 namespace platform {
 
-struct ProgramHalt {
-    int exit_code;
-};
-
 // Where in the program's source a run-time error was raised: the file and line of the caller,
 // filled in by the default argument `CodeAddress::here()` (a builtin that gcc and clang both know,
 // unlike std::source_location, which clang 14 with libstdc++ lacks).

@@ -3,9 +3,9 @@
 
 #include <sys/stat.h>
 
-#include "platform/cp437.h"
 #include "platform/host_lookup.h"
 #include "platform/kit_state.h"
+#include "platform/txstring.h"
 
 namespace platform {
 

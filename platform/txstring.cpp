@@ -3,18 +3,20 @@
 
 #include <algorithm>
 
+#include "platform/ascii_case.h"
+#include "platform/cp437.h"
+
 namespace platform {
 
-char UPCASE(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char UPCASE(char c) { return AsciiUpper(c); }
 
 char LowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (UPCASE(a[i]) != UPCASE(b[i])) return false;
-    }
-    return true;
+PString Utf8ToCp437(std::string_view utf8) {
+    PString out;
+    while (!utf8.empty() && out.length() < PString::kCapacity)
+        out += static_cast<char>(TakeCp437OfUtf8(utf8));
+    return out;
 }
 
 PString STUPCASE(std::string_view text) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -14,9 +15,20 @@
 #include "platform/scan_codes.h"
 #include "platform/system.h"
 #include "platform/temporary_file.h"
-#include "platform/txdate.h"
 
 namespace platform {
+
+namespace {
+
+// The length of a month of the Gregorian calendar, from the C++ library's calendar.
+int DaysInMonth(int month, int year) {
+    using namespace std::chrono;
+    const year_month_day_last last{
+        std::chrono::year{year}, month_day_last{std::chrono::month{static_cast<unsigned>(month)}}};
+    return static_cast<int>(static_cast<unsigned>(last.day()));
+}
+
+}  // namespace
 
 std::uint16_t VirtualMachine::key_of(char c) {
     return KeyWordOfChar(static_cast<unsigned char>(c));
@@ -198,8 +210,8 @@ void VirtualMachine::advance_clock(int seconds) {
     clock_.minute %= 60;
     clock_.day += clock_.hour / 24;
     clock_.hour %= 24;
-    while (clock_.day > DAYSINMONTH(clock_.month, clock_.year)) {
-        clock_.day -= DAYSINMONTH(clock_.month, clock_.year);
+    while (clock_.day > DaysInMonth(clock_.month, clock_.year)) {
+        clock_.day -= DaysInMonth(clock_.month, clock_.year);
         if (++clock_.month > 12) {
             clock_.month = 1;
             ++clock_.year;

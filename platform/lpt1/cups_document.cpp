@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/ascii_case.h"
 #include "platform/lpt1/escp_text.h"
-#include "platform/txstring.h"
 
 namespace platform::lpt1 {
 

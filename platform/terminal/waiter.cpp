@@ -7,7 +7,6 @@
 #include "platform/machine.h"
 #include "platform/scan_codes.h"
 #include "platform/steady_clock.h"
-#include "platform/system.h"
 
 namespace platform::terminal {
 

@@ -133,7 +133,7 @@ lint:
 	@$(CLANG_FORMAT) --dry-run -Werror $(CXX_FILES)
 	@echo "lint: no include leaves its folder (every C++ file)"
 	@if grep -nE '$(LEAVING_INCLUDE)' $(CXX_FILES); then \
-	  echo "lint: a header is included by its folder and name (platform/machine.h), never through .. or from /"; exit 1; \
+	  echo "lint: a header is included by its folder and name (host/machine.h), never through .. or from /"; exit 1; \
 	fi
 	@echo "lint: $(SHELLCHECK) (every shell script)"
 	@$(SHELLCHECK) $(SHELL_FILES)

@@ -3,11 +3,11 @@
 
 #include "output/message_row.h"
 #include "output/year_sheet.h"
-#include "platform/system.h"
-#include "platform/txcrt.h"
-#include "platform/txdos.h"
-#include "platform/txedit.h"
-#include "platform/txstring.h"
+#include "kit/system.h"
+#include "kit/txcrt.h"
+#include "kit/txdos.h"
+#include "kit/txedit.h"
+#include "kit/txstring.h"
 
 namespace kestro {
 

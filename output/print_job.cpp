@@ -3,9 +3,9 @@
 
 #include "output/message_row.h"
 #include "output/year_sheet.h"
-#include "platform/system.h"
-#include "platform/txcrt.h"
-#include "platform/txstring.h"
+#include "kit/system.h"
+#include "kit/txcrt.h"
+#include "kit/txstring.h"
 #include "printer/printu.h"
 
 namespace kestro {

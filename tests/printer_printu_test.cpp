@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "platform/bios.h"
-#include "platform/system.h"
-#include "platform/virtual_machine.h"
+#include "kit/bios.h"
+#include "kit/system.h"
+#include "virtual_machine/virtual_machine.h"
 #include "printer/printu.h"
 
 namespace {

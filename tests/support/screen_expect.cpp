@@ -1,5 +1,5 @@
 // Screen expectations over the kit's video memory or a presented picture.
-#include "support/screen_expect.h"
+#include "tests/support/screen_expect.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -8,8 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/cp437.h"
-#include "platform/txcrt.h"
+#include "host/cp437.h"
+#include "kit/txcrt.h"
 
 namespace platform::test {
 namespace {

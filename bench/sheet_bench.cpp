@@ -19,9 +19,9 @@
 
 #include "calendar/run_state.h"
 #include "calendar/year_grid.h"
-#include "output/file_export.h"
 #include "kit/system.h"
 #include "kit/txdos.h"
+#include "output/file_export.h"
 #include "virtual_machine/virtual_machine.h"
 
 namespace {

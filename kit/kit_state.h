@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "host/machine.h"
+#include "host/row_set.h"
 #include "kit/pstring.h"
 #include "kit/remembered_lookup.h"
-#include "host/row_set.h"
 
 namespace platform::detail {
 

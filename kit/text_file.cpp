@@ -11,9 +11,9 @@
 #include "host/dos_errors.h"
 #include "host/file_replace.h"
 #include "host/host_io.h"
+#include "host/temporary_file.h"
 #include "kit/kit_state.h"
 #include "kit/system.h"
-#include "host/temporary_file.h"
 #include "kit/txcrt.h"
 
 namespace platform {

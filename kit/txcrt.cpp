@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "kit/kit_state.h"
 #include "host/scan_codes.h"
+#include "kit/kit_state.h"
 #include "kit/txstring.h"
 
 namespace platform {

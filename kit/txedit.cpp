@@ -23,9 +23,9 @@
 
 #include <algorithm>
 
-#include "kit/kit_state.h"
 #include "host/machine.h"
 #include "host/scan_codes.h"
+#include "kit/kit_state.h"
 #include "kit/txcrt.h"
 #include "kit/txstring.h"
 

@@ -12,10 +12,10 @@
 #include "app/shell.h"
 #include "kit/system.h"
 #include "kit/txcrt.h"
-#include "virtual_machine/virtual_machine.h"
 #include "printer/printu.h"
 #include "screen/year_page.h"
 #include "tests/support/screen_expect.h"
+#include "virtual_machine/virtual_machine.h"
 
 namespace {
 

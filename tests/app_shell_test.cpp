@@ -13,10 +13,10 @@
 #include "app/credits.h"
 #include "app/shell.h"
 #include "kit/txcrt.h"
-#include "virtual_machine/virtual_machine.h"
 #include "screen/year_page.h"
 #include "tests/support/screen_expect.h"
 #include "tests/support/sheet_oracle.h"
+#include "virtual_machine/virtual_machine.h"
 
 namespace {
 

@@ -20,14 +20,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "kit/system.h"
 #include "host/temporary_file.h"
+#include "kit/system.h"
 #include "kit/text_file.h"
 #include "kit/txdos.h"
-#include "virtual_machine/virtual_machine.h"
 #include "tests/support/host_files.h"
 #include "tests/support/host_users.h"
 #include "tests/support/sheet_oracle.h"
+#include "virtual_machine/virtual_machine.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "host/host_lookup.h"
 #include "kit/system.h"
 #include "kit/txdos.h"
-#include "virtual_machine/virtual_machine.h"
 #include "tests/support/host_users.h"
+#include "virtual_machine/virtual_machine.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "kit/system.h"
 #include "kit/txcrt.h"
-#include "virtual_machine/virtual_machine.h"
 #include "tests/support/screen_expect.h"
+#include "virtual_machine/virtual_machine.h"
 
 namespace platform {
 namespace {

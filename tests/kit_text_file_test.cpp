@@ -15,8 +15,8 @@
 #include "kit/system.h"
 #include "kit/text_file.h"
 #include "kit/txcrt.h"
-#include "virtual_machine/virtual_machine.h"
 #include "tests/support/host_files.h"
+#include "virtual_machine/virtual_machine.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 
 #include "app/shell.h"
 #include "kit/txcrt.h"
-#include "virtual_machine/virtual_machine.h"
 #include "tests/support/host_users.h"
 #include "tests/support/output_runs.h"
 #include "tests/support/screen_expect.h"
 #include "tests/support/sheet_oracle.h"
+#include "virtual_machine/virtual_machine.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "kit/bios.h"
 #include "kit/system.h"
-#include "virtual_machine/virtual_machine.h"
 #include "printer/printu.h"
+#include "virtual_machine/virtual_machine.h"
 
 namespace {
 

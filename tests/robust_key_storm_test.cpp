@@ -37,12 +37,12 @@
 #include "calendar/year_grid.h"
 #include "kit/system.h"
 #include "kit/txcrt.h"
-#include "virtual_machine/virtual_machine.h"
 #include "printer/printu.h"
 #include "screen/year_page.h"
 #include "tests/support/prompt_guard.h"
 #include "tests/support/screen_expect.h"
 #include "tests/support/sheet_oracle.h"
+#include "virtual_machine/virtual_machine.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KESTRO1_STORM_UNDER_ASAN 1

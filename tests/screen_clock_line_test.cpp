@@ -6,9 +6,9 @@
 
 #include "kit/system.h"
 #include "kit/txcrt.h"
-#include "virtual_machine/virtual_machine.h"
 #include "screen/clock_line.h"
 #include "tests/support/screen_expect.h"
+#include "virtual_machine/virtual_machine.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "calendar/year_grid.h"
 #include "kit/system.h"
 #include "kit/txcrt.h"
-#include "virtual_machine/virtual_machine.h"
 #include "screen/month_panel.h"
 #include "tests/support/screen_expect.h"
+#include "virtual_machine/virtual_machine.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 #include "app/shell.h"
 #include "terminal/terminal_output.h"
-#include "virtual_machine/virtual_machine.h"
 #include "tests/support/terminal_reader.h"
+#include "virtual_machine/virtual_machine.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "app/shell.h"
 #include "terminal/row_fit.h"
-#include "virtual_machine/virtual_machine.h"
 #include "tests/support/screen_expect.h"
+#include "virtual_machine/virtual_machine.h"
 
 namespace {
 

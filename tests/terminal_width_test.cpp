@@ -20,9 +20,9 @@
 #include "terminal/terminal_input.h"
 #include "terminal/terminal_output.h"
 #include "terminal/width_probe.h"
-#include "virtual_machine/virtual_machine.h"
 #include "tests/support/terminal_reader.h"
 #include "tests/support/vt_emulator.h"
+#include "virtual_machine/virtual_machine.h"
 
 namespace {
 

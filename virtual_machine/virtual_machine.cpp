@@ -13,8 +13,8 @@
 #include "host/file_replace.h"
 #include "host/host_entry.h"
 #include "host/scan_codes.h"
-#include "kit/system.h"
 #include "host/temporary_file.h"
+#include "kit/system.h"
 
 namespace platform {
 

@@ -20,9 +20,9 @@
 #include "app/shell.h"
 #include "calendar/year_grid.h"
 #include "kit/txcrt.h"
-#include "virtual_machine/virtual_machine.h"
 #include "tests/support/prompt_guard.h"
 #include "tests/support/sheet_oracle.h"
+#include "virtual_machine/virtual_machine.h"
 
 namespace {
 

@@ -269,7 +269,6 @@ private:
         found_.dir.reset();
         return false;
     }
-    bool go_on(int dos_code) { return dos_code == 0 || stop(dos_code); }
 
     // Where the names start: the start directory, the root, or the home directory (found as the
     // host names it; the names below it are matched as typed). 0, or a DOS code.

@@ -75,9 +75,6 @@ public:
     // line-drawing set off, the terminal's own colours.
     void finish(std::string& out);
 
-    // The pen an attribute is drawn with.
-    const Pen& pen_of(std::uint8_t attr) const { return pens_[attr]; }
-
 private:
     static constexpr int kUnknown = -1;
     // The line-drawing set as the writer left it: off, on, or unknown after a reset that may or

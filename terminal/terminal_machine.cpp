@@ -344,7 +344,7 @@ void TerminalMachine::note_failure(std::string_view text) {
     notes_ += '\n';
 }
 
-// --- Keyboard --------------------------------------------------------------------------------------
+// --- Printer LPT1 ----------------------------------------------------------------------------------
 
 std::uint8_t TerminalMachine::printer_status() {
     const std::uint8_t status = printer_.status();
@@ -364,6 +364,8 @@ int TerminalMachine::printer_end_job(std::string_view title) {
     waiter_.take_signals();
     return result;
 }
+
+// --- Keyboard --------------------------------------------------------------------------------------
 
 bool TerminalMachine::read_host_key(HostKey& key, bool wait) {
     if (!open_) return false;

@@ -4,39 +4,66 @@
 // monochrome adapter's looks.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
+#include "host/machine.h"
 #include "terminal/terminal_colors.h"
-#include "tests/support/terminal_reader.h"
 
 namespace {
 
+using platform::PcColor;
 using platform::terminal::Look;
 using platform::terminal::LookOfAttribute;
 using platform::terminal::PlanColors;
-using platform::test::kTerminalColorOfPc;
 
 // Every attribute shows exactly its PC foreground and background, light grey on black included:
 // never the terminal's default colours. The bright half is colour + 8 from 16 colours on (no
 // pair count matters), bold on 8; the background is always a base colour; bit 7 is blink alone.
+// The terminal colours, 0 black, 1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white,
+// + 8 bright, of each PC colour:
+struct PcForeground {
+    PcColor pc;
+    std::int16_t from_16_colours;  // 16, 88 and 256 colours: the bright half by index
+    std::int16_t on_8_colours;     // 8 colours: the base colour, and bold for the bright half
+    bool bold_on_8_colours;
+};
+constexpr PcForeground kForegrounds[] = {
+    {platform::kBlack, 0, 0, false},      {platform::kBlue, 4, 4, false},
+    {platform::kGreen, 2, 2, false},      {platform::kCyan, 6, 6, false},
+    {platform::kRed, 1, 1, false},        {platform::kMagenta, 5, 5, false},
+    {platform::kBrown, 3, 3, false},      {platform::kLightGray, 7, 7, false},
+    {platform::kDarkGray, 8, 0, true},    {platform::kLightBlue, 12, 4, true},
+    {platform::kLightGreen, 10, 2, true}, {platform::kLightCyan, 14, 6, true},
+    {platform::kLightRed, 9, 1, true},    {platform::kLightMagenta, 13, 5, true},
+    {platform::kYellow, 11, 3, true},     {platform::kWhite, 15, 7, true},
+};
+struct PcBackground {
+    PcColor pc;
+    std::int16_t terminal;
+};
+constexpr PcBackground kBackgrounds[] = {
+    {platform::kBlack, 0}, {platform::kBlue, 4},      {platform::kGreen, 2},
+    {platform::kCyan, 6},  {platform::kRed, 1},       {platform::kMagenta, 5},
+    {platform::kBrown, 3}, {platform::kLightGray, 7},
+};
+
 TEST(TerminalColors, EveryAttributeShowsItsPcColoursExplicitly) {
     for (const int colors : {8, 16, 88, 256}) {
         const auto plan = PlanColors(colors);
         ASSERT_FALSE(plan.monochrome) << colors;
-        for (int attr = 0; attr < 256; ++attr) {
-            const Look look = LookOfAttribute(static_cast<std::uint8_t>(attr), plan);
-            const int fg = attr & 0x0F, bg = (attr >> 4) & 7;
-            const bool bright = fg >= 8;
-            const std::string context = std::to_string(colors) + " colours, attr " +
-                                        std::to_string(attr);
-            EXPECT_EQ(look.bg, kTerminalColorOfPc[bg]) << context;
-            if (colors >= 16) {
-                EXPECT_EQ(look.fg, kTerminalColorOfPc[fg & 7] + (bright ? 8 : 0)) << context;
-                EXPECT_FALSE(look.bold) << context;
-            } else {
-                EXPECT_EQ(look.fg, kTerminalColorOfPc[fg & 7]) << context;
-                EXPECT_EQ(look.bold, bright) << context;
+        for (const PcForeground& fg : kForegrounds) {
+            for (const PcBackground& bg : kBackgrounds) {
+                for (const bool blink : {false, true}) {
+                    const std::uint8_t attr = platform::Attr(fg.pc, bg.pc, blink);
+                    Look expected;
+                    expected.fg = colors >= 16 ? fg.from_16_colours : fg.on_8_colours;
+                    expected.bg = bg.terminal;
+                    expected.bold = colors < 16 && fg.bold_on_8_colours;
+                    expected.blink = blink;
+                    EXPECT_EQ(LookOfAttribute(attr, plan), expected)
+                        << colors << " colours, attr " << int{attr};
+                }
             }
-            EXPECT_EQ(look.blink, attr >= 0x80) << context;
-            EXPECT_FALSE(look.reverse || look.underline || look.invisible) << context;
         }
     }
 }

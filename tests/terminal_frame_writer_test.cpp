@@ -6,8 +6,10 @@
 // line-drawing set, a cursor that cannot be hidden.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "terminal/frame_writer.h"
@@ -47,23 +49,43 @@ TerminalFrame FrameOf(Screen& screen, int rows, int cols) {
     return frame;
 }
 
-// The reader shows the frame cell for cell; a visible cursor stands where it should, a hidden one
-// is hidden or, on a terminal that cannot hide it, parked in the bottom-right corner.
+// Where the cursor belongs after a frame: a visible cursor where the frame puts it, a hidden one
+// hidden or, on a terminal that cannot hide it, parked in the bottom-right corner (shown or not).
+struct CursorPlace {
+    std::optional<bool> visible;
+    std::optional<std::pair<int, int>> at;  // row, column, 0-based
+    const char* name;
+};
+
+CursorPlace ExpectedCursor(const TerminalFrame& frame, const TerminalStrings& strings) {
+    if (frame.cursor != CursorShape::Hidden)
+        return {true, std::pair{frame.cursor_row, frame.cursor_col}, "the frame's cursor"};
+    if (!strings.civis.empty()) return {false, std::nullopt, "hidden"};
+    return {std::nullopt, std::pair{frame.terminal_rows - 1, frame.terminal_cols - 1}, "parked"};
+}
+
+// How the reader's cursor differs from `want`, a line each; empty when it stands right.
+std::string CursorDifferences(const VtermReader& reader, const CursorPlace& want) {
+    std::string out;
+    if (want.visible && reader.cursor_visible() != *want.visible)
+        out += std::string("cursor ") + (reader.cursor_visible() ? "shown" : "hidden") +
+               ", expected " + want.name + "\n";
+    const std::pair at{reader.cursor_row(), reader.cursor_col()};
+    if (want.at && at != *want.at)
+        out += "cursor at " + std::to_string(at.first) + "," + std::to_string(at.second) +
+               ", expected " + want.name + " at " + std::to_string(want.at->first) + "," +
+               std::to_string(want.at->second) + "\n";
+    return out;
+}
+
+// The reader shows the frame cell for cell, and the cursor where it belongs.
 void ExpectReaderShows(const VtermReader& reader, const TerminalFrame& frame,
                        const TerminalStrings& strings, GlyphSet glyphs,
                        const std::string& context) {
-    const std::string wrong = reader.differences(ExpectedScreen(frame, strings, glyphs));
-    EXPECT_EQ(wrong, "") << context;
-    if (frame.cursor != CursorShape::Hidden) {
-        EXPECT_TRUE(reader.cursor_visible()) << context;
-        EXPECT_EQ(reader.cursor_row(), frame.cursor_row) << context;
-        EXPECT_EQ(reader.cursor_col(), frame.cursor_col) << context;
-    } else if (!strings.civis.empty()) {
-        EXPECT_FALSE(reader.cursor_visible()) << context;
-    } else {
-        EXPECT_EQ(reader.cursor_row(), frame.terminal_rows - 1) << context << ": not parked";
-        EXPECT_EQ(reader.cursor_col(), frame.terminal_cols - 1) << context << ": not parked";
-    }
+    EXPECT_EQ(reader.differences(ExpectedScreen(frame, strings, glyphs)) +
+                  CursorDifferences(reader, ExpectedCursor(frame, strings)),
+              "")
+        << context;
 }
 
 // --- Frames replayed through libvterm ------------------------------------------------------------

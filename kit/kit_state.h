@@ -1,5 +1,5 @@
 // The kit's own state: the one instance behind TXCRT, TXDATE and the run-time system. Internal to
-// the platform layer; the program reaches it only through the kit's operations.
+// the kit; the program reaches it only through the kit's operations.
 #pragma once
 
 #include <algorithm>

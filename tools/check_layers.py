@@ -9,6 +9,7 @@ an include that
   - runs the wrong way: a header of a library the including file's library does not use, as
     declared (PUBLIC or PRIVATE, with what those declare PUBLIC, as CMake passes it on);
   - reaches a private header (PRIVATE_HEADERS) from outside its library.
+Libraries that use each other, through any number of others, are refused too.
 The tests, tools and benchmarks (folders with no library) may include any library's public
 headers and their own folder's; no library may include them.
 
@@ -122,6 +123,9 @@ class Tree:
             for dep in unit.uses():
                 if dep.startswith("kestro1_") and dep not in self.units:
                     sys.exit(f"check_layers: {name} uses {dep}, which no CMakeLists.txt declares")
+        cycle = self.cycle()
+        if cycle:
+            sys.exit("check_layers: the libraries use each other: " + " -> ".join(cycle))
         self.libraries = {u.folder: u for u in self.units.values() if u.kind == "kestro1_library"}
         self.program_of = {}
         for unit in self.units.values():
@@ -132,6 +136,32 @@ class Tree:
         for unit in self.libraries.values():
             for header in unit.lists["PRIVATE_HEADERS"]:
                 self.private[os.path.normpath(os.path.join(unit.folder, header))] = unit
+
+    def cycle(self):
+        """A path of uses that comes back to where it started, or None: two floors that use
+        each other are one floor."""
+        state = {}
+
+        def visit(name, path):
+            state[name] = "open"
+            for dep in self.units[name].uses():
+                if dep not in self.units:
+                    continue
+                if state.get(dep) == "open":
+                    return path[path.index(dep):] + [dep]
+                if dep not in state:
+                    found = visit(dep, path + [dep])
+                    if found:
+                        return found
+            state[name] = "done"
+            return None
+
+        for name in sorted(self.units):
+            if name not in state:
+                found = visit(name, [name])
+                if found:
+                    return found
+        return None
 
     def library_of(self, path):
         """The library whose folder holds `path` (the deepest such folder), or None."""

@@ -18,7 +18,7 @@
 
 #include "host/lpt1/port_wait.h"
 #include "host/lpt1/printer_port.h"
-#include "kit/system.h"
+#include "host/machine.h"
 #include "tests/support/host_users.h"
 #include "tests/support/sheet_oracle.h"
 

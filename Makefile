@@ -22,14 +22,10 @@ SHELLCHECK  ?= shellcheck
 STRICT_BUILD ?= build-strict
 
 # The C++ sources of the tree (the build directories stand beside these folders, not in them).
-SOURCE_DIRS := app bench calendar output platform printer screen tests tools
+SOURCE_DIRS := app bench calendar host kit output printer screen terminal tests tools virtual_machine
 CXX_FILES    = $(shell find $(SOURCE_DIRS) -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
 # Every shell script of the tree: the end-to-end tests, their helpers, the CI script, make.sh.
 SHELL_FILES  = $(shell find $(SOURCE_DIRS) -name '*.sh' | LC_ALL=C sort) .ci/run make.sh
-# An include that leaves its folder: a name ".." in its path, or a path from "/". The build finds
-# no such header beside a library's sources (kestro1_library), but from a folder's include root
-# "../" can still reach a sibling root, and tests, tools and benchmarks are compiled in place.
-LEAVING_INCLUDE := ^[[:space:]]*\#[[:space:]]*include[[:space:]]*[<"](/|([^">]*/)?\.\.[/">])
 
 .PHONY: all build debug run test clean bench fuzz install package check-package picture format lint strict
 
@@ -120,8 +116,8 @@ strict:
 	cmake --build $(STRICT_BUILD) -j $(JOBS)
 
 # Every check the tree is kept clean of, each failing on its first finding: the layout
-# (.clang-format), no include that leaves its folder, the shell scripts (shellcheck,
-# .shellcheckrc), the strict build, clang-tidy (.clang-tidy, the naming rule among its checks) and
+# (.clang-format), the direction of the includes (tools/check_layers.py, also the layers.* tests),
+# the shell scripts (shellcheck, .shellcheckrc), the strict build, clang-tidy (.clang-tidy, the naming rule among its checks) and
 # include-what-you-use (no include a file does not use; tools/iwyu.imp maps the private headers of
 # glibc, libstdc++ and GoogleTest) over every translation unit of the build's
 # compile_commands.json.
@@ -131,10 +127,8 @@ lint:
 	@$(CONFIGURE) -B $(BUILD) -DKESTRO1_TESTS=ON > /dev/null  # compile_commands.json of every file
 	@echo "lint: $(CLANG_FORMAT) --dry-run -Werror (every C++ file)"
 	@$(CLANG_FORMAT) --dry-run -Werror $(CXX_FILES)
-	@echo "lint: no include leaves its folder (every C++ file)"
-	@if grep -nE '$(LEAVING_INCLUDE)' $(CXX_FILES); then \
-	  echo "lint: a header is included by its folder and name (platform/machine.h), never through .. or from /"; exit 1; \
-	fi
+	@echo "lint: tools/check_layers.py (every include from the top, in the direction the libraries declare)"
+	@python3 tools/check_layers.py
 	@echo "lint: $(SHELLCHECK) (every shell script)"
 	@$(SHELLCHECK) $(SHELL_FILES)
 	@echo "lint: $(RUN_CLANG_TIDY) -p $(BUILD) (every translation unit; log in $(BUILD)/clang-tidy.log)"

@@ -7,8 +7,8 @@
 
 #include "app/shell.h"
 #include "app/usage.h"
-#include "platform/system.h"
-#include "platform/terminal/terminal_machine.h"
+#include "kit/system.h"
+#include "terminal/terminal_machine.h"
 
 namespace {
 

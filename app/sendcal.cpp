@@ -5,13 +5,13 @@
 #include <string_view>
 
 #include "calendar/year_grid.h"
+#include "host/machine.h"
+#include "host/scan_codes.h"
+#include "kit/system.h"
+#include "kit/txcrt.h"
 #include "output/file_export.h"
 #include "output/message_row.h"
 #include "output/print_job.h"
-#include "platform/machine.h"
-#include "platform/scan_codes.h"
-#include "platform/system.h"
-#include "platform/txcrt.h"
 #include "screen/clock_line.h"
 #include "screen/year_page.h"
 

@@ -6,11 +6,11 @@
 
 #include "app/credits.h"
 #include "app/sendcal.h"
-#include "platform/machine.h"
-#include "platform/pstring.h"
-#include "platform/system.h"
-#include "platform/txcrt.h"
-#include "platform/txstring.h"
+#include "host/machine.h"
+#include "kit/pstring.h"
+#include "kit/system.h"
+#include "kit/txcrt.h"
+#include "kit/txstring.h"
 #include "printer/printu.h"
 
 namespace kestro {

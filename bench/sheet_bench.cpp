@@ -19,10 +19,10 @@
 
 #include "calendar/run_state.h"
 #include "calendar/year_grid.h"
+#include "kit/system.h"
+#include "kit/txdos.h"
 #include "output/file_export.h"
-#include "platform/system.h"
-#include "platform/txdos.h"
-#include "platform/virtual_machine.h"
+#include "virtual_machine/virtual_machine.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "calendar/day_colors.h"
 
 #include "calendar/year_grid.h"
-#include "platform/machine.h"
+#include "host/machine.h"
 
 namespace kestro {
 

@@ -5,7 +5,7 @@
 #include <cassert>
 #include <cmath>
 
-#include "platform/txdate.h"
+#include "kit/txdate.h"
 
 namespace kestro {
 

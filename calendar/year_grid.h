@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "calendar/run_state.h"
-#include "platform/txdate.h"
+#include "kit/txdate.h"
 
 namespace kestro {
 

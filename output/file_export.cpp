@@ -1,13 +1,13 @@
 // The file export: the path prompt, the overwrite question, and the file variant of the year sheet.
 #include "output/file_export.h"
 
+#include "kit/system.h"
+#include "kit/txcrt.h"
+#include "kit/txdos.h"
+#include "kit/txedit.h"
+#include "kit/txstring.h"
 #include "output/message_row.h"
 #include "output/year_sheet.h"
-#include "platform/system.h"
-#include "platform/txcrt.h"
-#include "platform/txdos.h"
-#include "platform/txedit.h"
-#include "platform/txstring.h"
 
 namespace kestro {
 

@@ -1,8 +1,8 @@
 // The message row: failure lines, questions and clearing, all on the next-to-last row.
 #include "output/message_row.h"
 
-#include "platform/system.h"
-#include "platform/txcrt.h"
+#include "kit/system.h"
+#include "kit/txcrt.h"
 
 namespace kestro {
 

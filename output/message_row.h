@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/machine.h"
-#include "platform/pstring.h"
+#include "host/machine.h"
+#include "kit/pstring.h"
 
 namespace kestro {
 

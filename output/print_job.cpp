@@ -1,11 +1,11 @@
 // PrintYear: the printer variant of the year sheet on LPT1, or the not-ready line on the screen.
 #include "output/print_job.h"
 
+#include "kit/system.h"
+#include "kit/txcrt.h"
+#include "kit/txstring.h"
 #include "output/message_row.h"
 #include "output/year_sheet.h"
-#include "platform/system.h"
-#include "platform/txcrt.h"
-#include "platform/txstring.h"
 #include "printer/printu.h"
 
 namespace kestro {

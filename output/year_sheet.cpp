@@ -1,10 +1,10 @@
 // The year sheet text, one implementation for the printer file LST and the sheet file.
 #include "output/year_sheet.h"
 
-#include "platform/system.h"
-#include "platform/text_file.h"
-#include "platform/txdate.h"
-#include "platform/txstring.h"
+#include "kit/system.h"
+#include "kit/text_file.h"
+#include "kit/txdate.h"
+#include "kit/txstring.h"
 #include "printer/printu.h"
 
 namespace kestro {

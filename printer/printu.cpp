@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "platform/bios.h"
+#include "kit/bios.h"
 
 namespace kestro {
 

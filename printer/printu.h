@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "platform/pstring.h"
-#include "platform/text_file.h"
+#include "kit/pstring.h"
+#include "kit/text_file.h"
 
 namespace kestro {
 

@@ -1,11 +1,11 @@
 // The clock line on row 1: " <weekday> mm-dd-yy  hh:mm:ss am ", rewritten in full at each call.
 #include "screen/clock_line.h"
 
-#include "platform/machine.h"
-#include "platform/pstring.h"
-#include "platform/txcrt.h"
-#include "platform/txdate.h"
-#include "platform/txstring.h"
+#include "host/machine.h"
+#include "kit/pstring.h"
+#include "kit/txcrt.h"
+#include "kit/txdate.h"
+#include "kit/txstring.h"
 #include "screen/year_page.h"
 
 namespace kestro {

@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "calendar/day_colors.h"
-#include "platform/machine.h"
-#include "platform/system.h"
-#include "platform/txcrt.h"
-#include "platform/txdate.h"
-#include "platform/txstring.h"
+#include "host/machine.h"
+#include "kit/system.h"
+#include "kit/txcrt.h"
+#include "kit/txdate.h"
+#include "kit/txstring.h"
 
 namespace kestro {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/machine.h"
-#include "platform/txcrt.h"
-#include "platform/txstring.h"
+#include "host/machine.h"
+#include "kit/txcrt.h"
+#include "kit/txstring.h"
 #include "screen/month_panel.h"
 
 namespace kestro {

@@ -10,12 +10,12 @@
 
 #include "app/sendcal.h"
 #include "app/shell.h"
-#include "platform/system.h"
-#include "platform/txcrt.h"
-#include "platform/virtual_machine.h"
+#include "kit/system.h"
+#include "kit/txcrt.h"
 #include "printer/printu.h"
 #include "screen/year_page.h"
-#include "support/screen_expect.h"
+#include "tests/support/screen_expect.h"
+#include "virtual_machine/virtual_machine.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 
 #include "app/credits.h"
 #include "app/shell.h"
-#include "platform/txcrt.h"
-#include "platform/virtual_machine.h"
+#include "kit/txcrt.h"
 #include "screen/year_page.h"
-#include "support/screen_expect.h"
-#include "support/sheet_oracle.h"
+#include "tests/support/screen_expect.h"
+#include "tests/support/sheet_oracle.h"
+#include "virtual_machine/virtual_machine.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <unistd.h>
 
 #include "app/shell.h"
-#include "platform/txcrt.h"
-#include "platform/virtual_machine.h"
-#include "support/host_users.h"
-#include "support/output_runs.h"
-#include "support/screen_expect.h"
-#include "support/sheet_oracle.h"
+#include "kit/txcrt.h"
+#include "tests/support/host_users.h"
+#include "tests/support/output_runs.h"
+#include "tests/support/screen_expect.h"
+#include "tests/support/sheet_oracle.h"
+#include "virtual_machine/virtual_machine.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 
 #include "app/shell.h"
 #include "calendar/run_state.h"
+#include "kit/system.h"
+#include "kit/txcrt.h"
 #include "output/print_job.h"
-#include "platform/system.h"
-#include "platform/txcrt.h"
-#include "platform/virtual_machine.h"
 #include "printer/printu.h"
-#include "support/output_runs.h"
-#include "support/screen_expect.h"
-#include "support/sheet_oracle.h"
+#include "tests/support/output_runs.h"
+#include "tests/support/screen_expect.h"
+#include "tests/support/sheet_oracle.h"
+#include "virtual_machine/virtual_machine.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include "calendar/run_state.h"
 #include "calendar/year_grid.h"
+#include "kit/system.h"
 #include "output/year_sheet.h"
-#include "platform/system.h"
-#include "platform/virtual_machine.h"
 #include "printer/printu.h"
-#include "support/sheet_oracle.h"
+#include "tests/support/sheet_oracle.h"
+#include "virtual_machine/virtual_machine.h"
 
 namespace {
 

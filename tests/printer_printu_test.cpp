@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "platform/bios.h"
-#include "platform/system.h"
-#include "platform/virtual_machine.h"
+#include "kit/bios.h"
+#include "kit/system.h"
 #include "printer/printu.h"
+#include "virtual_machine/virtual_machine.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "app/shell.h"
-#include "platform/txcrt.h"
-#include "platform/virtual_machine.h"
-#include "support/output_runs.h"
-#include "support/sheet_oracle.h"
+#include "kit/txcrt.h"
+#include "tests/support/output_runs.h"
+#include "tests/support/sheet_oracle.h"
+#include "virtual_machine/virtual_machine.h"
 
 namespace {
 

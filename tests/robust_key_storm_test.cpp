@@ -35,14 +35,14 @@
 #include "app/sendcal.h"
 #include "app/shell.h"
 #include "calendar/year_grid.h"
-#include "platform/system.h"
-#include "platform/txcrt.h"
-#include "platform/virtual_machine.h"
+#include "kit/system.h"
+#include "kit/txcrt.h"
 #include "printer/printu.h"
 #include "screen/year_page.h"
-#include "support/prompt_guard.h"
-#include "support/screen_expect.h"
-#include "support/sheet_oracle.h"
+#include "tests/support/prompt_guard.h"
+#include "tests/support/screen_expect.h"
+#include "tests/support/sheet_oracle.h"
+#include "virtual_machine/virtual_machine.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KESTRO1_STORM_UNDER_ASAN 1

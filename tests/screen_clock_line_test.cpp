@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "platform/system.h"
-#include "platform/txcrt.h"
-#include "platform/virtual_machine.h"
+#include "kit/system.h"
+#include "kit/txcrt.h"
 #include "screen/clock_line.h"
-#include "support/screen_expect.h"
+#include "tests/support/screen_expect.h"
+#include "virtual_machine/virtual_machine.h"
 
 namespace {
 

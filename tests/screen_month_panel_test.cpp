@@ -7,11 +7,11 @@
 
 #include "calendar/run_state.h"
 #include "calendar/year_grid.h"
-#include "platform/system.h"
-#include "platform/txcrt.h"
-#include "platform/virtual_machine.h"
+#include "kit/system.h"
+#include "kit/txcrt.h"
 #include "screen/month_panel.h"
-#include "support/screen_expect.h"
+#include "tests/support/screen_expect.h"
+#include "virtual_machine/virtual_machine.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "app/shell.h"
-#include "platform/cp437.h"
-#include "platform/virtual_machine.h"
+#include "host/cp437.h"
+#include "virtual_machine/virtual_machine.h"
 
 namespace {
 

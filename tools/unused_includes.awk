@@ -5,8 +5,6 @@
 # thing it uses.
 /should remove these lines:/ {
     file = $1
-    # A header by its path in the tree (iwyu names it by its link in the build's include root).
-    sub(/^.*\/include\/kestro1_[^\/]*\//, "", file)
     if (index(file, root) == 1) file = substr(file, length(root) + 1)
     listing = 1
     next

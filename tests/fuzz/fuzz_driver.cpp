@@ -19,10 +19,10 @@
 
 #include "app/shell.h"
 #include "calendar/year_grid.h"
-#include "platform/txcrt.h"
-#include "platform/virtual_machine.h"
-#include "support/prompt_guard.h"
-#include "support/sheet_oracle.h"
+#include "kit/txcrt.h"
+#include "tests/support/prompt_guard.h"
+#include "tests/support/sheet_oracle.h"
+#include "virtual_machine/virtual_machine.h"
 
 namespace {
 

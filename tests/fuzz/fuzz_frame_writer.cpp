@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/frame_writer.h"
-#include "support/terminal_reader.h"
+#include "terminal/frame_writer.h"
+#include "tests/support/terminal_reader.h"
 
 namespace {
 

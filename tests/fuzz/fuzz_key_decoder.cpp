@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal/key_decoder.h"
-#include "platform/terminal/key_sequences.h"
+#include "terminal/key_decoder.h"
+#include "terminal/key_sequences.h"
 
 namespace {
 

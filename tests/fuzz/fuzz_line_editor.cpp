@@ -14,11 +14,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/pstring.h"
-#include "platform/system.h"
-#include "platform/txcrt.h"
-#include "platform/txedit.h"
-#include "platform/virtual_machine.h"
+#include "kit/pstring.h"
+#include "kit/system.h"
+#include "kit/txcrt.h"
+#include "kit/txedit.h"
+#include "virtual_machine/virtual_machine.h"
 
 namespace {
 

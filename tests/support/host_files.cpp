@@ -1,4 +1,4 @@
-#include "support/host_files.h"
+#include "tests/support/host_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "support/host_users.h"
+#include "tests/support/host_users.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
-#include "support/output_runs.h"
+#include "tests/support/output_runs.h"
 
-#include "platform/txcrt.h"
+#include "kit/txcrt.h"
 
 namespace output_runs {
 

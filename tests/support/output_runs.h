@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/virtual_machine.h"
+#include "virtual_machine/virtual_machine.h"
 
 namespace output_runs {
 

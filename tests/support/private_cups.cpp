@@ -1,4 +1,4 @@
-#include "support/private_cups.h"
+#include "tests/support/private_cups.h"
 
 #include <cerrno>
 #include <chrono>
@@ -12,7 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "support/sheet_oracle.h"
+#include "tests/support/sheet_oracle.h"
 
 namespace private_cups {
 

@@ -1,4 +1,4 @@
-#include "support/prompt_guard.h"
+#include "tests/support/prompt_guard.h"
 
 #include <string_view>
 

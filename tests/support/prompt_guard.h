@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "host/machine.h"
 
 namespace prompt_guard {
 

@@ -1,5 +1,5 @@
 // Screen expectations over the kit's video memory or a presented picture.
-#include "support/screen_expect.h"
+#include "tests/support/screen_expect.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -8,8 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/cp437.h"
-#include "platform/txcrt.h"
+#include "host/cp437.h"
+#include "kit/txcrt.h"
 
 namespace platform::test {
 namespace {
@@ -87,32 +87,63 @@ std::string Escaped(const std::string& text) {
     return out;
 }
 
+// A screen row as an ExpectScreen text row: its glyphs, written as in a C++ string literal.
+std::string TextLine(const CellSource& src, int row) {
+    return Escaped(RowText(src, row, 1, kScreenColumns));
+}
+
+// A screen row as an ExpectScreen attribute row: each cell's attribute by the legend's letter.
+std::string AttrLine(const CellSource& src, int row, const Legend& legend) {
+    std::string letters;
+    for (int col = 1; col <= kScreenColumns; ++col)
+        letters += LetterOf(src.at(row, col).attr, legend);
+    return letters;
+}
+
+// Equal lines one after another, as one: rows `first` to `last` (1-based) are all `line`.
+struct LineRun {
+    std::string line;
+    int first, last;
+};
+
+std::vector<LineRun> Runs(const std::vector<std::string>& lines) {
+    std::vector<LineRun> runs;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!runs.empty() && runs.back().line == lines[i]) {
+            runs.back().last = static_cast<int>(i) + 1;
+        } else {
+            runs.push_back({lines[i], static_cast<int>(i) + 1, static_cast<int>(i) + 1});
+        }
+    }
+    return runs;
+}
+
+// Writes runs as the rows of one of ExpectScreen's lists, each numbered, "|*N" for a run of N;
+// `closing` ends the list.
+void PrintRuns(std::ostringstream& out, const std::vector<LineRun>& runs, const char* closing) {
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const LineRun& run = runs[i];
+        out << (i == 0 ? "        {\"" : "         \"") << run.line;
+        if (run.last > run.first) out << "|*" << run.last - run.first + 1;
+        out << '"' << (i + 1 == runs.size() ? closing : ",") << "  // " << run.first;
+        if (run.last > run.first) out << '-' << run.last;
+        out << '\n';
+    }
+}
+
 // The whole screen as an ExpectScreen call to paste into a test: the text rows, then the
 // attribute rows in the legend's letters, each row numbered; equal rows one after another as
 // one row, "|*N" times over.
 std::string Dump(const CellSource& src, const Legend& legend) {
-    const auto line_of = [&](int pass, int row) {
-        if (pass == 0) return Escaped(RowText(src, row, 1, kScreenColumns));
-        std::string letters;
-        for (int col = 1; col <= kScreenColumns; ++col)
-            letters += LetterOf(src.at(row, col).attr, legend);
-        return letters;
-    };
+    std::vector<std::string> text, attrs;
+    for (int row = 1; row <= src.rows; ++row) {
+        text.push_back(TextLine(src, row));
+        attrs.push_back(AttrLine(src, row, legend));
+    }
     std::ostringstream out;
     out << "    ExpectScreen(1, 1,\n";
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int row = 1; row <= src.rows;) {
-            const std::string line = line_of(pass, row);
-            int last = row;
-            while (last < src.rows && line_of(pass, last + 1) == line) ++last;
-            out << (row == 1 ? "        {\"" : "         \"") << line;
-            if (last > row) out << "|*" << last - row + 1;
-            out << '"' << (last == src.rows ? (pass == 0 ? "}," : "});") : ",") << "  // " << row;
-            if (last > row) out << '-' << last;
-            out << '\n';
-            row = last + 1;
-        }
-    }
+    PrintRuns(out, Runs(text), "},");
+    PrintRuns(out, Runs(attrs), "});");
     return out.str();
 }
 
@@ -133,59 +164,100 @@ Legend ReadProgramLegend() {
     return legend;
 }
 
+// What an expected row found on the screen: the text where its text stands, and the attribute
+// letters where its letters stand (blank where it leaves a column out), with each column whose
+// attribute is not the letter's.
+struct RowFound {
+    int row = 0;
+    bool text_expected = false, attrs_expected = false;
+    std::string text, attrs;
+    std::vector<std::string> wrong_attrs;  // "col 12: 30 not 31", "col 3: 'Z' is not in the legend"
+    bool text_differs = false;
+};
+
+std::string TextFound(const CellSource& src, int row, int first_col, const std::string& want) {
+    std::string got;
+    const std::size_t count = Characters(want).size();
+    for (std::size_t c = 0; c < count; ++c)
+        got += Glyph(src.at(row, first_col + static_cast<int>(c)));
+    return got;
+}
+
+void CompareAttrs(const CellSource& src, int first_col, const std::string& want,
+                  const Legend& legend, RowFound& found) {
+    for (std::size_t c = 0; c < want.size(); ++c) {
+        const int col = first_col + static_cast<int>(c);
+        const std::uint8_t actual = src.at(found.row, col).attr;
+        const char letter = want[c];
+        found.attrs += letter == ' ' ? ' ' : LetterOf(actual, legend);
+        if (letter == ' ') continue;
+        const auto meant = legend.find(letter);
+        const std::string at = "col " + std::to_string(col) + ": ";
+        if (meant == legend.end()) {
+            found.wrong_attrs.push_back(at + "'" + letter + "' is not in the legend");
+        } else if (meant->second != actual) {
+            found.wrong_attrs.push_back(at + std::to_string(actual) + " not " +
+                                        std::to_string(meant->second));
+        }
+    }
+}
+
+// Compares the expected rows, from `first_row` and `first_col`, with the screen: the rows that
+// differ.
+std::vector<RowFound> DifferingRows(const CellSource& src, int first_row, int first_col,
+                                    const std::vector<std::string>& text,
+                                    const std::vector<std::string>& attrs, const Legend& legend) {
+    std::vector<RowFound> differing;
+    for (std::size_t i = 0; i < std::max(text.size(), attrs.size()); ++i) {
+        RowFound found;
+        found.row = first_row + static_cast<int>(i);
+        if (i < text.size()) {
+            found.text_expected = true;
+            found.text = TextFound(src, found.row, first_col, text[i]);
+            found.text_differs = found.text != text[i];
+        }
+        if (i < attrs.size()) {
+            found.attrs_expected = true;
+            CompareAttrs(src, first_col, attrs[i], legend, found);
+        }
+        if (found.text_differs || !found.wrong_attrs.empty()) differing.push_back(found);
+    }
+    return differing;
+}
+
+// Writes what a differing row expected and found.
+void PrintRow(std::ostringstream& report, const RowFound& found, const std::string& text,
+              const std::string& attrs) {
+    char label[24];
+    std::snprintf(label, sizeof label, "row %2d ", found.row);
+    if (found.text_differs) {
+        report << label << "text  expected |" << text << "|\n"
+               << "              actual |" << found.text << "|\n";
+    }
+    if (!found.wrong_attrs.empty()) {
+        report << label << "attrs expected |" << attrs << "|\n"
+               << "              actual |" << found.attrs << "|  ('?' = not in the legend)\n"
+               << "             ";
+        for (const std::string& wrong : found.wrong_attrs) report << ' ' << wrong << ';';
+        report << "\n";
+    }
+}
+
 ::testing::AssertionResult Matches(const CellSource& src, int first_row, int first_col,
                                    const std::vector<std::string>& text_rows,
                                    const std::vector<std::string>& attr_rows,
                                    const Legend& legend) {
     const std::vector<std::string> text = Expanded(text_rows);
     const std::vector<std::string> attrs = Expanded(attr_rows);
+    const std::vector<RowFound> differing = DifferingRows(src, first_row, first_col, text, attrs,
+                                                          legend);
+    if (differing.empty()) return ::testing::AssertionSuccess();
     std::ostringstream report;
-    bool ok = true;
-    const std::size_t rows = std::max(text.size(), attrs.size());
-    for (std::size_t i = 0; i < rows; ++i) {
-        const int row = first_row + static_cast<int>(i);
-        char label[24];
-        std::snprintf(label, sizeof label, "row %2d ", row);
-        if (i < text.size()) {
-            const std::vector<std::string> want = Characters(text[i]);
-            std::string got;
-            for (std::size_t c = 0; c < want.size(); ++c)
-                got += Glyph(src.at(row, first_col + static_cast<int>(c)));
-            if (got != text[i]) {
-                ok = false;
-                report << label << "text  expected |" << text[i] << "|\n"
-                       << "              actual |" << got << "|\n";
-            }
-        }
-        if (i < attrs.size()) {
-            std::string got, details;
-            for (std::size_t c = 0; c < attrs[i].size(); ++c) {
-                const int col = first_col + static_cast<int>(c);
-                const std::uint8_t actual = src.at(row, col).attr;
-                const char letter = attrs[i][c];
-                got += letter == ' ' ? ' ' : LetterOf(actual, legend);
-                if (letter == ' ') continue;
-                const auto found = legend.find(letter);
-                char detail[64];
-                if (found == legend.end()) {
-                    std::snprintf(detail, sizeof detail, " col %d: '%c' is not in the legend;", col,
-                                  letter);
-                    details += detail;
-                } else if (found->second != actual) {
-                    std::snprintf(detail, sizeof detail, " col %d: %u not %u;", col, actual,
-                                  found->second);
-                    details += detail;
-                }
-            }
-            if (!details.empty()) {
-                ok = false;
-                report << label << "attrs expected |" << attrs[i] << "|\n"
-                       << "              actual |" << got << "|  ('?' = not in the legend)\n"
-                       << "             " << details << "\n";
-            }
-        }
+    for (const RowFound& found : differing) {
+        const auto i = static_cast<std::size_t>(found.row - first_row);
+        PrintRow(report, found, found.text_expected ? text[i] : "",
+                 found.attrs_expected ? attrs[i] : "");
     }
-    if (ok) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "screen differs from row " << first_row << ", column " << first_col << ":\n"
            << report.str()

@@ -28,8 +28,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/machine.h"
-#include "platform/system.h"
+#include "host/machine.h"
+#include "kit/system.h"
 
 namespace platform::test {
 

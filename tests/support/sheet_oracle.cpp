@@ -1,4 +1,4 @@
-#include "support/sheet_oracle.h"
+#include "tests/support/sheet_oracle.h"
 
 #include <chrono>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "support/terminal_reader.h"
+#include "tests/support/terminal_reader.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -6,9 +6,9 @@
 #include <utility>
 #include <vterm.h>
 
-#include "platform/cp437.h"
-#include "platform/terminal/row_fit.h"
-#include "platform/terminal/terminfo_api.h"
+#include "host/cp437.h"
+#include "terminal/row_fit.h"
+#include "terminal/terminfo_api.h"
 
 namespace platform::test {
 namespace {

@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/terminal/frame_writer.h"
-#include "platform/terminal/terminal_glyphs.h"
-#include "platform/terminal/terminal_strings.h"
+#include "host/machine.h"
+#include "terminal/frame_writer.h"
+#include "terminal/terminal_glyphs.h"
+#include "terminal/terminal_strings.h"
 
 struct VTerm;
 struct VTermScreen;

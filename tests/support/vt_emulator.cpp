@@ -1,4 +1,4 @@
-#include "support/vt_emulator.h"
+#include "tests/support/vt_emulator.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

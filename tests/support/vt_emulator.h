@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/terminal_reader.h"
+#include "tests/support/terminal_reader.h"
 
 namespace platform::test {
 

@@ -1,0 +1,88 @@
+#include "host/host_entry.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <linux/capability.h>
+#include <sys/syscall.h>  // IWYU pragma: keep (SYS_capget, as syscall(2) says)
+#include <sys/sysmacros.h>
+#endif
+
+namespace platform {
+
+OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+}
+
+int OwnedFd::release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+void OwnedFd::reset(int fd) {
+    if (fd_ >= 0) {
+        const int saved = errno;  // closing a descriptor we only read through changes no outcome
+        ::close(fd_);
+        errno = saved;
+    }
+    fd_ = fd;
+}
+
+int DirectoryOpenFlags() {
+#if defined(O_PATH)
+    return O_PATH | O_DIRECTORY | O_CLOEXEC;
+#elif defined(O_SEARCH)
+    return O_SEARCH | O_DIRECTORY | O_CLOEXEC;
+#else
+    return O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+}
+
+bool ReadFacts(int dir_fd, const char* name, EntryFacts& facts) {
+#if defined(STATX_BASIC_STATS) && defined(STATX_ATTR_IMMUTABLE)
+    // statx reports the inode flags with the rest, without opening the entry.
+    const int flags = AT_SYMLINK_NOFOLLOW | (name[0] == '\0' ? AT_EMPTY_PATH : 0);
+    struct statx sx {};
+    if (::statx(dir_fd, name, flags, STATX_BASIC_STATS, &sx) != 0) return false;
+    facts.mode = sx.stx_mode;
+    facts.uid = sx.stx_uid;
+    facts.gid = sx.stx_gid;
+    facts.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    facts.ino = sx.stx_ino;
+    facts.mtime = static_cast<std::time_t>(sx.stx_mtime.tv_sec);
+    facts.size = static_cast<off_t>(sx.stx_size);
+    facts.immutable_or_append_only = (sx.stx_attributes &
+                                      (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0;
+#else
+    struct stat st {};
+    const int read = name[0] == '\0' ? ::fstat(dir_fd, &st)
+                                     : ::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW);
+    if (read != 0) return false;
+    facts.mode = st.st_mode;
+    facts.uid = st.st_uid;
+    facts.gid = st.st_gid;
+    facts.dev = st.st_dev;
+    facts.ino = st.st_ino;
+    facts.mtime = st.st_mtime;
+    facts.size = st.st_size;
+    facts.immutable_or_append_only = false;
+#endif
+    return true;
+}
+
+bool MayActAsAnyOwner() {
+#ifdef __linux__
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) return ::geteuid() == 0;
+    return (data[CAP_FOWNER / 32].effective & (1U << (CAP_FOWNER % 32))) != 0;
+#else
+    return ::geteuid() == 0;
+#endif
+}
+
+}  // namespace platform

@@ -1,0 +1,13 @@
+#include "host/steady_clock.h"
+
+#include <ctime>
+
+namespace platform {
+
+std::int64_t MonotonicMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+}  // namespace platform

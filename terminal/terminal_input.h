@@ -1,0 +1,61 @@
+// The terminal's keys on their way to the kit: the bytes read from the terminal (never blocking),
+// decoded as one stream, and the host's key queue, which grows as far as it must: no key the
+// terminal sent is ever dropped, however many come at once; the kit takes them when it asks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+#include "host/machine.h"
+#include "terminal/key_decoder.h"
+
+namespace platform::terminal {
+
+class TerminalInput {
+public:
+    // Reads from `fd` (the terminal, blocking or not: it is read only when poll says there is
+    // something), decoding with `table` (which must outlive this object).
+    TerminalInput(int fd, const KeySequenceTable& table, bool utf8, int esc_delay_ms);
+
+    // Reads everything the terminal has sent by now into the queue, and decides a lone ESC whose
+    // delay has passed. False when the terminal is gone (end of input, a hang-up, an error):
+    // what it sent before is still queued.
+    bool take(std::int64_t now_ms);
+    // The input has ended (a script's): what waits for more bytes is decided now, as its delay
+    // would decide it (a lone ESC is the ESC key).
+    void finish();
+    // The time the decoder has something to decide (a lone ESC ...), none when nothing waits.
+    std::optional<std::int64_t> deadline_ms() const { return decoder_.deadline_ms(); }
+
+    void push(const HostKey& key);  // a key from elsewhere (SIGINT's Ctrl-Break), in order
+    // Lets go of every key not read, and of the memory they took (the program is ending).
+    void drop_keys() {
+        keys_.clear();
+        breaks_ = 0;
+    }
+    bool pop(HostKey& key);  // the oldest key; false when none waits
+    bool empty() const { return keys_.empty(); }
+    std::size_t size() const { return keys_.size(); }
+    bool ctrl_break_waiting() const { return breaks_ > 0; }
+    // Characters code page 437 lacks read since the last call (the bell is rung for them).
+    int take_bells() { return decoder_.take_bells(); }
+    // The answer to a cursor position query sent now, expected until `until_ms` (key_decoder.h).
+    void expect_cursor_report(std::int64_t until_ms) { decoder_.expect_cursor_report(until_ms); }
+    std::optional<CursorReport> take_cursor_report() { return decoder_.take_cursor_report(); }
+
+private:
+    void count_breaks(std::size_t from);
+
+    int fd_;
+    KeyDecoder decoder_;
+    std::deque<HostKey> keys_;
+    std::size_t breaks_ = 0;  // Ctrl-Breaks in the queue
+};
+
+// ESCDELAY from the environment (milliseconds, 0 to 10000) when it is set to a number, else the
+// decoder's default of 100 ms, which a key's sequence split by a remote link survives.
+int EscDelayFromEnvironment();
+
+}  // namespace platform::terminal

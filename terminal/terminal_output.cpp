@@ -1,0 +1,213 @@
+#include "terminal/terminal_output.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <poll.h>
+#include <unistd.h>
+
+#include "host/host_io.h"
+#include "terminal/row_fit.h"
+
+namespace platform::terminal {
+namespace {
+
+// The size notice: black on light grey, reverse video on a monochrome terminal.
+constexpr std::uint8_t kNoticeAttr = Attr(kBlack, kLightGray);
+// A full page with all its colour changes.
+constexpr std::size_t kFrameReserve = 16384;
+// Reserved beyond the frames at start, for what set_aside() adds (the key modes off).
+constexpr std::size_t kSetAsideSlack = 256;
+
+// The rows of `picture` laid out on a terminal of `rows` x `cols`.
+RowLayout LayOutRows(const Picture& picture, int rows, int cols) {
+    const RowFit fit = FitRows(picture, rows, cols);
+    RowLayout layout;
+    for (int t = 0; t < kMaxScreenRows; ++t) layout.source[t] = t < rows ? fit.picture_row(t) : -1;
+    layout.left_out = fit.left_out;
+    if (fit.notice) {
+        // The notice takes the last row, within the rows the picture can cover.
+        layout.notice_row = (rows < kMaxScreenRows ? rows : kMaxScreenRows) - 1;
+    }
+    return layout;
+}
+
+// The size notice, with the size that shows the picture whole (RowsNeeded):
+// " kestro1 needs a terminal of 80 x 24; this one is 80 x 20 ".
+std::string SizeNotice(int rows_needed, int rows, int cols) {
+    std::string text = " kestro1 needs a terminal of ";
+    AppendDecimal(text, kScreenColumns);
+    text += " x ";
+    AppendDecimal(text, rows_needed);
+    text += "; this one is ";
+    AppendDecimal(text, cols);
+    text += " x ";
+    AppendDecimal(text, rows);
+    text += ' ';
+    return text;
+}
+
+// The frame of `picture` laid out by `layout` on a terminal of `rows` x `cols`; rows of the
+// picture in `changed` are compared.
+TerminalFrame FrameOf(const Picture& picture, const RowLayout& layout, RowSet changed, int rows,
+                      int cols) {
+    TerminalFrame frame;
+    frame.terminal_rows = rows;
+    frame.terminal_cols = cols;
+    frame.changed_rows = RowSet();
+    for (int t = 0; t < kMaxScreenRows; ++t) {
+        const int source = layout.source[t];
+        if (source < 0) {
+            // Blank now; compared when it was not.
+            if (changed.has(t)) frame.changed_rows.add(t);
+            continue;
+        }
+        frame.rows[t] = picture.cells + source * kScreenColumns;
+        if (changed.has(source)) frame.changed_rows.add(t);
+    }
+    return frame;
+}
+
+}  // namespace
+
+std::size_t ClosingPictureBytesAtMost(const TerminalStrings& s) {
+    std::size_t widest_color = 0;
+    for (const std::string& color : s.setaf) widest_color = std::max(widest_color, color.size());
+    for (const std::string& color : s.setab) widest_color = std::max(widest_color, color.size());
+    // No move the writer makes is longer than cup, which reaches everywhere.
+    constexpr int kFarthest = 99'999;
+    const std::size_t move = s.cup.length(kFarthest, kFarthest);
+    // A cell: a move, a new pen from a reset on, the character set, a glyph of up to 4 bytes.
+    const std::size_t pen = s.sgr0.size() + s.bold.size() + s.blink.size() + s.rev.size() +
+                            s.smul.size() + 2 * widest_color;
+    const std::size_t cell = move + pen + std::max(s.smacs.size(), s.rmacs.size()) + 4;
+    const std::size_t row = move + pen + s.el.size();
+    const std::size_t once = s.civis.size() + s.sgr0.size() + s.enacs.size() + s.clear.size() +
+                             2 * move + s.cnorm.size() + s.cvvis.size() + s.sgr0.size() +
+                             s.rmacs.size() + s.op.size() + 2 + s.cnorm.size();
+    // In front of it in the same write: leaving the alternate screen.
+    const std::size_t leaving = pen + s.rmacs.size() + s.op.size() + s.cnorm.size() +
+                                s.rmcup.size();
+    return std::size_t{kMaxScreenRows} * (std::size_t{kScreenColumns} * cell + row) + once +
+           leaving + kMostFinalTextBytes;
+}
+
+void TerminalOutput::start(int fd, const TerminalStrings& strings, GlyphSet glyphs) {
+    fd_ = fd;
+    strings_ = strings;
+    plan_ = PlanColors(strings_.colors);
+    writer_.emplace(strings_, plan_, glyphs);
+    room_ = std::max(kFrameReserve, ClosingPictureBytesAtMost(strings_));
+    pending_.reserve(room_ + kSetAsideSlack);
+}
+
+void TerminalOutput::enter() {
+    pending_ += strings_.smcup;
+    writer_->repaint_all();
+    have_layout_ = false;
+}
+
+void TerminalOutput::present(const Picture& picture, int rows, int cols) {
+    if (!writer_ || rows < 1 || cols < 1) return;
+    const RowLayout layout = LayOutRows(picture, rows, cols);
+    const RowSet changed = have_layout_ && layout == layout_ ? picture.changed_rows : RowSet::all();
+    layout_ = layout;
+    have_layout_ = true;
+
+    TerminalFrame frame = FrameOf(picture, layout, changed, rows, cols);
+    if (layout.notice_row >= 0) {
+        // The notice alone on its row, the rest of the row blank.
+        const int t = layout.notice_row;
+        for (auto& cell : notice_) cell = Cell{};
+        const std::string text = SizeNotice(RowsNeeded(picture), rows, cols);
+        for (std::size_t i = 0; i < text.size() && i < std::size_t{kScreenColumns}; ++i) {
+            notice_[i] = Cell{static_cast<std::uint8_t>(text[i]), kNoticeAttr};
+        }
+        frame.rows[t] = notice_;
+        frame.changed_rows.add(t);
+    }
+    frame.cursor = picture.cursor;
+    const RowFit fit{.picture_rows = picture.rows, .left_out = layout.left_out};
+    frame.cursor_row = fit.terminal_row(picture.cursor_row - 1);
+    frame.cursor_col = picture.cursor_col - 1;
+    writer_->append_frame(frame, pending_);
+    flush();
+}
+
+void TerminalOutput::leave_picture(const Picture& picture, int rows, int cols,
+                                   std::string_view final_text) {
+    if (!writer_ || rows < 1 || cols < 1) return;
+    // Out of memory half way, what was pending before stays, and nothing of the picture.
+    const std::size_t before = pending_.size();
+    try {
+        append_closing_picture(picture, rows, cols, final_text);
+    } catch (const std::bad_alloc&) {
+        pending_.resize(before);
+        throw;
+    }
+    flush();
+}
+
+void TerminalOutput::append_closing_picture(const Picture& picture, int rows, int cols,
+                                            std::string_view final_text) {
+    const RowLayout layout = LayOutRows(picture, rows, cols);
+    TerminalFrame frame = FrameOf(picture, layout, RowSet::all(), rows, cols);
+    frame.paint_around = false;
+    frame.cursor = CursorShape::Hidden;
+    writer_->repaint_all();
+    writer_->append_frame(frame, pending_);
+    writer_->finish(pending_);
+    writer_->repaint_all();  // whatever comes next finds the terminal changed
+    have_layout_ = false;
+
+    int below = 0;  // the terminal row under the last row that shows anything
+    for (int t = 0; t < rows && t < kMaxScreenRows; ++t) {
+        if (frame.rows[t] != nullptr && !RowIsBlank(frame.rows[t])) below = t + 1;
+    }
+    // The shell goes on at column 1 of the line below the picture; when the picture fills the
+    // terminal, the terminal scrolls up by one line to make that line.
+    if (below < rows) {
+        strings_.cup.append(pending_, below, 0);
+    } else {
+        strings_.cup.append(pending_, rows - 1, 0);
+        pending_ += "\r\n";
+    }
+    pending_ += strings_.cnorm;
+    pending_ += final_text;
+}
+
+void TerminalOutput::ring_bell() {
+    pending_ += strings_.bel.empty() ? std::string("\a") : strings_.bel;
+    flush();
+}
+
+void TerminalOutput::leave() {
+    queue_leave();
+    flush();
+}
+
+void TerminalOutput::queue_leave() {
+    if (!writer_) return;
+    writer_->finish(pending_);
+    pending_ += strings_.cnorm;
+    pending_ += strings_.rmcup;
+}
+
+bool TerminalOutput::flush() {
+    // A terminal that cannot take more for now (a non-blocking descriptor) is waited for.
+    const WriteEnd end = WriteAllWith(
+        [this](const char* from, std::size_t count) {
+            const ssize_t n = ::write(fd_, from, count);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                pollfd out{fd_, POLLOUT, 0};
+                ::poll(&out, 1, -1);
+                errno = EINTR;  // try again
+            }
+            return n;
+        },
+        pending_.data(), pending_.size());
+    pending_.clear();
+    return end == WriteEnd::Done;  // otherwise the terminal is gone: nothing more to show
+}
+
+}  // namespace platform::terminal

@@ -1,0 +1,46 @@
+// Whether the terminal draws East Asian ambiguous-width characters (the frames' box drawing, the
+// legend's arrows) two cells wide, as CJK users often set it (xterm -cjk_width, VTE's
+// ambiguous-width "wide", mlterm --ac=2): found out at start by writing one frame character at
+// the top-left corner and asking where the cursor went (terminfo u7, which the terminal answers
+// with CSI row ; column R). There the program draws the narrow glyphs (terminal_glyphs.h). The
+// environment variable KESTRO1_GLYPHS decides it instead: "narrow" or "ordinary".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "terminal/key_decoder.h"
+#include "terminal/terminal_input.h"
+#include "terminal/terminal_strings.h"
+
+namespace platform::terminal {
+
+// The question goes out in front of the first frame, in the same write, so the first page waits
+// for no answer; an answer saying the frame character took two cells has the picture drawn again
+// with the narrow glyphs. An answer counts until kLateAnswerMs after the question. A run that
+// ends (or is suspended) before the answer came waits for it, kWidthAnswerWaitMs after the
+// question at most, before it hands the terminal back, so that the answer never reaches the shell
+// as typed input: a terminal that answers does so within a round trip.
+inline constexpr int kWidthAnswerWaitMs = 150;
+inline constexpr int kLateAnswerMs = 3000;
+
+enum class GlyphChoice : std::uint8_t { FindOut, Narrow, Ordinary };
+
+// KESTRO1_GLYPHS: "narrow", "ordinary", else (unset, empty, anything else) found out.
+GlyphChoice GlyphChoiceFromEnvironment();
+
+// The question: the cursor to the top-left corner, one frame character (U+2550, which is
+// ambiguous-width), the cursor position query. Empty where the terminal has no query (u7).
+std::string WidthQuestion(const TerminalStrings& strings);
+
+// What the answer says: the frame character took two cells (column 3), or one (column 2).
+enum class AmbiguousWidth : std::uint8_t { Unknown, Narrow, Wide };
+AmbiguousWidth AmbiguousWidthOf(const CursorReport& answer);
+
+// Waits for the answer on the terminal `fd` (whose input `input` reads, the answer expected
+// there: TerminalInput::expect_cursor_report) until the steady clock's `until_ms`, keeping every
+// key read meanwhile in `input`'s queue. None when no answer came by then.
+std::optional<CursorReport> AwaitCursorReport(int fd, TerminalInput& input, std::int64_t until_ms);
+
+}  // namespace platform::terminal

@@ -190,7 +190,11 @@ public:
     // never over an entry (LinkUnnamedFile, temporary_file.h).
     virtual int file_link(int held_fd, int dir_fd, const char* to) = 0;
 
-    // --- Ending -----------------------------------------------------------------------------
+    // --- Starting and ending -------------------------------------------------------------
+    // Called once when a program starts on this machine (RunProgram), before its body runs: a
+    // machine that records a run (the virtual machine's captures) begins its records anew.
+    virtual void program_starts() {}
+
     // Called exactly once, on every way out: restores the terminal, leaves `last` on the normal
     // screen with the cursor at column 1 of the line below it, then writes the ending's final
     // text there. (On DOS the prompt came back at the cursor, over a screen nobody kept; a

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "kit/kit_state.h"
 #include "kit/txdate.h"
@@ -88,6 +89,7 @@ void AttachMachine(Machine& machine, int argc, const char* const argv[]) {
 int RunProgram(Machine& machine, int argc, const char* const argv[],
                const std::function<void()>& body) {
     AttachMachine(machine, argc, argv);
+    machine.program_starts();
     int exit_code = 0;
     try {
         try {
@@ -115,6 +117,13 @@ int RunProgram(Machine& machine, int argc, const char* const argv[],
     kit.argc = 0;
     kit.argv = nullptr;
     return exit_code;
+}
+
+int RunProgram(Machine& machine, const std::function<void()>& body,
+               std::initializer_list<const char*> args) {
+    std::vector<const char*> argv{"KESTRO1.EXE"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(machine, static_cast<int>(argv.size()), argv.data(), body);
 }
 
 int PARAMCOUNT() {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string_view>
 
 #include "host/machine.h"
@@ -36,6 +37,10 @@ struct CodeAddress {
 // is read during the call only. Also used by tests, once per run.
 int RunProgram(Machine& machine, int argc, const char* const argv[],
                const std::function<void()>& body);
+// The same with the program name "KESTRO1.EXE" and the arguments `args` after it: a run of the
+// tests, the tools and the benchmarks on the virtual machine.
+int RunProgram(Machine& machine, const std::function<void()>& body,
+               std::initializer_list<const char*> args = {});
 
 // Binds the kit to `machine` and resets its state, as RunProgram does first: for tests that call
 // single operations. A ProgramHalt thrown afterwards is the caller's to catch.

@@ -242,7 +242,7 @@ VirtualMachine& At1991(VirtualMachine& vm) { return vm.set_clock(kNewYearsEve199
 TEST(DriverPages, FirstHalfOf1991OnTwentyFiveRows) {
     VirtualMachine vm;
     At1991(vm);
-    ASSERT_EQ(vm.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
+    ASSERT_EQ(RunProgram(vm, kestro::KESTRO1), VirtualMachine::kScriptEnded);
     ASSERT_EQ(platform::SCREENHEIGHT(), 25);
     ExpectScreen(1, 1, kFirstHalf1991Text, kFirstHalf1991Attrs);
     // The legend's arrows and the empty cells between them, byte for byte.
@@ -258,14 +258,14 @@ TEST(DriverPages, FirstHalfOf1991OnTwentyFiveRows) {
 TEST(DriverPages, SpaceDrawsTheSecondHalfOverTheFirst) {
     VirtualMachine vm;
     At1991(vm).keys({VirtualMachine::kSpace});
-    ASSERT_EQ(vm.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
+    ASSERT_EQ(RunProgram(vm, kestro::KESTRO1), VirtualMachine::kScriptEnded);
     ExpectScreen(1, 1, kSecondHalf1991Text, kSecondHalf1991Attrs);
 }
 
 TEST(DriverPages, TheMKeyOnVgaShowsTheWholeYearOnFiftyRowsAndBack) {
     VirtualMachine vm(platform::DisplayType::VGA);
     At1991(vm).keys({VirtualMachine::key_of('m')});
-    ASSERT_EQ(vm.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
+    ASSERT_EQ(RunProgram(vm, kestro::KESTRO1), VirtualMachine::kScriptEnded);
     ASSERT_EQ(platform::SCREENHEIGHT(), 50);
     ExpectScreen(1, 1, Rows(kFirstHalf1991Text, 1, 20), Rows(kFirstHalf1991Attrs, 1, 20));
     ExpectScreen(21, 1, kTallVga1991Rows21To50Text, kTallVga1991Rows21To50Attrs);
@@ -273,12 +273,12 @@ TEST(DriverPages, TheMKeyOnVgaShowsTheWholeYearOnFiftyRowsAndBack) {
     // Any key that is no command redraws the whole year; M again brings back the half pages.
     VirtualMachine again(platform::DisplayType::VGA);
     At1991(again).keys({VirtualMachine::key_of('m'), VirtualMachine::kSpace});
-    ASSERT_EQ(again.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
+    ASSERT_EQ(RunProgram(again, kestro::KESTRO1), VirtualMachine::kScriptEnded);
     ExpectScreen(21, 1, kTallVga1991Rows21To50Text, kTallVga1991Rows21To50Attrs);
 
     VirtualMachine back(platform::DisplayType::VGA);
     At1991(back).keys({VirtualMachine::key_of('m'), VirtualMachine::key_of('M')});
-    ASSERT_EQ(back.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
+    ASSERT_EQ(RunProgram(back, kestro::KESTRO1), VirtualMachine::kScriptEnded);
     ASSERT_EQ(platform::SCREENHEIGHT(), 25);
     // The clearing took the colour of the last day written, today's: the blanks differ, not the page.
     ExpectScreen(1, 1, kFirstHalf1991Text);
@@ -287,7 +287,7 @@ TEST(DriverPages, TheMKeyOnVgaShowsTheWholeYearOnFiftyRowsAndBack) {
 TEST(DriverPages, TheMKeyOnEgaPutsTheLowestFramesOverTheLegend) {
     VirtualMachine vm(platform::DisplayType::EGA);
     At1991(vm).keys({VirtualMachine::key_of('M')});
-    ASSERT_EQ(vm.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
+    ASSERT_EQ(RunProgram(vm, kestro::KESTRO1), VirtualMachine::kScriptEnded);
     ASSERT_EQ(platform::SCREENHEIGHT(), 43);
     ExpectScreen(31, 1, kTallEga1991Rows31To43Text, kTallEga1991Rows31To43Attrs);
 }
@@ -295,7 +295,7 @@ TEST(DriverPages, TheMKeyOnEgaPutsTheLowestFramesOverTheLegend) {
 TEST(DriverPages, TheMKeyOnCgaClearsAndRedrawsTheSameFirstHalf) {
     VirtualMachine vm(platform::DisplayType::CGA);
     At1991(vm).keys({VirtualMachine::kSpace, VirtualMachine::key_of('m')});  // from the second half
-    ASSERT_EQ(vm.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
+    ASSERT_EQ(RunProgram(vm, kestro::KESTRO1), VirtualMachine::kScriptEnded);
     ASSERT_EQ(platform::SCREENHEIGHT(), 25);
     // Cleared in the colour of the last day written (today's), so only the text is the first page's.
     ExpectScreen(1, 1, kFirstHalf1991Text);
@@ -372,7 +372,7 @@ TEST(DriverKeys, KeyTable) {
         for (const std::uint16_t key : c.keys) vm.keys({key});
         SCOPED_TRACE(testing::Message() << "start " << c.start_year << ", case ending " << c.title
                                         << " " << Name(c.shown));
-        ASSERT_EQ(vm.run(DriverFromStartYear(c.start_year)), VirtualMachine::kScriptEnded);
+        ASSERT_EQ(RunProgram(vm, DriverFromStartYear(c.start_year)), VirtualMachine::kScriptEnded);
         EXPECT_EQ(YearTitle(), c.title);
         EXPECT_STREQ(Name(PageShown()), Name(c.shown));
         if (c.beeps >= 0) {
@@ -385,12 +385,12 @@ TEST(DriverKeys, KeyTable) {
 TEST(DriverKeys, PrintAndFileKeysRunTheirJobs) {
     VirtualMachine printing;
     At1991(printing).keys({VirtualMachine::key_of('p')});
-    ASSERT_EQ(printing.run(DriverFromStartYear(1991)), VirtualMachine::kScriptEnded);
+    ASSERT_EQ(RunProgram(printing, DriverFromStartYear(1991)), VirtualMachine::kScriptEnded);
     EXPECT_FALSE(printing.printer_bytes().empty());
 
     VirtualMachine filing;
     At1991(filing).keys({VirtualMachine::key_of('f'), VirtualMachine::kEnter});
-    ASSERT_EQ(filing.run(DriverFromStartYear(1991)), VirtualMachine::kScriptEnded);
+    ASSERT_EQ(RunProgram(filing, DriverFromStartYear(1991)), VirtualMachine::kScriptEnded);
     EXPECT_TRUE(std::filesystem::exists(filing.file_path("RUVAVADU.TXT")));
     EXPECT_TRUE(filing.printer_bytes().empty());
 }
@@ -401,7 +401,7 @@ TEST(DriverKeys, EscReturnsFromEitherPageAfterOneClockLine) {
         At1991(vm);
         if (from_second_half) vm.keys({VirtualMachine::kSpace});
         vm.keys({VirtualMachine::kEsc});
-        EXPECT_EQ(vm.run(DriverFromStartYear(1991)), 0);
+        EXPECT_EQ(RunProgram(vm, DriverFromStartYear(1991)), 0);
         EXPECT_EQ(vm.keys_left(), 0u);
         // The key was already waiting, yet the clock line was written first.
         ExpectScreen(1, 1, {" Tuesday 12-31-91  11:05:09 pm "}, {std::string(31, 'c')});
@@ -411,7 +411,7 @@ TEST(DriverKeys, EscReturnsFromEitherPageAfterOneClockLine) {
 TEST(DriverKeys, TheClockLineTicksWhileTheDriverWaits) {
     VirtualMachine vm;
     At1991(vm).wait_seconds(3);
-    ASSERT_EQ(vm.run(DriverFromStartYear(1991)), VirtualMachine::kScriptEnded);
+    ASSERT_EQ(RunProgram(vm, DriverFromStartYear(1991)), VirtualMachine::kScriptEnded);
     ExpectScreen(1, 1, {" Tuesday 12-31-91  11:05:12 pm     1991 "});
 }
 
@@ -422,7 +422,7 @@ TEST(DriverKeys, HomeShowsTheYearTheDriverStartedInAfterMidnight) {
         .keys({VirtualMachine::kUp})
         .wait_seconds(1);
     vm.keys({VirtualMachine::kHome});
-    ASSERT_EQ(vm.run(DriverFromStartYear(1991)), VirtualMachine::kScriptEnded);
+    ASSERT_EQ(RunProgram(vm, DriverFromStartYear(1991)), VirtualMachine::kScriptEnded);
     EXPECT_EQ(YearTitle(), " 1991 ");
     EXPECT_EQ(ScreenRowText(1, 1, 33), " Wednesday 01-01-92  12:00:04 am ");
 }
@@ -430,7 +430,7 @@ TEST(DriverKeys, HomeShowsTheYearTheDriverStartedInAfterMidnight) {
 TEST(DriverKeys, CtrlBreakTurnsThePageAndEndsAtItsFirstConsoleOutput) {
     VirtualMachine vm;
     At1991(vm).ctrl_break().keys({VirtualMachine::kEsc});
-    EXPECT_EQ(vm.run(kestro::KESTRO1), 255);
+    EXPECT_EQ(RunProgram(vm, kestro::KESTRO1), 255);
     EXPECT_EQ(vm.final_text(), "^C\r\n");
     // Ended inside the driver: no closing screen, and the second half was never drawn.
     EXPECT_EQ(ScreenRowText(3, 1, 24), "╒══════ January ═══════╕");
@@ -443,7 +443,7 @@ TEST(DriverKeys, AThousandYearKeysAtOnceAllCount) {
     VirtualMachine vm;
     At1991(vm);
     for (int i = 0; i < 1000; ++i) vm.keys({VirtualMachine::kUp});
-    ASSERT_EQ(vm.run(DriverFromStartYear(1991)), VirtualMachine::kScriptEnded);
+    ASSERT_EQ(RunProgram(vm, DriverFromStartYear(1991)), VirtualMachine::kScriptEnded);
     EXPECT_EQ(YearTitle(), " 2010 ");
     EXPECT_EQ(vm.beeps(), 9);
 }
@@ -457,7 +457,7 @@ TEST(DriverKeys, APasteIsOneKeyWithoutMeaning) {
         VirtualMachine vm;
         At1991(vm).paste(text);
         SCOPED_TRACE(text);
-        ASSERT_EQ(vm.run(DriverFromStartYear(1991)), VirtualMachine::kScriptEnded);
+        ASSERT_EQ(RunProgram(vm, DriverFromStartYear(1991)), VirtualMachine::kScriptEnded);
         EXPECT_STREQ(Name(PageShown()), Name(Shown::SecondHalf));
         EXPECT_EQ(YearTitle(), " 1991 ");
         EXPECT_TRUE(vm.printer_bytes().empty());
@@ -473,7 +473,7 @@ TEST(DriverKeys, CtrlBreakDuringAPrintEndsAtTheNextConsoleOutput) {
     VirtualMachine vm;
     At1991(vm).ctrl_break_after_printer_bytes(100).keys(
         {VirtualMachine::key_of('p'), VirtualMachine::kEsc});
-    EXPECT_EQ(vm.run(kestro::KESTRO1), 255);
+    EXPECT_EQ(RunProgram(vm, kestro::KESTRO1), 255);
     EXPECT_EQ(vm.final_text(), "^C\r\n");
     EXPECT_GT(vm.printer_bytes().size(), 2000u) << "the sheet was cut short";
     EXPECT_EQ(ScreenRowText(3, 1, 24), "╒══════ January ═══════╕");
@@ -482,7 +482,8 @@ TEST(DriverKeys, CtrlBreakDuringAPrintEndsAtTheNextConsoleOutput) {
 TEST(DriverKeys, TheKeyThatDismissesAPrinterErrorIsTheNextCommand) {
     VirtualMachine vm;
     At1991(vm).set_printer_status(0x28).keys({VirtualMachine::key_of('p'), VirtualMachine::kEsc});
-    EXPECT_EQ(vm.run(DriverFromStartYear(1991)), 0);  // ESC, read after the second half was drawn
+    EXPECT_EQ(RunProgram(vm, DriverFromStartYear(1991)),
+              0);  // ESC, read after the second half was drawn
     EXPECT_EQ(vm.keys_left(), 0u);
     EXPECT_EQ(vm.beeps(), 1);
     EXPECT_EQ(ScreenRowText(3, 1, 24), "╒════════ July ════════╕");
@@ -500,7 +501,7 @@ void DriverWithAPendingIoError() {
 TEST(DriverKeys, APendingIoErrorEndsTheProgramAtTheFirstConsoleOutput) {
     VirtualMachine vm;
     At1991(vm).keys({VirtualMachine::kEsc});
-    EXPECT_EQ(vm.run(DriverWithAPendingIoError), 160);
+    EXPECT_EQ(RunProgram(vm, DriverWithAPendingIoError), 160);
     EXPECT_EQ(vm.final_text().rfind("Runtime error 160 at ", 0), 0u) << vm.final_text();
     EXPECT_EQ(vm.keys_left(), 1u);
 }
@@ -525,13 +526,14 @@ TEST(DriverTime, ADateOutsideTheRangeShowsTheNearestYearInRange) {
         // What the year itself shows, with a clock inside the range.
         VirtualMachine reference;
         reference.set_clock({c.nearest, 6, 15, 12, 0, 0, 0});
-        ASSERT_EQ(reference.run(DriverFromStartYear(c.nearest)), VirtualMachine::kScriptEnded);
+        ASSERT_EQ(RunProgram(reference, DriverFromStartYear(c.nearest)),
+                  VirtualMachine::kScriptEnded);
         std::vector<std::string> pages;
         for (int row = 2; row <= 25; ++row) pages.push_back(ScreenRowText(row));
 
         VirtualMachine vm;
         vm.set_clock(c.today);
-        ASSERT_EQ(vm.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
+        ASSERT_EQ(RunProgram(vm, kestro::KESTRO1), VirtualMachine::kScriptEnded);
         EXPECT_EQ(YearTitle(), title);
         EXPECT_EQ(vm.beeps(), 1);  // today's year, passed in, is out of range
         ExpectScreen(2, 1, pages);
@@ -539,12 +541,12 @@ TEST(DriverTime, ADateOutsideTheRangeShowsTheNearestYearInRange) {
         // Home, and one step past the end of the range, both come back to that year.
         VirtualMachine keys;
         keys.set_clock(c.today).keys({VirtualMachine::kDown, VirtualMachine::kHome});
-        ASSERT_EQ(keys.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
+        ASSERT_EQ(RunProgram(keys, kestro::KESTRO1), VirtualMachine::kScriptEnded);
         EXPECT_EQ(YearTitle(), title);
         VirtualMachine past;
         past.set_clock(c.today).keys(
             {c.nearest == 2099 ? VirtualMachine::kUp : VirtualMachine::kDown});
-        ASSERT_EQ(past.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
+        ASSERT_EQ(RunProgram(past, kestro::KESTRO1), VirtualMachine::kScriptEnded);
         EXPECT_EQ(YearTitle(), title);
         EXPECT_EQ(past.beeps(), 2);
     }
@@ -559,7 +561,7 @@ void DriverInPrintMode() {
 TEST(DriverModes, PrintModeRunsTheJobOnceAndDrawsNothing) {
     VirtualMachine vm;
     At1991(vm).keys({VirtualMachine::kEsc});
-    EXPECT_EQ(vm.run(DriverInPrintMode), 0);
+    EXPECT_EQ(RunProgram(vm, DriverInPrintMode), 0);
     EXPECT_FALSE(vm.printer_bytes().empty());
     EXPECT_EQ(vm.keys_left(), 1u);  // no key was read
     EXPECT_EQ(ScreenRowText(1), std::string(80, ' '));
@@ -569,7 +571,7 @@ TEST(DriverModes, PrintModeRunsTheJobOnceAndDrawsNothing) {
 TEST(DriverModes, AnUnknownModeReturnsAtOnce) {
     VirtualMachine vm;
     At1991(vm).keys({VirtualMachine::kEsc});
-    EXPECT_EQ(vm.run(DriverInUnknownMode), 0);
+    EXPECT_EQ(RunProgram(vm, DriverInUnknownMode), 0);
     EXPECT_EQ(vm.keys_left(), 1u);
     EXPECT_EQ(vm.beeps(), 0);
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(ScreenRowText(row), std::string(80, ' ')) << row;

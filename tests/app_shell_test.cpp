@@ -12,6 +12,7 @@
 
 #include "app/credits.h"
 #include "app/shell.h"
+#include "kit/system.h"
 #include "kit/txcrt.h"
 #include "screen/year_page.h"
 #include "tests/support/screen_expect.h"
@@ -84,9 +85,9 @@ TEST(Shell, TheFirstLetterOfTheFirstArgumentPicksTheMode) {
                      << "first argument " << (c.args.empty() ? "(none)" : c.args[0]));
         int code = 0;
         switch (c.args.size()) {
-            case 0: code = vm.run(kestro::KESTRO1); break;
-            case 1: code = vm.run(kestro::KESTRO1, {c.args[0]}); break;
-            default: code = vm.run(kestro::KESTRO1, {c.args[0], c.args[1]}); break;
+            case 0: code = RunProgram(vm, kestro::KESTRO1); break;
+            case 1: code = RunProgram(vm, kestro::KESTRO1, {c.args[0]}); break;
+            default: code = RunProgram(vm, kestro::KESTRO1, {c.args[0], c.args[1]}); break;
         }
         switch (c.mode) {
             case Mode::Screen:
@@ -160,7 +161,7 @@ TEST(Shell, AFailedPrintOrFileJobEndsWithAStatusOfItsOwn) {
         vm.set_clock(kNewYearsEve1991).set_printer_status(c.printer_status);
         for (const std::uint16_t key : c.keys) vm.keys({key});
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(vm.run(kestro::KESTRO1, {c.mode}), c.status);
+        EXPECT_EQ(RunProgram(vm, kestro::KESTRO1, {c.mode}), c.status);
         EXPECT_EQ(vm.final_text(), "");
         ExpectClosingScreen(vm);
         std::filesystem::permissions(vm.file_path("RO.TXT"), std::filesystem::perms::owner_all);
@@ -236,7 +237,7 @@ TEST(Shell, AtTheEndOfAScriptsKeysEveryWaitTakesEsc) {
         vm.set_keys_end_with_esc(true);
         for (const std::uint16_t key : c.keys) vm.keys({key});
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(vm.run(kestro::KESTRO1, {c.mode}), c.status);
+        EXPECT_EQ(RunProgram(vm, kestro::KESTRO1, {c.mode}), c.status);
         EXPECT_EQ(vm.failure_notes(), c.notes);
         ExpectClosingScreen(vm);
         EXPECT_EQ(sheet_oracle::ReadWholeFile(vm.file_path("OLD.TXT")), "old");
@@ -268,7 +269,7 @@ TEST(Shell, ACtrlBreakDuringAJobOfTheCommandLineEndsWithCtrlCAfterTheClosingScre
         vm.set_clock(kNewYearsEve1991);
         c.typed(vm);
         SCOPED_TRACE(c.mode);
-        EXPECT_EQ(vm.run(kestro::KESTRO1, {c.mode}), 255);
+        EXPECT_EQ(RunProgram(vm, kestro::KESTRO1, {c.mode}), 255);
         EXPECT_EQ(vm.final_text(), "^C\r\n");
         ExpectClosingScreen(vm);
         if (*c.mode == 'P') {
@@ -286,7 +287,7 @@ TEST(Shell, ARejectedLetterEndsAtOnceOnTheClearedScreen) {
         VirtualMachine vm;
         vm.set_clock(kNewYearsEve1991).keys({VirtualMachine::kEsc});
         SCOPED_TRACE(arg);
-        EXPECT_EQ(vm.run(kestro::KESTRO1, {arg}), 0);
+        EXPECT_EQ(RunProgram(vm, kestro::KESTRO1, {arg}), 0);
         EXPECT_EQ(vm.keys_left(), 1u);
         EXPECT_TRUE(vm.printer_bytes().empty());
         EXPECT_FALSE(std::filesystem::exists(vm.file_path("RUVAVADU.TXT")));
@@ -298,14 +299,14 @@ TEST(Shell, ARejectedLetterEndsAtOnceOnTheClearedScreen) {
 TEST(Shell, EscShowsTheClosingScreen) {
     VirtualMachine vm;
     vm.set_clock(kNewYearsEve1991).keys({VirtualMachine::kSpace, VirtualMachine::kEsc});
-    EXPECT_EQ(vm.run(kestro::KESTRO1), 0);
+    EXPECT_EQ(RunProgram(vm, kestro::KESTRO1), 0);
     ExpectClosingScreen(vm);
 }
 
 TEST(Shell, StartedOnFiftyRowsTheProgramRunsOnTwentyFive) {
     VirtualMachine vm(platform::DisplayType::VGA);
     vm.set_clock(kNewYearsEve1991).set_starts_in_font8x8(true);
-    ASSERT_EQ(vm.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
+    ASSERT_EQ(RunProgram(vm, kestro::KESTRO1), VirtualMachine::kScriptEnded);
     EXPECT_EQ(platform::SCREENHEIGHT(), 25);
     EXPECT_EQ(vm.last_picture().rows, 25);
     EXPECT_EQ(ScreenRowText(22, 18, 59), "PRESS OTHER KEYS TO SHOW OTHER HALF YEAR  ");
@@ -316,7 +317,7 @@ TEST(Shell, LeavingTheTallLayoutEndsOnTwentyFiveRows) {
          {platform::DisplayType::EGA, platform::DisplayType::VGA}) {
         VirtualMachine vm(display);
         vm.set_clock(kNewYearsEve1991).keys({VirtualMachine::key_of('m'), VirtualMachine::kEsc});
-        EXPECT_EQ(vm.run(kestro::KESTRO1), 0);
+        EXPECT_EQ(RunProgram(vm, kestro::KESTRO1), 0);
         ExpectClosingScreen(vm);
     }
 }

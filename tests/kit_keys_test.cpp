@@ -85,12 +85,13 @@ TEST_F(KitKeys, CtrlBreakReadsAsKeyWordZeroWithoutEndingAtReadKeyWord) {
 TEST(KitBreak, NotedBreakEndsAtTheNextConsoleWriteWithCaretC) {
     VirtualMachine vm;
     vm.ctrl_break().type("xyz");
-    const int code = vm.run(+[] {
-        FASTWRITE("page", 1, 1, 7);
-        (void)READKEYWORD();  // the driver's wait sees key word 0 and turns the page
-        CONSOLE_WRITE("day numbers");
-        FASTWRITE("never", 2, 1, 7);
-    });
+    const int code = RunProgram(
+        vm, +[] {
+            FASTWRITE("page", 1, 1, 7);
+            (void)READKEYWORD();  // the driver's wait sees key word 0 and turns the page
+            CONSOLE_WRITE("day numbers");
+            FASTWRITE("never", 2, 1, 7);
+        });
     EXPECT_EQ(code, 255);
     EXPECT_EQ(vm.final_text(), "^C\r\n");
     EXPECT_TRUE(vm.left());
@@ -102,10 +103,11 @@ TEST(KitBreak, NotedBreakEndsAtTheNextConsoleWriteWithCaretC) {
 TEST(KitBreak, ReadKeyEndsOnCtrlBreakAndEmptiesTheBuffer) {
     VirtualMachine vm;
     vm.ctrl_break().type("abc");
-    const int code = vm.run(+[] {
-        (void)READKEY();
-        HALT(1);
-    });
+    const int code = RunProgram(
+        vm, +[] {
+            (void)READKEY();
+            HALT(1);
+        });
     EXPECT_EQ(code, 255);
     EXPECT_EQ(vm.final_text(), "^C\r\n");
 }
@@ -113,16 +115,17 @@ TEST(KitBreak, ReadKeyEndsOnCtrlBreakAndEmptiesTheBuffer) {
 TEST(KitBreak, WithCheckBreakOffNothingEndsAndReadKeyGivesZeroTwice) {
     VirtualMachine vm;
     vm.ctrl_break().ctrl_break().type("q");
-    const int code = vm.run(+[] {
-        CHECKBREAK() = false;
-        if (READKEYWORD() != 0x0000) HALT(10);
-        CONSOLE_WRITE("still here");
-        if (READKEY() != 0 || READKEY() != 0) HALT(11);
-        CHECKBREAK() = true;
-        CONSOLE_WRITE("!");
-        if (READKEY() != 'q') HALT(12);
-        HALT(3);
-    });
+    const int code = RunProgram(
+        vm, +[] {
+            CHECKBREAK() = false;
+            if (READKEYWORD() != 0x0000) HALT(10);
+            CONSOLE_WRITE("still here");
+            if (READKEY() != 0 || READKEY() != 0) HALT(11);
+            CHECKBREAK() = true;
+            CONSOLE_WRITE("!");
+            if (READKEY() != 'q') HALT(12);
+            HALT(3);
+        });
     EXPECT_EQ(code, 3);
     EXPECT_EQ(vm.final_text(), "");
     EXPECT_EQ(test::ScreenRowText(1, 1, 11), "still here!");

@@ -52,7 +52,7 @@ TEST(KitRunProgram, LeavesExactlyOnceOnEveryEnding) {
     for (const Case& c : cases) {
         CountingMachine vm;
         vm.ctrl_break();
-        EXPECT_EQ(vm.run(c.body), c.code) << c.name;
+        EXPECT_EQ(RunProgram(vm, c.body), c.code) << c.name;
         EXPECT_EQ(vm.leaves, 1) << c.name;
         EXPECT_EQ(vm.last_exit_code, c.code) << c.name;
         EXPECT_EQ(vm.final_text(), c.final_text) << c.name;
@@ -61,11 +61,13 @@ TEST(KitRunProgram, LeavesExactlyOnceOnEveryEnding) {
 
 TEST(KitRunProgram, LeaveGetsTheLastScreenAndCursor) {
     VirtualMachine vm;
-    EXPECT_EQ(vm.run(+[] {
-        FASTWRITE("closing", 25, 37, 30);
-        NORMALCURSOR();
-        GOTOXY(1, 1);
-    }),
+    EXPECT_EQ(RunProgram(
+                  vm,
+                  +[] {
+                      FASTWRITE("closing", 25, 37, 30);
+                      NORMALCURSOR();
+                      GOTOXY(1, 1);
+                  }),
               0);
     EXPECT_TRUE(vm.left());
     EXPECT_TRUE(
@@ -79,10 +81,12 @@ TEST(KitRunProgram, LeaveGetsTheLastScreenAndCursor) {
 TEST(KitRunProgram, ScriptEndedKeepsTheScreenReadable) {
     VirtualMachine vm;
     vm.type("a");
-    EXPECT_EQ(vm.run(+[] {
-        FASTWRITE("waiting", 5, 5, 14);
-        for (;;) (void)READKEYWORD();
-    }),
+    EXPECT_EQ(RunProgram(
+                  vm,
+                  +[] {
+                      FASTWRITE("waiting", 5, 5, 14);
+                      for (;;) (void)READKEYWORD();
+                  }),
               VirtualMachine::kScriptEnded);
     EXPECT_EQ(test::ScreenRowText(5, 5, 11), "waiting");
 }
@@ -90,7 +94,7 @@ TEST(KitRunProgram, ScriptEndedKeepsTheScreenReadable) {
 TEST(KitRunError, ReportNamesCodeFileAndLine) {
     VirtualMachine vm;
     int error_line = 0;  // the line RUNERROR was called from, for the report check
-    const int code = vm.run([&error_line] {
+    const int code = RunProgram(vm, [&error_line] {
         error_line = __LINE__ + 1;
         RUNERROR(101);
     });
@@ -105,22 +109,28 @@ TEST(KitRunError, ReportNamesCodeFileAndLine) {
 
 TEST(KitRunError, ErrorNumbersHaveThreeDigits) {
     VirtualMachine vm;
-    EXPECT_EQ(vm.run(+[] { RUNERROR(5); }), 5);
+    EXPECT_EQ(RunProgram(
+                  vm, +[] { RUNERROR(5); }),
+              5);
     EXPECT_EQ(vm.final_text().substr(0, 21), "Runtime error 005 at ");
-    EXPECT_EQ(vm.run(+[] { RUNERROR(160); }), 160);
+    EXPECT_EQ(RunProgram(
+                  vm, +[] { RUNERROR(160); }),
+              160);
     EXPECT_EQ(vm.final_text().substr(0, 21), "Runtime error 160 at ");
 }
 
 TEST(KitIoResult, IoCheckTakesThePendingErrorAndIoResultClearsIt) {
     VirtualMachine vm;
-    EXPECT_EQ(vm.run(+[] {
-        IOCHECK();  // nothing pending: nothing happens
-        INOUTRES() = 3;
-        if (IORESULT() != 3 || IORESULT() != 0) HALT(1);
-        INOUTRES() = 159;
-        IOCHECK();
-        HALT(2);
-    }),
+    EXPECT_EQ(RunProgram(
+                  vm,
+                  +[] {
+                      IOCHECK();  // nothing pending: nothing happens
+                      INOUTRES() = 3;
+                      if (IORESULT() != 3 || IORESULT() != 0) HALT(1);
+                      INOUTRES() = 159;
+                      IOCHECK();
+                      HALT(2);
+                  }),
               159);
     EXPECT_EQ(vm.final_text().substr(0, 21), "Runtime error 159 at ");
     EXPECT_EQ(INOUTRES(), 0);
@@ -128,17 +138,19 @@ TEST(KitIoResult, IoCheckTakesThePendingErrorAndIoResultClearsIt) {
 
 TEST(KitCommandLine, ParamCountAndParamStr) {
     VirtualMachine vm;
-    EXPECT_EQ(vm.run(
-                  +[] {
-                      if (PARAMCOUNT() != 2) HALT(1);
-                      if (!(PARAMSTR(1) == "s") || !(PARAMSTR(2) == "P")) HALT(2);
-                      if (!PARAMSTR(3).empty() || !(PARAMSTR(0) == "KESTRO1.EXE")) HALT(3);
-                  },
-                  {"s", "P"}),
+    EXPECT_EQ(RunProgram(vm,
+                         +[] {
+                             if (PARAMCOUNT() != 2) HALT(1);
+                             if (!(PARAMSTR(1) == "s") || !(PARAMSTR(2) == "P")) HALT(2);
+                             if (!PARAMSTR(3).empty() || !(PARAMSTR(0) == "KESTRO1.EXE")) HALT(3);
+                         },
+                         {"s", "P"}),
               0);
-    EXPECT_EQ(vm.run(+[] {
-        if (PARAMCOUNT() != 0 || !PARAMSTR(1).empty()) HALT(4);
-    }),
+    EXPECT_EQ(RunProgram(
+                  vm,
+                  +[] {
+                      if (PARAMCOUNT() != 0 || !PARAMSTR(1).empty()) HALT(4);
+                  }),
               0);
 }
 

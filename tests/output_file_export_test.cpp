@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "app/shell.h"
+#include "kit/system.h"
 #include "kit/txcrt.h"
 #include "tests/support/host_users.h"
 #include "tests/support/output_runs.h"
@@ -49,7 +50,9 @@ protected:
             names.insert(entry.path().filename().string());
         return names;
     }
-    int Run(std::initializer_list<const char*> args = {}) { return vm.run(kestro::KESTRO1, args); }
+    int Run(std::initializer_list<const char*> args = {}) {
+        return RunProgram(vm, kestro::KESTRO1, args);
+    }
 
     VirtualMachine vm;
 };
@@ -77,7 +80,7 @@ TEST_F(FileExport, PromptStandsOnTheMessageRow) {
 TEST_F(FileExport, FiftyRowScreenUsesRow49) {
     VirtualMachine tall(platform::DisplayType::VGA);
     tall.keys({Key('m'), Key('f')});
-    EXPECT_EQ(tall.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
+    EXPECT_EQ(RunProgram(tall, kestro::KESTRO1), VirtualMachine::kScriptEnded);
     ASSERT_EQ(platform::SCREENHEIGHT(), 50);
     EXPECT_EQ(CellText(49, 1, 23), " Enter Path/File Name: ");
 }
@@ -92,7 +95,7 @@ TEST_F(FileExport, CancelledPromptTouchesNothing) {
         machine.wait_seconds(1);
         if (by_break) machine.ctrl_break();
         else machine.keys({kEsc});
-        EXPECT_EQ(machine.run(kestro::KESTRO1), VirtualMachine::kScriptEnded) << by_break;
+        EXPECT_EQ(RunProgram(machine, kestro::KESTRO1), VirtualMachine::kScriptEnded) << by_break;
         EXPECT_TRUE(RowCleared(24));
         EXPECT_TRUE(fs::is_empty(machine.files_dir()));
     }
@@ -124,7 +127,7 @@ TEST_F(FileExport, OverwriteAnswersInEitherCase) {
         machine.set_clock({1991, 5, 17, 10, 30, 0, 0});
         std::ofstream(machine.file_path("RUVAVADU.TXT"), std::ios::binary) << "old";
         machine.keys({Key('f'), kEnter}).type(c.keys).keys({kEsc});
-        EXPECT_EQ(machine.run(kestro::KESTRO1), 0) << c.keys;
+        EXPECT_EQ(RunProgram(machine, kestro::KESTRO1), 0) << c.keys;
         EXPECT_EQ(sheet_oracle::ReadWholeFile(machine.file_path("RUVAVADU.TXT")),
                   c.replaced ? golden() : "old")
             << c.keys;
@@ -154,7 +157,7 @@ TEST_F(FileExport, AnExtendedKeyOrAPasteIsNoAnswer) {
         if (*c.pasted != '\0') machine.paste(c.pasted);
         machine.keys({Key(c.answer), kEsc});
         SCOPED_TRACE(testing::Message() << std::hex << c.extended << " " << c.pasted);
-        EXPECT_EQ(machine.run(kestro::KESTRO1), 0);
+        EXPECT_EQ(RunProgram(machine, kestro::KESTRO1), 0);
         EXPECT_EQ(sheet_oracle::ReadWholeFile(machine.file_path("RUVAVADU.TXT")),
                   c.replaced ? golden() : "old");
     }
@@ -214,7 +217,7 @@ TEST_F(FileExport, UncreatableFilesAreReported) {
         ::chmod(machine.file_path("RO.TXT").c_str(), 0444);
         machine.keys({Key('f')}).type(c.typed).keys({kEnter});
         if (c.asks) machine.type("y");
-        EXPECT_EQ(machine.run(kestro::KESTRO1), VirtualMachine::kScriptEnded) << c.typed;
+        EXPECT_EQ(RunProgram(machine, kestro::KESTRO1), VirtualMachine::kScriptEnded) << c.typed;
         const std::string message = std::string(" Error creating ") + c.shown +
                                     " !    <press any key> ";
         EXPECT_TRUE(platform::test::PictureMatches(machine.last_picture(), 24, 1, {message},
@@ -230,7 +233,7 @@ TEST_F(FileExport, UncreatableFilesAreReported) {
         machine.keys({Key('f')}).type(c.typed).keys({kEnter});
         if (c.asks) machine.type("y");
         machine.keys({Key('f')});
-        EXPECT_EQ(machine.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
+        EXPECT_EQ(RunProgram(machine, kestro::KESTRO1), VirtualMachine::kScriptEnded);
         EXPECT_EQ(CellText(24, 24, static_cast<int>(std::string(c.shown).size())), c.shown)
             << c.typed;
         ::chmod(machine.file_path("RO.TXT").c_str(), 0644);
@@ -336,7 +339,7 @@ TEST_F(FileExport, WriteFaultMidSheetEndsWithTheErrorNumber) {
         if (c.old_file) std::ofstream(machine.file_path("RUVAVADU.TXT"), std::ios::binary) << "old";
         machine.fail_file_write(c.nth, c.err).keys({kEnter});
         if (c.old_file) machine.type("y");
-        EXPECT_EQ(machine.run(kestro::KESTRO1, {"F"}), 101) << c.nth;
+        EXPECT_EQ(RunProgram(machine, kestro::KESTRO1, {"F"}), 101) << c.nth;
         EXPECT_EQ(machine.final_text().rfind("Runtime error 101 at ", 0), 0u)
             << machine.final_text();
         std::set<std::string> names;

@@ -34,7 +34,7 @@ protected:
 };
 
 TEST_F(PrintJob, PrintModeSendsTheWholeSheet) {
-    EXPECT_EQ(vm.run(kestro::KESTRO1, {"P"}), 0);
+    EXPECT_EQ(RunProgram(vm, kestro::KESTRO1, {"P"}), 0);
     EXPECT_EQ(vm.printer_bytes(), sheet_oracle::PrinterStream(1991));
     EXPECT_EQ(vm.printer_bytes(),
               sheet_oracle::ReadWholeFile(sheet_oracle::DataPath("LPT1_1991.PRN")));
@@ -66,7 +66,7 @@ private:
 TEST_F(PrintJob, PrintKeyPrintsTheYearOnViewAsOneJobEach) {
     KeysAtWaits keys(vm, {VirtualMachine::key_of('p'), VirtualMachine::kRight,
                           VirtualMachine::key_of('P'), VirtualMachine::kEsc});
-    EXPECT_EQ(vm.run(kestro::KESTRO1), 0);
+    EXPECT_EQ(RunProgram(vm, kestro::KESTRO1), 0);
     EXPECT_EQ(vm.printer_bytes(),
               sheet_oracle::PrinterStream(1991) + sheet_oracle::PrinterStream(1992));
     ASSERT_EQ(vm.printer_jobs().size(), 2u);
@@ -84,7 +84,7 @@ TEST_F(PrintJob, AJobTheHostRefusesEndsTheProgramWithItsNumber) {
     for (const int code : {160, 162}) {
         VirtualMachine machine;
         machine.set_clock({1991, 5, 17, 10, 30, 0, 0}).fail_printer_end_job(code);
-        EXPECT_EQ(machine.run(kestro::KESTRO1, {"P"}), code);
+        EXPECT_EQ(RunProgram(machine, kestro::KESTRO1, {"P"}), code);
         EXPECT_EQ(machine.final_text().rfind("Runtime error " + std::to_string(code) + " at ", 0),
                   0u)
             << machine.final_text();
@@ -94,7 +94,7 @@ TEST_F(PrintJob, AJobTheHostRefusesEndsTheProgramWithItsNumber) {
         VirtualMachine keyed;
         keyed.fail_printer_end_job(code);
         KeysAtWaits keys(keyed, {VirtualMachine::key_of('p'), VirtualMachine::kEsc});
-        EXPECT_EQ(keyed.run(kestro::KESTRO1), code);
+        EXPECT_EQ(RunProgram(keyed, kestro::KESTRO1), code);
         EXPECT_EQ(keys.keys_left(), 1u) << "the program ended at the wait after P, before ESC";
         EXPECT_TRUE(keyed.printer_jobs().empty());
     }
@@ -105,7 +105,7 @@ TEST_F(PrintJob, BusyOrTimedOutPrinterStillPrints) {
     for (std::uint8_t status : {0x10, 0x01}) {
         VirtualMachine machine;
         machine.set_clock({1991, 5, 17, 10, 30, 0, 0}).set_printer_status(status);
-        EXPECT_EQ(machine.run(kestro::KESTRO1, {"P"}), 0);
+        EXPECT_EQ(RunProgram(machine, kestro::KESTRO1, {"P"}), 0);
         EXPECT_EQ(machine.printer_bytes(), sheet_oracle::PrinterStream(1991)) << int(status);
     }
 }
@@ -114,7 +114,8 @@ TEST_F(PrintJob, NotReadyShowsTheErrorLineAndSendsNothing) {
     for (std::uint8_t status : {0x28, 0x18, 0x30}) {
         VirtualMachine machine;
         machine.set_printer_status(status).keys({VirtualMachine::key_of('p')});
-        EXPECT_EQ(machine.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);  // waiting for a key
+        EXPECT_EQ(RunProgram(machine, kestro::KESTRO1),
+                  VirtualMachine::kScriptEnded);  // waiting for a key
         ASSERT_EQ(std::string(kNotReadyLine).size(), 66u);
         EXPECT_TRUE(platform::test::PictureMatches(machine.last_picture(), 24, 1, {kNotReadyLine},
                                                    {std::string(66, 'e')}))
@@ -127,12 +128,12 @@ TEST_F(PrintJob, NotReadyShowsTheErrorLineAndSendsNothing) {
 
 TEST_F(PrintJob, TheKeyThatEndsTheWaitIsTheNextCommand) {
     vm.set_printer_status(0x28).keys({VirtualMachine::key_of('p'), VirtualMachine::kEsc});
-    EXPECT_EQ(vm.run(kestro::KESTRO1), 0) << "ESC left in the buffer leaves the calendar";
+    EXPECT_EQ(RunProgram(vm, kestro::KESTRO1), 0) << "ESC left in the buffer leaves the calendar";
     EXPECT_EQ(vm.keys_left(), 0u);
 
     VirtualMachine again;
     again.set_printer_status(0x28).keys({VirtualMachine::key_of('p'), VirtualMachine::key_of('p')});
-    EXPECT_EQ(again.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
+    EXPECT_EQ(RunProgram(again, kestro::KESTRO1), VirtualMachine::kScriptEnded);
     EXPECT_EQ(again.beeps(), 2) << "the second P tried again";
     EXPECT_EQ(CellText(24, 1, 66), kNotReadyLine);
 }
@@ -140,7 +141,7 @@ TEST_F(PrintJob, TheKeyThatEndsTheWaitIsTheNextCommand) {
 TEST_F(PrintJob, OnlyTheMessageRowIsClearedAfterTheKey) {
     vm.set_printer_status(0x28).keys({VirtualMachine::key_of('p'), VirtualMachine::key_of('x')});
     // The x turns the page and the run stops at the next wait with the message row cleared.
-    EXPECT_EQ(vm.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
+    EXPECT_EQ(RunProgram(vm, kestro::KESTRO1), VirtualMachine::kScriptEnded);
     EXPECT_TRUE(RowCleared(24));
     EXPECT_EQ(CellText(25, 1, 10), " ESC=QUIT ");
 }
@@ -148,7 +149,7 @@ TEST_F(PrintJob, OnlyTheMessageRowIsClearedAfterTheKey) {
 TEST_F(PrintJob, FiftyRowScreenUsesRow49) {
     VirtualMachine tall(platform::DisplayType::VGA);
     tall.set_printer_status(0x20).keys({VirtualMachine::key_of('m'), VirtualMachine::key_of('p')});
-    EXPECT_EQ(tall.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
+    EXPECT_EQ(RunProgram(tall, kestro::KESTRO1), VirtualMachine::kScriptEnded);
     ASSERT_EQ(platform::SCREENHEIGHT(), 50);
     EXPECT_EQ(CellText(49, 1, 66), kNotReadyLine);
 }
@@ -195,7 +196,7 @@ TEST_F(PrintJob, PrinterFaultEndsTheProgramWithItsNumber) {
     for (const auto& c : cases) {
         VirtualMachine machine;
         machine.set_clock({1991, 5, 17, 10, 30, 0, 0}).fail_printer_after(c.after, c.code);
-        EXPECT_EQ(machine.run(kestro::KESTRO1, {"P"}), c.code) << c.after;
+        EXPECT_EQ(RunProgram(machine, kestro::KESTRO1, {"P"}), c.code) << c.after;
         EXPECT_EQ(machine.final_text().rfind("Runtime error " + std::to_string(c.code) + " at ", 0),
                   0u)
             << machine.final_text();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/shell.h"
+#include "kit/system.h"
 #include "kit/txcrt.h"
 #include "tests/support/output_runs.h"
 #include "tests/support/sheet_oracle.h"
@@ -91,7 +92,7 @@ TEST_F(Faults, ReadOnlyDirectoryRefusesNewAndReplacedFiles) {
     for (const auto& c : cases) {
         vm.keys({Key('f')}).type(c.typed).keys({kEnter});
         if (c.asks) vm.type("y");
-        EXPECT_EQ(vm.run(kestro::KESTRO1), VirtualMachine::kScriptEnded) << c.typed;
+        EXPECT_EQ(RunProgram(vm, kestro::KESTRO1), VirtualMachine::kScriptEnded) << c.typed;
         EXPECT_EQ(CellText(24, 1, static_cast<int>(ErrorCreating(c.shown).size())),
                   ErrorCreating(c.shown));
         EXPECT_TRUE(AllAttrs(24, 1, static_cast<int>(ErrorCreating(c.shown).size()), 78));
@@ -110,7 +111,7 @@ TEST_F(Faults, SixtyCharacterPathIsWrittenWholeAndLongerTypingIsDropped) {
     const std::string path = "C:\\SUB\\" + name;
     ASSERT_EQ(path.size(), 60u);
     vm.keys({Key('f')}).type(path + "EXTRA").keys({kEnter, kEsc});
-    EXPECT_EQ(vm.run(kestro::KESTRO1), 0);
+    EXPECT_EQ(RunProgram(vm, kestro::KESTRO1), 0);
     EXPECT_EQ(Entries(vm.file_path("SUB")), std::set<std::string>{name});
     EXPECT_EQ(read("SUB/" + name), sheet_oracle::FileSheet(1991));
 }
@@ -145,7 +146,7 @@ TEST_F(Faults, ControlCharactersInThePathAreShownMappedAndRefused) {
                     << c.shown_as;
             }
         });
-        EXPECT_EQ(machine.run(kestro::KESTRO1), 0)
+        EXPECT_EQ(RunProgram(machine, kestro::KESTRO1), 0)
             << "the key after the message is the next command";
         EXPECT_EQ(machine.beeps(), 1);
         EXPECT_TRUE(fs::is_empty(machine.files_dir()));
@@ -157,7 +158,7 @@ TEST_F(Faults, ControlCharactersInThePathAreShownMappedAndRefused) {
 TEST_F(Faults, AFullDeviceEndsWithRunTimeError101) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     vm.keys({Key('f')}).type("\\dev\\full").keys({kEnter}).type("y");
-    EXPECT_EQ(vm.run(kestro::KESTRO1), 101);
+    EXPECT_EQ(RunProgram(vm, kestro::KESTRO1), 101);
     EXPECT_EQ(vm.final_text().rfind("Runtime error 101 at ", 0), 0u) << vm.final_text();
     EXPECT_FALSE(ClosingScreenShown());
     EXPECT_TRUE(fs::is_empty(vm.files_dir()));
@@ -180,7 +181,7 @@ TEST_F(Faults, DiskFullWhileReplacingKeepsTheWholeEarlierSheet) {
         VirtualMachine machine;
         machine.set_clock(kMay1991);
         machine.keys({Key('f')}).type("a.txt").keys({kEnter});
-        EXPECT_EQ(machine.run(kestro::KESTRO1), VirtualMachine::kScriptEnded);
+        EXPECT_EQ(RunProgram(machine, kestro::KESTRO1), VirtualMachine::kScriptEnded);
         ASSERT_EQ(sheet_oracle::ReadWholeFile(machine.file_path("A.TXT")),
                   sheet_oracle::FileSheet(1991));
 
@@ -188,7 +189,7 @@ TEST_F(Faults, DiskFullWhileReplacingKeepsTheWholeEarlierSheet) {
         machine.fail_file_sync(f.sync_err);
         machine.keys({VirtualMachine::kRight, Key('f')}).type("a.txt").keys({kEnter});
         machine.type("y");  // replace it
-        EXPECT_EQ(machine.run(kestro::KESTRO1), 101);
+        EXPECT_EQ(RunProgram(machine, kestro::KESTRO1), 101);
         EXPECT_EQ(machine.final_text().rfind("Runtime error 101 at ", 0), 0u)
             << machine.final_text();
         EXPECT_EQ(sheet_oracle::ReadWholeFile(machine.file_path("A.TXT")),
@@ -207,7 +208,7 @@ TEST_F(Faults, FileModeReportsThenShowsTheClosingScreen) {
         VirtualMachine machine;
         fs::create_directory(machine.file_path("SUB"));
         machine.type(path).keys({kEnter, Key('x')});
-        EXPECT_EQ(machine.run(kestro::KESTRO1, {"F"}), kestro::kExitFileNotCreated) << path;
+        EXPECT_EQ(RunProgram(machine, kestro::KESTRO1, {"F"}), kestro::kExitFileNotCreated) << path;
         EXPECT_EQ(machine.beeps(), 1);
         EXPECT_TRUE(ClosingScreenShown()) << path;
         EXPECT_EQ(Entries(machine.files_dir()), std::set<std::string>{"SUB"});
@@ -233,7 +234,8 @@ TEST_F(Faults, PrintModeFollowsEveryPrinterStatus) {
             EXPECT_TRUE(AllAttrs(24, 1, 66, 78)) << status;
             m.keys({Key('x')});
         });
-        EXPECT_EQ(machine.run(kestro::KESTRO1, {"P"}), ready ? 0 : kestro::kExitPrinterNotReady)
+        EXPECT_EQ(RunProgram(machine, kestro::KESTRO1, {"P"}),
+                  ready ? 0 : kestro::kExitPrinterNotReady)
             << status;
         EXPECT_EQ(waited, !ready) << status;
         EXPECT_EQ(machine.printer_bytes(), ready ? stream : std::string()) << status;

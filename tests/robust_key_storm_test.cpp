@@ -196,13 +196,13 @@ private:
         int code = 0;
         const char* arg = nullptr;
         if (plain_default_) {
-            code = vm.run(CalendarWithAPlainDefaultPath);
+            code = RunProgram(vm, CalendarWithAPlainDefaultPath);
         } else if (chance(0.85)) {
-            code = vm.run(kestro::KESTRO1);
+            code = RunProgram(vm, kestro::KESTRO1);
         } else {
             arg = kArgs[uniform(0, static_cast<int>(std::size(kArgs)) - 1)];
-            code = chance(0.2) ? vm.run(kestro::KESTRO1, {arg, "P"})
-                               : vm.run(kestro::KESTRO1, {arg});
+            code = chance(0.2) ? RunProgram(vm, kestro::KESTRO1, {arg, "P"})
+                               : RunProgram(vm, kestro::KESTRO1, {arg});
         }
         if (!failure_.empty()) return;
         check_outputs(vm);

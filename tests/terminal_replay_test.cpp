@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "app/shell.h"
+#include "kit/system.h"
 #include "terminal/terminal_output.h"
 #include "tests/support/terminal_reader.h"
 #include "virtual_machine/virtual_machine.h"
@@ -173,7 +174,7 @@ TEST(TerminalReplay, EveryPictureOfARunReadsBackCellForCell) {
                                         std::to_string(static_cast<int>(run.glyphs));
             ReplayMachine vm(run.display, *strings, run.glyphs, run.rows, run.cols);
             ScriptEveryPicture(vm);
-            EXPECT_EQ(vm.run(kestro::KESTRO1), 0) << context;
+            EXPECT_EQ(RunProgram(vm, kestro::KESTRO1), 0) << context;
             EXPECT_GT(vm.frames(), 10) << context;
             for (const char* message : {" Error sending C:\\RUVAV",
                                         " Enter Path/File Name: ", " Overwrite C:\\RUVAVADU"}) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/shell.h"
+#include "kit/system.h"
 #include "terminal/row_fit.h"
 #include "tests/support/screen_expect.h"
 #include "virtual_machine/virtual_machine.h"
@@ -144,7 +145,7 @@ TEST(RowFit, EveryScreenOfTheProgramFitsTwentyFourRows) {
         VirtualMachine vm(platform::DisplayType::CGA);
         vm.set_clock({1991, 12, 31, 23, 5, 9, 0}).set_printer_status(c.printer_status);
         for (const std::uint16_t key : c.keys) vm.keys({key});
-        vm.run(kestro::KESTRO1);
+        RunProgram(vm, kestro::KESTRO1);
         SCOPED_TRACE(c.moment);
         ASSERT_EQ(vm.last_picture().rows, 25);
         EXPECT_TRUE(platform::test::PictureMatches(vm.last_picture(), c.row, 1, {c.text}));

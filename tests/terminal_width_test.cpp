@@ -16,6 +16,7 @@
 
 #include "app/shell.h"
 #include "host/steady_clock.h"
+#include "kit/system.h"
 #include "terminal/key_sequences.h"
 #include "terminal/terminal_input.h"
 #include "terminal/terminal_output.h"
@@ -206,7 +207,7 @@ TEST(AmbiguousWidth, ATerminalThatNeverAnswersCostsOnlyTheWait) {
 TEST(AmbiguousWidth, NarrowGlyphsKeepEveryCellInPlace) {
     platform::VirtualMachine vm;
     vm.set_clock({1991, 12, 31, 23, 5, 9, 87});
-    ASSERT_EQ(vm.run(kestro::KESTRO1), platform::VirtualMachine::kScriptEnded);
+    ASSERT_EQ(RunProgram(vm, kestro::KESTRO1), platform::VirtualMachine::kScriptEnded);
     const platform::Picture& page = vm.last_picture();
     const TerminalStrings strings = Xterm();
     for (const GlyphSet glyphs : {GlyphSet::Narrow, GlyphSet::Unicode}) {

@@ -13,6 +13,7 @@
 
 #include "app/shell.h"
 #include "host/cp437.h"
+#include "kit/system.h"
 #include "virtual_machine/virtual_machine.h"
 
 namespace {
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
 
     platform::VirtualMachine machine(platform::DisplayType::VGA);
     machine.set_clock({.year = 1991, .month = 3, .day = 8, .hour = 14, .minute = 25, .second = 36});
-    const int ending = machine.run(kestro::KESTRO1);
+    const int ending = RunProgram(machine, kestro::KESTRO1);
     if (ending != platform::VirtualMachine::kScriptEnded) {
         std::cerr << "screen_picture: the program ended (exit code " << ending
                   << ") before it waited on its first page\n";

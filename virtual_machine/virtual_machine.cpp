@@ -14,7 +14,6 @@
 #include "host/host_entry.h"
 #include "host/scan_codes.h"
 #include "host/temporary_file.h"
-#include "kit/system.h"
 
 namespace platform {
 
@@ -137,8 +136,7 @@ VirtualMachine& VirtualMachine::on_wait(std::function<void(VirtualMachine&)> hoo
     return *this;
 }
 
-int VirtualMachine::run(const std::function<void()>& body,
-                        std::initializer_list<const char*> args) {
+void VirtualMachine::program_starts() {
     printer_.clear();
     jobs_.clear();
     job_start_ = 0;
@@ -149,9 +147,6 @@ int VirtualMachine::run(const std::function<void()>& body,
     escs_at_end_ = 0;
     beeps_ = presents_ = file_writes_ = file_syncs_ = unmarked_row_changes_ = 0;
     left_ = false;
-    std::vector<const char*> argv{"KESTRO1.EXE"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram(*this, static_cast<int>(argv.size()), argv.data(), body);
 }
 
 void VirtualMachine::present(const Picture& picture) {

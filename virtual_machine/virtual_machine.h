@@ -100,12 +100,11 @@ public:
     // is consulted: a test can look at the screen between two keys and add the next steps.
     VirtualMachine& on_wait(std::function<void(VirtualMachine&)> hook);
 
-    // Runs the program `body` (the shell, or a test's callable that holds its case) with these
-    // arguments through RunProgram (program name "KESTRO1.EXE"); returns its exit code, or
-    // kScriptEnded. The kit's video memory stays as the run left it until the next run, for the test to read. Each run
-    // starts with empty captures (printer, standard output, final text, counts); the script, the
-    // clock and the faults carry over.
-    int run(const std::function<void()>& body, std::initializer_list<const char*> args = {});
+    // A run of the program (the kit's RunProgram: program name "KESTRO1.EXE") starts with empty
+    // captures (printer, standard output, final text, counts); the script, the clock and the
+    // faults carry over. The kit's video memory stays as the run left it until the next run, for
+    // the test to read. A run returns its exit code, or kScriptEnded.
+    void program_starts() override;
 
     // --- What the run left ------------------------------------------------------------------------
     const std::string& printer_bytes() const { return printer_; }

@@ -19,6 +19,7 @@
 
 #include "app/shell.h"
 #include "calendar/year_grid.h"
+#include "kit/system.h"
 #include "kit/txcrt.h"
 #include "tests/support/prompt_guard.h"
 #include "tests/support/sheet_oracle.h"
@@ -93,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KeyFeed feed{data, size, 5, 0};
     vm.on_wait([&feed](VirtualMachine& machine) { feed.Next(machine); });
     const int arg = data[1] & 0x7F;
-    const int code = arg < 6 ? vm.run(kestro::KESTRO1, {kArgs[arg]}) : vm.run(kestro::KESTRO1);
+    const int code = arg < 6 ? RunProgram(vm, kestro::KESTRO1, {kArgs[arg]})
+                             : RunProgram(vm, kestro::KESTRO1);
 
     // Started with P or F, a job that printed or wrote nothing ends with a status of its own.
     const char mode = arg < 6 ? kArgs[arg][0] : 'S';

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     vm.keys({platform::VirtualMachine::kEsc});
 
-    const int code = vm.run([&edit_case] { EditBody(edit_case); });
+    const int code = RunProgram(vm, [&edit_case] { EditBody(edit_case); });
     Require(code == 0 && edit_case.returned && vm.left());
     Require(edit_case.command == platform::CCSELECT || edit_case.command == platform::CCQUIT);
     Require(edit_case.break_setting_kept);

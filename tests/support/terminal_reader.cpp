@@ -54,6 +54,11 @@ char32_t GlyphFor(std::uint8_t ch, const terminal::TerminalStrings& strings,
 
 void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
+// The PC's 16 colours as the CGA and VGA show them, in the PC's order.
+constexpr int kPcRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                            0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                            0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
 }  // namespace
 
 std::optional<terminal::TerminalStrings> LoadTerminalType(const char* name, bool use_colors) {
@@ -75,10 +80,19 @@ std::string Describe(const Shown& shown) {
     char code[16];
     std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(shown.ch));
     text += code;
+    const auto color = [&text](int number) {
+        if (number < kTrueColor) {
+            AppendNumber(text, number);
+            return;
+        }
+        char rgb[8];
+        std::snprintf(rgb, sizeof rgb, "#%06X", static_cast<unsigned>(number & 0xFFFFFF));
+        text += rgb;
+    };
     text += " fg ";
-    AppendNumber(text, shown.fg);
+    color(shown.fg);
     text += " bg ";
-    AppendNumber(text, shown.bg);
+    color(shown.bg);
     if (shown.bold) text += " bold";
     if (shown.blink) text += " blink";
     if (shown.reverse) text += " reverse";
@@ -93,6 +107,13 @@ Shown ExpectedLook(const Cell& cell, const terminal::TerminalStrings& strings,
     Shown shown;
     shown.ch = GlyphFor(cell.ch, strings, glyphs);
     shown.blink = (cell.attr & 0x80) != 0 && !strings.blink.empty();
+    if (strings.rgb) {
+        // A direct-colour entry: the PC's palette as 24-bit values, black as the entry's own.
+        const auto rgb = [](int pc) { return pc == 0 ? kTermBlack : kTrueColor | kPcRgb[pc]; };
+        shown.fg = rgb(fg);
+        shown.bg = rgb(bg);
+        return shown;
+    }
     if (strings.colors >= 8) {
         shown.fg = kTerminalColorOfPc[fg & 7] + (bright && strings.colors >= 16 ? 8 : 0);
         shown.bg = kTerminalColorOfPc[bg];
@@ -200,7 +221,7 @@ int ColorNumber(const VTermColor& color, bool background) {
         return -1;
     }
     if (VTERM_COLOR_IS_INDEXED(&color)) return color.indexed.idx;
-    return -2;  // a true colour: never sent by the program
+    return kTrueColor | color.rgb.red << 16 | color.rgb.green << 8 | color.rgb.blue;
 }
 
 }  // namespace
@@ -217,7 +238,22 @@ VtermReader::VtermReader(int rows, int cols) : vt_(vterm_new(rows, cols)) {
 VtermReader::~VtermReader() { vterm_free(vt_); }
 
 void VtermReader::feed(std::string_view bytes) {
-    vterm_input_write(vt_, bytes.data(), bytes.size());
+    // libvterm 0.1 reads a 24-bit colour of the ITU form with its colour space left empty
+    // (38:2::R:G:B, as xterm-direct sends it and real xterm reads it) one place off, taking the
+    // empty slot for red: it is given the form without that slot (38:2:R:G:B), which it reads
+    // as xterm does the other.
+    std::string bytes_read;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t found = bytes.find(":2::", at);
+        const bool colour = found != std::string_view::npos && found > 0 &&
+                            (bytes[found - 1] == '8') && found >= 2 &&
+                            (bytes[found - 2] == '3' || bytes[found - 2] == '4');
+        const std::size_t end = found == std::string_view::npos ? bytes.size() : found + 4;
+        bytes_read.append(bytes.substr(at, end - at));
+        if (colour) bytes_read.pop_back();
+        at = end;
+    }
+    vterm_input_write(vt_, bytes_read.data(), bytes_read.size());
     vterm_screen_flush_damage(screen_);
 }
 

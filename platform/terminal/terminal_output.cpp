@@ -84,7 +84,9 @@ std::size_t ClosingPictureBytesAtMost(const TerminalStrings& s) {
     const std::size_t row = move + pen + s.el.size();
     const std::size_t once = s.civis.size() + s.sgr0.size() + s.enacs.size() + s.clear.size() +
                              2 * move + s.cnorm.size() + s.cvvis.size() + s.sgr0.size() +
-                             s.rmacs.size() + s.op.size() + 2 + s.cnorm.size();
+                             s.rmacs.size() + s.op.size() + 2 + s.cnorm.size() +
+                             // the bottom-right cell pushed into its corner: two cells more
+                             2 * cell + s.ich1.size() + s.smir.size() + s.rmir.size();
     // In front of it in the same write: leaving the alternate screen.
     const std::size_t leaving = pen + s.rmacs.size() + s.op.size() + s.cnorm.size() +
                                 s.rmcup.size();

@@ -312,6 +312,10 @@ TerminalStrings ReadTerminalStrings(bool use_colors) {
     s.cr = CursorMove(cap("cr"));
     s.cub1 = CursorMove(cap("cub1"));
     s.cuf1 = CursorMove(cap("cuf1"));
+    s.ich1 = PlainCap(cap("ich1"));
+    if (s.ich1.empty()) s.ich1 = ExpandCap(cap("ich"), 1, 0);
+    s.smir = PlainCap(cap("smir"));
+    s.rmir = PlainCap(cap("rmir"));
     s.cup = ParamString(cap("cup"));
     s.hpa = ParamString(cap("hpa"));
     s.vpa = ParamString(cap("vpa"));

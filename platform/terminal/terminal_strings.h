@@ -102,6 +102,8 @@ struct TerminalStrings {
     std::string clear, el, bel;
     std::string civis, cnorm, cvvis;
     std::string cr, cub1, cuf1;
+    // A blank inserted at the cursor (ich1, else ich for one), or insert mode on and off.
+    std::string ich1, smir, rmir;
     ParamString cup;       // row, column
     ParamString hpa, vpa;  // column; row
     ParamString cuf, cub;  // columns right; left

@@ -54,6 +54,12 @@ char32_t GlyphFor(std::uint8_t ch, const terminal::TerminalStrings& strings,
 
 void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
+// Writing the bottom-right cell scrolls (automatic margins without the newline glitch) and it
+// cannot be pushed into place by inserting in front of it (no ich1, ich, smir with rmir).
+bool CornerStaysUnwritten(const terminal::TerminalStrings& s) {
+    return s.am && !s.xenl && s.ich1.empty() && (s.smir.empty() || s.rmir.empty());
+}
+
 // The PC's 16 colours as the CGA and VGA show them, in the PC's order.
 constexpr int kPcRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
                             0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
@@ -140,7 +146,7 @@ ExpectedScreen::ExpectedScreen(const Picture& picture, int rows, int cols,
                                bool notice, bool around_default)
     : rows_(rows),
       cols_(cols),
-      skip_last_(strings.am && !strings.xenl),
+      skip_last_(CornerStaysUnwritten(strings)),
       cells_(static_cast<std::size_t>(rows * cols)) {
     const Shown around = around_default ? Shown{} : ExpectedLook(Cell{}, strings, glyphs);
     const terminal::RowFit fit = terminal::FitRows(picture, rows, cols);
@@ -173,7 +179,7 @@ ExpectedScreen::ExpectedScreen(const terminal::TerminalFrame& frame,
                                const terminal::TerminalStrings& strings, terminal::GlyphSet glyphs)
     : rows_(frame.terminal_rows),
       cols_(frame.terminal_cols),
-      skip_last_(strings.am && !strings.xenl),
+      skip_last_(CornerStaysUnwritten(strings)),
       cells_(static_cast<std::size_t>(rows_ * cols_)) {
     const Shown around = frame.paint_around ? ExpectedLook(Cell{}, strings, glyphs) : Shown{};
     for (int r = 0; r < rows_; ++r) {

@@ -109,7 +109,7 @@ public:
         return cells_[static_cast<std::size_t>(row * cols_ + col)];
     }
     // A cell the writer may not draw: the bottom-right one of a terminal with automatic margins
-    // and no newline glitch, where writing would scroll.
+    // and no newline glitch, where writing would scroll, when it cannot insert a character.
     bool unchecked(int row, int col) const {
         return skip_last_ && row == rows_ - 1 && col == cols_ - 1;
     }

@@ -1,5 +1,6 @@
 #include "support/terminal_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -155,9 +156,35 @@ ExpectedScreen::ExpectedScreen(const Picture& picture, int rows, int cols,
                                : -1;
     std::string notice_text = " kestro1 needs a terminal of 80 x " +
                               std::to_string(terminal::RowsNeeded(picture)) + "; this one is " +
-                              std::to_string(cols) + " x " + std::to_string(rows) + " ";
+                              std::to_string(cols) + " x " + std::to_string(rows) +
+                              (picture.rows > 25 ? "; M gives 25 rows " : " ");
+    const auto blank = [&picture](int r) {
+        return terminal::RowIsBlank(picture.cells + r * kScreenColumns);
+    };
+    // Which picture row each terminal row shows: what fits from the top (FitRows), ...
+    std::vector<int> from_row(static_cast<std::size_t>(rows), -1);
+    for (int r = 0; r < rows && r < kMaxScreenRows; ++r) from_row[r] = fit.picture_row(r);
+    // ... with the message row (the next-to-last) above the notice while it shows something, ...
+    const int message = picture.rows - 2;
+    if (notice_row >= 2 && notice_row <= message && !blank(message)) {
+        from_row[notice_row - 1] = message;
+    }
+    // ... and the closing picture on a terminal too short for it and not one row short: from its
+    // first row that shows something, or lower, so that its last such row is on view.
+    if (!notice && rows < picture.rows && fit.left_out < 0) {
+        int first = -1, last = -1;
+        for (int r = 0; r < picture.rows; ++r) {
+            if (blank(r)) continue;
+            if (first < 0) first = r;
+            last = r;
+        }
+        const int top = std::max(0, std::min(first < 0 ? picture.rows : first, last + 1 - rows));
+        for (int r = 0; r < rows && r < kMaxScreenRows; ++r) {
+            from_row[r] = top + r < picture.rows ? top + r : -1;
+        }
+    }
     for (int r = 0; r < rows; ++r) {
-        const int from = r < kMaxScreenRows ? fit.picture_row(r) : -1;
+        const int from = from_row[r];
         for (int c = 0; c < cols; ++c) {
             Shown& shown = cells_[static_cast<std::size_t>(r * cols + c)];
             shown = around;

@@ -213,7 +213,7 @@ bool TerminalMachine::open(char* why, std::size_t why_size) {
     // frame.
     if (unicode_ && !script_ && glyph_choice != GlyphChoice::Ordinary) {
         // Empty questions: a terminal that cannot say.
-        auto ask = [this](std::string question, Question kind) {
+        auto ask = [this](const std::string& question, Question kind) {
             if (question.empty()) return;
             width_question_ += question;
             questions_[questions_asked_++] = kind;

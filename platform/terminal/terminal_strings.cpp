@@ -185,8 +185,14 @@ bool SetsRgb(const std::string& expansion, int value) {
     const std::string red = Decimal(value >> 16 & 0xFF), green = Decimal(value >> 8 & 0xFF),
                       blue = Decimal(value & 0xFF);
     for (const char part : {':', ';'}) {
-        const std::string triple = part + red + part + green + part + blue;
-        if (expansion.find(triple + 'm') != std::string::npos) return true;
+        std::string triple(1, part);
+        triple += red;
+        triple += part;
+        triple += green;
+        triple += part;
+        triple += blue;
+        triple += 'm';
+        if (expansion.find(triple) != std::string::npos) return true;
     }
     return false;
 }

@@ -94,7 +94,7 @@ grep -q 'apt-get install -y -q --no-install-recommends libclang-rt-16-dev$' "$WO
 
 # The list, each package once; an unknown set is refused.
 PATH="$WORK/bin:/usr/bin:/bin" sh "$SCRIPT" --list run test > "$WORK/out"
-if [ -n "$(sort "$WORK/out" | uniq -d)" ] || [ "$(wc -l < "$WORK/out")" != 21 ]; then
+if [ -n "$(sort "$WORK/out" | uniq -d)" ] || [ "$(wc -l < "$WORK/out")" != 24 ]; then
     fail "--list run test gives: $(tr '\n' ' ' < "$WORK/out")"
 fi
 run nonsense

@@ -35,7 +35,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "platform/machine.h"
 #include "platform/terminal/key_sequences.h"

@@ -82,13 +82,14 @@ class PtyProgram:
             self.last_byte = time.perf_counter()
             # Only the new bytes (and a few before them, for a sequence split between reads).
             seen = bytes(self.output[-4:]) + data
-            # A query (split between reads, or not) answered once, as a terminal does: the cursor
-            # after one cell.
-            if CURSOR_QUERY in bytes(self.output[-3:]) + data:
+            # Each query (split between reads, or not) answered once, as a terminal does: the
+            # cursor after one cell (kestro1 asks two in one write: a frame character's width
+            # and its line-drawing set's).
+            for _ in range((bytes(self.output[-3:]) + data).count(CURSOR_QUERY)):
                 try:
                     os.write(self.master, b"\x1b[1;2R")
                 except OSError:  # a floor that asked it has ended already
-                    pass
+                    break
             on, off = seen.rfind(APP_CURSOR_ON), seen.rfind(APP_CURSOR_OFF)
             if on != off:
                 self.application_cursor = on > off

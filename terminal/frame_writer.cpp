@@ -220,7 +220,10 @@ void FrameWriter::move_to(int row, int col, std::string& out) {
 [[gnu::always_inline]] inline void FrameWriter::put_cell(int row, int col, const Cell& cell,
                                                          std::string& out) {
     shown_[row][col] = cell;
-    if (scrolls_at(row, col)) return;
+    if (scrolls_at(row, col)) {
+        put_corner(row, col, cell, col > 0 ? shown_[row][col - 1] : kGreyBlank, out);
+        return;
+    }
     // The cursor and the pen are most often right already: no call then.
     if (cursor_row_ != row || cursor_col_ != col) move_to(row, col, out);
     if (!pen_known_ || pen_word_ != pen_words_[cell.attr]) switch_pen(cell.attr, out);
@@ -241,6 +244,28 @@ void FrameWriter::move_to(int row, int col, std::string& out) {
     } else {
         out.append(glyphs_[cell.ch], size);
     }
+}
+
+void FrameWriter::put_corner(int row, int col, const Cell& cell, const Cell& left,
+                             std::string& out) {
+    const bool insert_mode = strings_.ich1.empty();
+    if (col < 1 || (insert_mode && (strings_.smir.empty() || strings_.rmir.empty()))) return;
+    // Written one cell to the left, where the margin does not wrap, ...
+    move_to(row, col - 1, out);
+    switch_pen(cell.attr, out);
+    if (uses_line_drawing_ && !neutral(cell)) switch_charset(line_drawn_[cell.ch], out);
+    append_glyph(cell, out);
+    advance_cursor(col - 1);
+    move_to(row, col - 1, out);
+    // ... pushed into the corner by a blank inserted in front of it, or by the left cell written
+    // in insert mode, which then is in its place.
+    if (!insert_mode) out += strings_.ich1;
+    if (insert_mode) out += strings_.smir;
+    switch_pen(left.attr, out);
+    if (uses_line_drawing_ && !neutral(left)) switch_charset(line_drawn_[left.ch], out);
+    append_glyph(left, out);
+    if (insert_mode) out += strings_.rmir;
+    advance_cursor(col - 1);
 }
 
 void FrameWriter::find_scrolling_cell(const TerminalFrame& frame) {
@@ -288,7 +313,10 @@ void FrameWriter::wipe(const TerminalFrame& frame, std::string& out) {
 
 void FrameWriter::paint_grey(const TerminalFrame& frame, int row, int from_col, std::string& out) {
     for (int c = from_col; c < frame.terminal_cols; ++c) {
-        if (scrolls_at(row, c)) break;
+        if (scrolls_at(row, c)) {
+            put_corner(row, c, kGreyBlank, kGreyBlank, out);
+            break;
+        }
         move_to(row, c, out);
         switch_pen(7, out);
         out += ' ';

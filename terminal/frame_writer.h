@@ -13,8 +13,10 @@
 // - A blank run in attribute 7 up to the right edge is one clr_eol where erasing paints it (bce,
 //   or a monochrome terminal, where attribute 7 is the terminal's own look); elsewhere the blanks
 //   are written.
-// - With automatic margins but no newline glitch, the bottom-right cell of the terminal is never
-//   written: it would scroll the screen.
+// - With automatic margins but no newline glitch, writing the bottom-right cell of the terminal
+//   would scroll the screen: it is written one cell to its left and pushed into the corner by
+//   inserting in front of it (ich1 or ich, else insert mode), and the cell to its left drawn
+//   again. A terminal that can insert in neither way keeps its own look there.
 // - A hidden cursor on a terminal that cannot hide it (no civis) is parked in the bottom-right
 //   corner, away from the clock line and the panels.
 // - repaint_all() makes the next frame clear the terminal and draw every cell: at start, after a
@@ -98,6 +100,9 @@ private:
     // drawn in the pen and character set in force.
     void rewrite_gap(int row, int col, const Cell* want, std::string& out);
     void put_cell(int row, int col, const Cell& cell, std::string& out);
+    // The bottom-right cell where writing it would scroll (see above); `left` is the cell left
+    // of it.
+    void put_corner(int row, int col, const Cell& cell, const Cell& left, std::string& out);
     void append_glyph(const Cell& cell, std::string& out) const;  // in the pen and set in force
     void switch_pen(std::uint8_t attr, std::string& out);
     void set_pen(const Pen& pen);

@@ -291,6 +291,11 @@ void KeyDecoder::pasted(char32_t ch, std::deque<HostKey>& out) {
     out.push_back(*key);
 }
 
+std::optional<CursorReport> KeyDecoder::take_cursor_report() {
+    if (reports_taken_ >= reports_kept_) return std::nullopt;
+    return reports_[reports_taken_++];
+}
+
 bool KeyDecoder::take_report() {
     if (!report_until_ms_ || last_byte_ms_ > *report_until_ms_) return false;
     // ESC [ row ; column R, both numbers given.
@@ -310,8 +315,10 @@ bool KeyDecoder::take_report() {
         }
     }
     if (sequence_[1] != '[' || index != 1 || digits == 0) return false;
-    report_ = CursorReport{numbers[0], numbers[1]};
-    report_until_ms_.reset();
+    if (reports_kept_ == reports_taken_) reports_kept_ = reports_taken_ = 0;
+    if (reports_kept_ < kMostReports)
+        reports_[reports_kept_++] = CursorReport{numbers[0], numbers[1]};
+    if (--reports_expected_ <= 0) report_until_ms_.reset();
     state_ = State::Ground;
     sequence_.clear();
     return true;

@@ -35,7 +35,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "host/machine.h"
 #include "terminal/key_sequences.h"
@@ -67,11 +66,16 @@ public:
     void expire(std::int64_t now_ms, std::deque<HostKey>& out);
     // The characters code page 437 lacks met since the last call.
     int take_bells();
-    // A cursor position report is expected from bytes read up to `until_ms`: the first one that
-    // comes is kept for take_cursor_report.
-    void expect_cursor_report(std::int64_t until_ms) { report_until_ms_ = until_ms; }
-    // The report that came, once; none before it.
-    std::optional<CursorReport> take_cursor_report() { return std::exchange(report_, {}); }
+    // `count` cursor position reports (at most kMostReports) are expected from bytes read up to
+    // `until_ms`, the answers to as many queries: the first ones that come are kept, in order,
+    // for take_cursor_report.
+    static constexpr int kMostReports = 4;
+    void expect_cursor_report(std::int64_t until_ms, int count = 1) {
+        report_until_ms_ = until_ms;
+        reports_expected_ = count < kMostReports ? count : kMostReports;
+    }
+    // The first report that came and was not taken yet, once; none before it.
+    std::optional<CursorReport> take_cursor_report();
 
 private:
     // Where the decoder stands in the stream; each state says which bytes it waits for.
@@ -129,7 +133,9 @@ private:
     std::int64_t last_byte_ms_ = 0;
     int bells_ = 0;
     std::optional<std::int64_t> report_until_ms_;  // a cursor report is expected until then
-    std::optional<CursorReport> report_;
+    int reports_expected_ = 0;                     // still to come
+    CursorReport reports_[kMostReports];
+    int reports_kept_ = 0, reports_taken_ = 0;
 };
 
 }  // namespace platform::terminal

@@ -30,6 +30,13 @@ struct RowFit {
 
 RowFit FitRows(const Picture& picture, int terminal_rows, int terminal_columns);
 
+// The rows of the calendar's own pages; a taller picture is the tall layout (43 or 50 rows).
+inline constexpr int kPageRows = 25;
+
+// The message row: the picture's next-to-last row (0-based), where the path prompt, the
+// overwrite question and the failure lines wait.
+inline int MessageRowOf(const Picture& picture) { return picture.rows - 2; }
+
 // The fewest terminal rows that show `picture` whole, 80 columns wide: one row less than it has
 // when one of its rows is blank (FitRows leaves that row out), else all of them. The size notice
 // names this size.

@@ -13,8 +13,9 @@ enum class GlyphSet : std::uint8_t {
     Unicode,  // a UTF-8 locale: each glyph its Unicode character
     Ascii,    // any other locale: the ASCII look-alikes
     // A UTF-8 terminal that draws East Asian ambiguous-width characters (the frames, the arrows)
-    // two cells wide: every glyph beyond ASCII one cell wide, the lines from the terminal's
-    // line-drawing set where it has one, everything else as its ASCII look-alike.
+    // two cells wide but its line-drawing set one cell wide (width_probe.h): the lines from that
+    // set, everything else beyond ASCII as its ASCII look-alike. Where the set is as wide, or not
+    // known to be narrow, such a terminal gets Ascii.
     Narrow,
 };
 

@@ -41,8 +41,11 @@ public:
     bool ctrl_break_waiting() const { return breaks_ > 0; }
     // Characters code page 437 lacks read since the last call (the bell is rung for them).
     int take_bells() { return decoder_.take_bells(); }
-    // The answer to a cursor position query sent now, expected until `until_ms` (key_decoder.h).
-    void expect_cursor_report(std::int64_t until_ms) { decoder_.expect_cursor_report(until_ms); }
+    // The answers to `count` cursor position queries sent now, expected until `until_ms`
+    // (key_decoder.h).
+    void expect_cursor_report(std::int64_t until_ms, int count = 1) {
+        decoder_.expect_cursor_report(until_ms, count);
+    }
     std::optional<CursorReport> take_cursor_report() { return decoder_.take_cursor_report(); }
 
 private:

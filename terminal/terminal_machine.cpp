@@ -211,8 +211,20 @@ bool TerminalMachine::open(char* why, std::size_t why_size) {
     // Asked only where the terminal's answer comes back as the keys do: a script's keys come
     // from standard input, and the terminal's input is not read. It goes out with the first
     // frame.
-    if (unicode_ && !script_ && glyph_choice == GlyphChoice::FindOut) {
-        width_question_ = WidthQuestion(output_.strings());  // empty: a terminal that cannot say
+    if (unicode_ && !script_ && glyph_choice != GlyphChoice::Ordinary) {
+        // Empty questions: a terminal that cannot say.
+        auto ask = [this](const std::string& question, Question kind) {
+            if (question.empty()) return;
+            width_question_ += question;
+            questions_[questions_asked_++] = kind;
+        };
+        if (glyph_choice == GlyphChoice::FindOut) {
+            ask(WidthQuestion(output_.strings()), Question::AmbiguousWidth);
+        }
+        // Asked only where a wide answer to the other can come, or the glyphs are narrow already.
+        if (!width_question_.empty() || glyph_choice == GlyphChoice::Narrow) {
+            ask(LineDrawingQuestion(output_.strings()), Question::LineDrawing);
+        }
     }
     return true;
 }
@@ -221,9 +233,10 @@ void TerminalMachine::start_screen(GlyphChoice glyph_choice) {
     // NO_COLOR set and not empty (no-color.org): the looks of a terminal without colours.
     const char* no_color = std::getenv("NO_COLOR");
     const bool use_colors = no_color == nullptr || *no_color == '\0';
-    GlyphSet glyphs = GlyphSet::Ascii;
-    if (unicode_)
-        glyphs = glyph_choice == GlyphChoice::Narrow ? GlyphSet::Narrow : GlyphSet::Unicode;
+    // Glyphs one cell wide asked for: the look-alikes, until the terminal shows its line-drawing
+    // set to be one cell wide.
+    one_cell_glyphs_ = glyph_choice == GlyphChoice::Narrow;
+    const GlyphSet glyphs = unicode_ && !one_cell_glyphs_ ? GlyphSet::Unicode : GlyphSet::Ascii;
     output_.start(tty_fd_, ReadTerminalStrings(use_colors), glyphs);
     plan_ = output_.plan();
     read_size();
@@ -256,7 +269,7 @@ void TerminalMachine::ask_ambiguous_width() {
     output_.queue(width_question_);
     width_question_.clear();
     width_asked_ms_ = MonotonicMilliseconds();
-    input_->expect_cursor_report(width_asked_ms_ + kLateAnswerMs);
+    input_->expect_cursor_report(width_asked_ms_ + kLateAnswerMs, questions_asked_);
 }
 
 void TerminalMachine::await_width_answer() {
@@ -265,8 +278,10 @@ void TerminalMachine::await_width_answer() {
     width_asked_ms_ = -1;  // waited for once
     try {
         // The keys typed meanwhile are the program's. What is drawn next (the picture left on
-        // the normal screen, or shown again after a stop) has the glyphs the answer asks for.
-        if (const auto answer = AwaitCursorReport(tty_fd_, *input_, until)) {
+        // the normal screen, or shown again after a stop) has the glyphs the answers ask for.
+        while (questions_answered_ < questions_asked_) {
+            const auto answer = AwaitCursorReport(tty_fd_, *input_, until);
+            if (!answer) break;
             (void)take_width_answer(*answer);
         }
     } catch (const std::bad_alloc&) {
@@ -275,9 +290,19 @@ void TerminalMachine::await_width_answer() {
 }
 
 bool TerminalMachine::take_width_answer(const CursorReport& answer) {
-    width_asked_ms_ = -1;  // answered: nothing to wait for at the end
-    if (AmbiguousWidthOf(answer) != AmbiguousWidth::Wide) return false;
-    if (output_.glyphs() != GlyphSet::Unicode) return false;
+    if (questions_answered_ >= questions_asked_) return false;
+    const Question question = questions_[questions_answered_++];
+    // All answered: nothing to wait for at the end.
+    if (questions_answered_ == questions_asked_) width_asked_ms_ = -1;
+    if (question == Question::AmbiguousWidth) {
+        if (AmbiguousWidthOf(answer) != AmbiguousWidth::Wide) return false;
+        if (output_.glyphs() != GlyphSet::Unicode) return false;
+        one_cell_glyphs_ = true;
+        output_.set_glyphs(GlyphSet::Ascii);  // until the line-drawing set shows one cell wide
+        return true;
+    }
+    if (!one_cell_glyphs_ || output_.glyphs() != GlyphSet::Ascii) return false;
+    if (!LineDrawingIsNarrow(answer, output_.strings())) return false;
     output_.set_glyphs(GlyphSet::Narrow);
     return true;
 }
@@ -395,11 +420,13 @@ void TerminalMachine::resized() {
 void TerminalMachine::keys_read() {
     // A character code page 437 does not have.
     if (input_->take_bells() > 0) beep();
-    // The first frame went out with the question: on a terminal that drew its frame characters
-    // two cells wide, the picture again, narrow.
-    if (const auto answer = input_->take_cursor_report()) {
-        if (take_width_answer(*answer) && last_rows_ > 0) repaint();
+    // The first frame went out with the questions: on a terminal that drew its frame characters
+    // two cells wide, the picture again in glyphs one cell wide.
+    bool other_glyphs = false;
+    while (const auto answer = input_->take_cursor_report()) {
+        other_glyphs = take_width_answer(*answer) || other_glyphs;
     }
+    if (other_glyphs && last_rows_ > 0) repaint();
 }
 
 void TerminalMachine::stop() {

@@ -21,7 +21,8 @@
 //   column 1 of the line below it (terminal_output.h).
 // - Glyphs go out as Unicode in a UTF-8 locale, as ASCII look-alikes otherwise (terminal_glyphs.h).
 //   A terminal that draws ambiguous-width characters two cells wide, found out at start where it
-//   answers a cursor position query (width_probe.h), gets the narrow glyphs.
+//   answers a cursor position query (width_probe.h), gets glyphs one cell wide: its line-drawing
+//   set where it shows that one cell wide too, else the ASCII look-alikes.
 // - Keys: the terminal's bytes are read by the program itself, and decoded
 //   as one stream (key_decoder.h) with the key sequences of this terminal's terminfo entry, into
 //   a queue that grows as far as it must: no key is lost, however many come at once. A lone ESC
@@ -144,7 +145,7 @@ private:
     void ask_ambiguous_width();
     // The answer not come yet: waited for a moment, so it does not reach the shell.
     void await_width_answer();
-    // True when the answer gives the narrow glyphs, from the next frame on.
+    // True when the answer gives other glyphs, from the next frame on.
     bool take_width_answer(const CursorReport& answer);
     void repaint();  // everything shown again
     Picture last_picture(RowSet changed_rows) const;
@@ -199,6 +200,13 @@ private:
     // (steady clock) until its answer came or was waited for (-1: nothing to wait for).
     std::string width_question_;
     std::int64_t width_asked_ms_ = -1;
+    // The questions in it, in the order their answers come, and how many were answered.
+    enum class Question : std::uint8_t { AmbiguousWidth, LineDrawing };
+    Question questions_[2] = {};
+    int questions_asked_ = 0, questions_answered_ = 0;
+    // Every glyph is to take one cell: the terminal draws ambiguous-width characters two cells
+    // wide, or KESTRO1_GLYPHS says so.
+    bool one_cell_glyphs_ = false;
 
     KeySequenceTable key_table_;          // this terminal's key sequences, from terminfo
     std::optional<TerminalInput> input_;  // the decoder and the host's key queue

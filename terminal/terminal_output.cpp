@@ -27,14 +27,54 @@ RowLayout LayOutRows(const Picture& picture, int rows, int cols) {
     layout.left_out = fit.left_out;
     if (fit.notice) {
         // The notice takes the last row, within the rows the picture can cover.
-        layout.notice_row = (rows < kMaxScreenRows ? rows : kMaxScreenRows) - 1;
+        const int last = (rows < kMaxScreenRows ? rows : kMaxScreenRows) - 1;
+        layout.notice_row = last;
+        // What waits on the message row (the path prompt, the overwrite question, a failure
+        // line) stays on view: on the row above the notice, when the terminal is too short for it.
+        const int message = MessageRowOf(picture);
+        if (last >= 2 && last <= message && !RowIsBlank(picture.cells + message * kScreenColumns)) {
+            layout.source[last - 1] = message;
+        }
     }
     return layout;
 }
 
+// The closing picture on a terminal of `rows` x `cols`: as the frames lay it out where all of it
+// that matters fits (one row short leaves out a blank one); on a shorter terminal the rows that
+// show something come first: the blank rows at its top are left out as far as needed, so the
+// lowest rows that show anything (the closing screen's credit and its thank-you line) are on
+// view, and the shell goes on below them.
+RowLayout LayOutClosingRows(const Picture& picture, int rows, int cols) {
+    RowLayout layout = LayOutRows(picture, rows, cols);
+    layout.notice_row = -1;
+    if (rows >= picture.rows) return layout;
+    if (layout.left_out >= 0) return layout;  // one row short: a blank row left out
+    int first_shown = picture.rows, last_shown = -1;
+    for (int r = 0; r < picture.rows; ++r) {
+        if (RowIsBlank(picture.cells + r * kScreenColumns)) continue;
+        first_shown = std::min(first_shown, r);
+        last_shown = r;
+    }
+    const int first = std::max(0, std::min(first_shown, last_shown + 1 - rows));
+    for (int t = 0; t < kMaxScreenRows; ++t) {
+        const int source = first + t;
+        layout.source[t] = t < rows && source < picture.rows ? source : -1;
+    }
+    return layout;
+}
+
+// The terminal row that shows picture row `row` (0-based) in `layout`; -1 when none does.
+int TerminalRowOf(const RowLayout& layout, int row) {
+    for (int t = 0; t < kMaxScreenRows; ++t) {
+        if (layout.source[t] == row) return t;
+    }
+    return -1;
+}
+
 // The size notice, with the size that shows the picture whole (RowsNeeded):
-// " kestro1 needs a terminal of 80 x 24; this one is 80 x 20 ".
-std::string SizeNotice(int rows_needed, int rows, int cols) {
+// " kestro1 needs a terminal of 80 x 24; this one is 80 x 20 "; for a picture of the tall layout
+// (43 or 50 rows), which M turns back into 25-row pages, it says so.
+std::string SizeNotice(int rows_needed, int rows, int cols, bool tall) {
     std::string text = " kestro1 needs a terminal of ";
     AppendDecimal(text, kScreenColumns);
     text += " x ";
@@ -43,6 +83,7 @@ std::string SizeNotice(int rows_needed, int rows, int cols) {
     AppendDecimal(text, cols);
     text += " x ";
     AppendDecimal(text, rows);
+    if (tall) text += "; M gives 25 rows";
     text += ' ';
     return text;
 }
@@ -84,7 +125,9 @@ std::size_t ClosingPictureBytesAtMost(const TerminalStrings& s) {
     const std::size_t row = move + pen + s.el.size();
     const std::size_t once = s.civis.size() + s.sgr0.size() + s.enacs.size() + s.clear.size() +
                              2 * move + s.cnorm.size() + s.cvvis.size() + s.sgr0.size() +
-                             s.rmacs.size() + s.op.size() + 2 + s.cnorm.size();
+                             s.rmacs.size() + s.op.size() + 2 + s.cnorm.size() +
+                             // the bottom-right cell pushed into its corner: two cells more
+                             2 * cell + s.ich1.size() + s.smir.size() + s.rmir.size();
     // In front of it in the same write: leaving the alternate screen.
     const std::size_t leaving = pen + s.rmacs.size() + s.op.size() + s.cnorm.size() +
                                 s.rmcup.size();
@@ -119,7 +162,8 @@ void TerminalOutput::present(const Picture& picture, int rows, int cols) {
         // The notice alone on its row, the rest of the row blank.
         const int t = layout.notice_row;
         for (auto& cell : notice_) cell = Cell{};
-        const std::string text = SizeNotice(RowsNeeded(picture), rows, cols);
+        const std::string text = SizeNotice(RowsNeeded(picture), rows, cols,
+                                            picture.rows > kPageRows);
         for (std::size_t i = 0; i < text.size() && i < std::size_t{kScreenColumns}; ++i) {
             notice_[i] = Cell{static_cast<std::uint8_t>(text[i]), kNoticeAttr};
         }
@@ -129,6 +173,10 @@ void TerminalOutput::present(const Picture& picture, int rows, int cols) {
     frame.cursor = picture.cursor;
     const RowFit fit{.picture_rows = picture.rows, .left_out = layout.left_out};
     frame.cursor_row = fit.terminal_row(picture.cursor_row - 1);
+    // The cursor stays with its row where that is on view elsewhere (the message row over the
+    // notice), never over the notice.
+    const int shown_at = TerminalRowOf(layout, picture.cursor_row - 1);
+    if (shown_at >= 0) frame.cursor_row = shown_at;
     frame.cursor_col = picture.cursor_col - 1;
     writer_->append_frame(frame, pending_);
     flush();
@@ -150,7 +198,7 @@ void TerminalOutput::leave_picture(const Picture& picture, int rows, int cols,
 
 void TerminalOutput::append_closing_picture(const Picture& picture, int rows, int cols,
                                             std::string_view final_text) {
-    const RowLayout layout = LayOutRows(picture, rows, cols);
+    const RowLayout layout = LayOutClosingRows(picture, rows, cols);
     TerminalFrame frame = FrameOf(picture, layout, RowSet::all(), rows, cols);
     frame.paint_around = false;
     frame.cursor = CursorShape::Hidden;

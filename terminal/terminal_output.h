@@ -4,7 +4,10 @@
 //
 // - The picture stands at the top-left, its rows as row_fit.h lays them out: on a terminal one
 //   row short, all but its topmost blank row; on a smaller one what fits and, on its last row,
-//   the size it needs. The rest of the terminal is a blank in attribute 7.
+//   the size it needs (and, under the tall layout, that M gives the 25-row pages). While the
+//   message row shows something (the path prompt, the overwrite question, a failure line) it
+//   stands on the row above the notice there, with the cursor. The rest of the terminal is a
+//   blank in attribute 7.
 // - Full-screen mode: the alternate screen while the program runs (the key modes are the
 //   input's, terminal_modes.h); leave() hands the terminal back with the cursor visible.
 // - The last picture is drawn again on the normal screen by the same frame writer, so it stays
@@ -71,7 +74,9 @@ public:
     // The same, sent with the next write (leave_picture's).
     void queue_leave();
     // After leave(): draws `picture` on the normal screen from the terminal's top-left corner with
-    // the rows the frames had (what fits, no size notice), the rest of the terminal left in its
+    // the rows the frames had (no size notice; on a terminal too short for it the blank rows at
+    // its top left out first, so the closing screen's credit and thank-you line stay on view
+    // above the shell), the rest of the terminal left in its
     // own colours; then puts the cursor at column 1 of the line below the last row that shows
     // anything, scrolling the terminal by one line when that row is its last, leaves the pen
     // reset and the cursor visible, and writes `final_text` there; all of it in one write, with

@@ -173,9 +173,60 @@ int SetfNumberOf(int color) {
     return kSetfOf[color & 7] + (color & 8);
 }
 
-// The colour strings: setaf/setab, else setf/setb, for the colours the program uses.
+// The PC's 16 colours as 24-bit values (the CGA and VGA palette), by terminal colour number.
+constexpr int kRgbOfTerminalColor[16] = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA,
+                                         0x00AAAA, 0xAAAAAA, 0x555555, 0xFF5555, 0x55FF55, 0xFFFF55,
+                                         0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+
+// Whether `expansion` (of setaf or setab for `value`) sets the 24-bit colour `value`: its red,
+// green and blue in decimal, one after the other, parted by ':' or ';' (ISO 8613-6 and its
+// common form).
+bool SetsRgb(const std::string& expansion, int value) {
+    const std::string red = Decimal(value >> 16 & 0xFF), green = Decimal(value >> 8 & 0xFF),
+                      blue = Decimal(value & 0xFF);
+    for (const char part : {':', ';'}) {
+        std::string triple(1, part);
+        triple += red;
+        triple += part;
+        triple += green;
+        triple += part;
+        triple += blue;
+        triple += 'm';
+        if (expansion.find(triple) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// A direct-colour entry (xterm-direct, kitty-direct, vte-direct ...): `colors` is no palette
+// there, setaf takes 24-bit values, and colour 11 would be the RGB value 0x00000B, almost black.
+// It is one where a number of the bright half (8-15) is taken as such a value; xterm-direct16
+// and xterm-direct256 keep their palette below 16 and are not.
+bool TakesRgbValues(const char* setaf) {
+    for (int c = 8; c < 16; ++c) {
+        if (SetsRgb(ExpandCap(setaf, c, 0), c)) return true;
+    }
+    return false;
+}
+
+// The strings of a direct-colour entry: each colour as its 24-bit PC value, where the entry
+// takes that value as one (black, 0, is its palette's black). False where one is not taken.
+bool ReadRgbColors(TerminalStrings& s, const char* setaf, const char* setab) {
+    for (int c = 0; c < 16; ++c) {
+        const int rgb = kRgbOfTerminalColor[c];
+        s.setaf[c] = ExpandCap(setaf, rgb, 0);
+        if (c < 8) s.setab[c] = ExpandCap(setab, rgb, 0);
+        const bool taken = rgb == 0 ||
+                           (SetsRgb(s.setaf[c], rgb) && (c >= 8 || SetsRgb(s.setab[c], rgb)));
+        if (!taken) return false;
+    }
+    return true;
+}
+
+// The colour strings: setaf/setab, else setf/setb, for the colours the program uses. A
+// direct-colour entry gets the PC's colours as 24-bit values, or else the 8 base colours (with
+// bold for the bright half).
 void ReadColors(TerminalStrings& s, bool use_colors) {
-    const int colors = tigetnum("colors");
+    int colors = tigetnum("colors");
     if (!use_colors || colors < 8) return;
     const char* setaf = tigetstr("setaf");
     const char* setab = tigetstr("setab");
@@ -186,12 +237,21 @@ void ReadColors(TerminalStrings& s, bool use_colors) {
         if (TerminfoAbsent(setaf) || TerminfoAbsent(setab)) return;
         by_setf = true;
     }
+    s.op = PlainCap(tigetstr("op"));
+    if (!by_setf && TakesRgbValues(setaf)) {
+        if (ReadRgbColors(s, setaf, setab)) {
+            s.rgb = true;
+            s.colors = 16;
+            return;
+        }
+        for (auto& color : s.setaf) color.clear();
+        colors = 8;  // the base colours, which such an entry keeps below 8
+    }
     s.colors = colors;
     for (int c = 0; c < 16 && c < colors; ++c) {
         s.setaf[c] = ExpandCap(setaf, by_setf ? SetfNumberOf(c) : c, 0);
     }
     for (int c = 0; c < 8; ++c) s.setab[c] = ExpandCap(setab, by_setf ? SetfNumberOf(c) : c, 0);
-    s.op = PlainCap(tigetstr("op"));
 }
 
 // The reset of every video mode: sgr0, else sgr with every attribute off. Without either only
@@ -258,6 +318,10 @@ TerminalStrings ReadTerminalStrings(bool use_colors) {
     s.cr = CursorMove(cap("cr"));
     s.cub1 = CursorMove(cap("cub1"));
     s.cuf1 = CursorMove(cap("cuf1"));
+    s.ich1 = PlainCap(cap("ich1"));
+    if (s.ich1.empty()) s.ich1 = ExpandCap(cap("ich"), 1, 0);
+    s.smir = PlainCap(cap("smir"));
+    s.rmir = PlainCap(cap("rmir"));
     s.cup = ParamString(cap("cup"));
     s.hpa = ParamString(cap("hpa"));
     s.vpa = ParamString(cap("vpa"));

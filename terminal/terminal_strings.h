@@ -6,7 +6,8 @@
 //   result that spells "$<" is a cursor position, not padding): the program draws on terminals
 //   and pseudo-terminals that need none, as curses itself leaves it out at their speeds.
 // - Colours through setaf/setab, else through setf/setb (whose colour numbers are in the PC's
-//   order: blue 1, red 4), for the colours the program uses.
+//   order: blue 1, red 4), for the colours the program uses. Where setaf takes 24-bit values
+//   (the *-direct entries) the colours are the PC's palette as such values.
 // - Video modes only where the terminal can switch them off again: without sgr0 the reset is sgr
 //   with every attribute off; without either, underline alone where rmul ends it, so no mode
 //   spreads from one cell on.
@@ -84,7 +85,10 @@ struct TerminalStrings {
     // Colours: `colors` is how many the terminal can set (terminfo colors), 0 when it sets none.
     // setaf/setab hold the strings for the terminal colour numbers (0 black, 1 red ... 7 white;
     // 8-15 bright where colors >= 16), whichever capability they came from.
+    // A direct-colour entry (setaf taking 24-bit values) has colors 16 here, and rgb: each
+    // colour is sent as the PC's own 24-bit value.
     int colors = 0;
+    bool rgb = false;
     std::string setaf[16], setab[8];
     std::string op;  // the terminal's own colours again
     // Video modes (empty where the terminal cannot switch them off); sgr0 turns all of them off.
@@ -98,6 +102,8 @@ struct TerminalStrings {
     std::string clear, el, bel;
     std::string civis, cnorm, cvvis;
     std::string cr, cub1, cuf1;
+    // A blank inserted at the cursor (ich1, else ich for one), or insert mode on and off.
+    std::string ich1, smir, rmir;
     ParamString cup;       // row, column
     ParamString hpa, vpa;  // column; row
     ParamString cuf, cub;  // columns right; left

@@ -2,8 +2,12 @@
 // legend's arrows) two cells wide, as CJK users often set it (xterm -cjk_width, VTE's
 // ambiguous-width "wide", mlterm --ac=2): found out at start by writing one frame character at
 // the top-left corner and asking where the cursor went (terminfo u7, which the terminal answers
-// with CSI row ; column R). There the program draws the narrow glyphs (terminal_glyphs.h). The
-// environment variable KESTRO1_GLYPHS decides it instead: "narrow" or "ordinary".
+// with CSI row ; column R). There every glyph must be one the terminal has shown to take one
+// cell: the ASCII look-alikes always do; the lines of the terminal's line-drawing set only where
+// a second question, in the same write, finds them one cell wide (xterm -cjk_width draws them
+// two cells wide too, as the box-drawing characters they stand for). The environment variable
+// KESTRO1_GLYPHS decides instead: "ordinary" the Unicode glyphs unasked, "narrow" glyphs one
+// cell wide (the second question alone decides on the line-drawing set).
 #pragma once
 
 #include <cstdint>
@@ -33,6 +37,13 @@ GlyphChoice GlyphChoiceFromEnvironment();
 // The question: the cursor to the top-left corner, one frame character (U+2550, which is
 // ambiguous-width), the cursor position query. Empty where the terminal has no query (u7).
 std::string WidthQuestion(const TerminalStrings& strings);
+
+// The question about the line-drawing set: the cursor to the top-left corner, every line the
+// narrow glyphs draw from the set (between smacs and rmacs), the cursor position query. Empty
+// where the terminal has no query or no such lines.
+std::string LineDrawingQuestion(const TerminalStrings& strings);
+// Whether its answer says each of those lines took one cell.
+bool LineDrawingIsNarrow(const CursorReport& answer, const TerminalStrings& strings);
 
 // What the answer says: the frame character took two cells (column 3), or one (column 2).
 enum class AmbiguousWidth : std::uint8_t { Unknown, Narrow, Wide };

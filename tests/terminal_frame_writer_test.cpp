@@ -258,23 +258,48 @@ TEST(FrameWriter, BlankTailsAreErasedOnlyWhereErasingPaintsThemRight) {
     }
 }
 
+// Writing the bottom-right cell of a terminal with automatic margins but no newline glitch would
+// scroll it (ansi, vt52): the cell is written to its left and pushed into the corner by a blank
+// inserted in front of it, or by insert mode; with neither the terminal keeps its own look there.
 TEST(FrameWriter, TheBottomRightCellNeverScrollsTheScreen) {
-    TerminalStrings strings = Load("vt100");
-    for (const bool xenl : {true, false}) {
-        strings.xenl = xenl;
+    struct Case {
+        bool xenl;
+        const char* ich1;
+        const char* smir;
+        const char* rmir;
+        bool corner_drawn;
+    };
+    const Case cases[] = {
+        {true, "", "", "", true},                 // vt100 as it is
+        {false, "", "", "", false},               // no way to insert
+        {false, "\x1b[@", "", "", true},          // ich1 (ansi: its ich for one)
+        {false, "", "\x1b[4h", "\x1b[4l", true},  // insert mode
+        {false, "", "\x1b[4h", "", false},        // insert mode that cannot be left
+    };
+    for (const Case& c : cases) {
+        TerminalStrings strings = Load("vt100");
+        strings.xenl = c.xenl;
+        strings.ich1 = c.ich1;
+        strings.smir = c.smir;
+        strings.rmir = c.rmir;
         FrameWriter writer(strings, PlanColors(strings.colors), GlyphSet::Unicode);
         Screen screen;
         for (int r = 0; r < 25; ++r) {
             for (int col = 0; col < kScreenColumns; ++col) screen.row(r)[col] = Cell{'#', 0x70};
         }
+        screen.row(24)[78] = Cell{'<', 0x70};
+        screen.row(24)[79] = Cell{'>', 0x07};
         VtermReader reader(25, 80);
         std::string bytes;
         const TerminalFrame frame = FrameOf(screen, 25, 80);
         writer.append_frame(frame, bytes);
         reader.feed(bytes);
-        ExpectReaderShows(reader, frame, strings, GlyphSet::Unicode,
-                          xenl ? "with xenl" : "without xenl");
-        EXPECT_EQ(reader.at(24, 79).ch, xenl ? U'#' : U' ');
+        const std::string context = std::string(c.xenl ? "with" : "without") + " xenl, ich1 " +
+                                    c.ich1 + ", smir " + c.smir;
+        ExpectReaderShows(reader, frame, strings, GlyphSet::Unicode, context);
+        EXPECT_EQ(reader.at(24, 78).ch, U'<') << context;
+        EXPECT_EQ(reader.at(24, 79).ch, c.corner_drawn ? U'>' : U' ') << context;
+        EXPECT_EQ(reader.at(0, 0).ch, U'#') << context << ": scrolled";
     }
 }
 

@@ -180,7 +180,8 @@ TEST(TerminalKeyDecoder, StreamsDecodeAlikeHoweverTheyAreSplit) {
 
 // A cursor position report the machine asked for is its answer, never a key, however the stream
 // is split, the keys around it kept (xterm's Shift-F3, ESC [ 1 ; 2 R, reads the same: while the
-// answer is awaited it is the answer); after its time, or unasked for, it is dropped as before.
+// answer is awaited it is the answer); as many as were asked for are taken, in order; after their
+// time, or unasked for, they are dropped as before.
 TEST(TerminalKeyDecoder, AnAwaitedCursorReportIsTheAnswer) {
     const KeySequenceTable xterm = TableOf(XtermCapability);
     struct Case {
@@ -189,24 +190,34 @@ TEST(TerminalKeyDecoder, AnAwaitedCursorReportIsTheAnswer) {
         std::string keys;
         std::optional<platform::terminal::CursorReport> report;
         std::int64_t until_ms = kLater;
+        int awaited = 1;  // answers awaited, the second one taken next
+        std::optional<platform::terminal::CursorReport> second = std::nullopt;
     };
     const Case cases[] = {
         {"keys around the answer", "a\x1b[1;3Rb", "1E61 3062", {{1, 3}}},
         {"an ESC typed before it", "\x1b\x1b[12;40R", "011B", {{12, 40}}},
         {"the form of a key of the terminal's own", "\x1b[1;2Rz", "2C7A", {{1, 2}}},
         {"one answer only", "\x1b[1;2R\x1b[1;3R", "", {{1, 2}}},
+        {"two answers awaited, in order",
+         "\x1b[1;3Rq\x1b[1;23R",
+         "1071",
+         {{1, 3}},
+         kLater,
+         2,
+         {{1, 23}}},
         {"a key of that form is no answer", "\x1b[1R\x1b[;2R\x1b[1;2;3R", "", std::nullopt},
         {"too late", "\x1b[1;3R", "", std::nullopt, 0},
     };
     for (const Case& c : cases) {
         auto decode = [&](const std::vector<std::string>& parts) {
             KeyDecoder decoder(xterm, true, KeyDecoder::kDefaultEscDelayMs);
-            decoder.expect_cursor_report(c.until_ms);
+            decoder.expect_cursor_report(c.until_ms, c.awaited);
             std::deque<HostKey> keys;
             std::int64_t now = 0;
             for (const std::string& part : parts) decoder.feed(part, ++now, keys);
             decoder.expire(kLater, keys);
             EXPECT_EQ(decoder.take_cursor_report(), c.report) << c.what;
+            EXPECT_EQ(decoder.take_cursor_report(), c.second) << c.what;
             return Describe(keys, decoder.take_bells());
         };
         EXPECT_EQ(decode({c.bytes}), c.keys) << c.what << ": whole";

@@ -71,6 +71,7 @@ public:
         ++frames_;
         if (!wrong_.empty()) return;  // the first frame that went wrong is the one to see
         wrong_ = reader_.differences(ExpectedScreen(picture, rows_, cols_, strings_, glyphs_));
+        wrong_ += waits_on_view(picture, message);
         if (!wrong_.empty()) wrong_ = "frame " + std::to_string(frames_) + ":\n" + wrong_;
     }
 
@@ -98,6 +99,20 @@ public:
             }
         }
         EXPECT_FALSE(reader_.alternate_screen());
+        // The shell goes on below what is shown of it, on every size: nothing on the cursor's
+        // row or under it, and the thank-you line on view above.
+        for (int r = reader_.cursor_row(); r < rows_; ++r) {
+            if (row_text(r).find_first_not_of(' ') != std::string::npos ||
+                reader_.at(r, 0) != platform::test::Shown{}) {
+                closing_wrong_ += "row " + std::to_string(r) + " under the prompt shows " +
+                                  row_text(r) + "\n";
+            }
+        }
+        bool thanks = false;
+        for (int r = 0; r < reader_.cursor_row(); ++r) {
+            thanks = thanks || row_text(r).find("Thanks for using") != std::string::npos;
+        }
+        if (!thanks) closing_wrong_ += "no thank-you line above the prompt\n";
     }
 
     const std::string& wrong() const { return wrong_; }
@@ -108,6 +123,35 @@ public:
     int tallest() const { return tallest_; }
 
 private:
+    // The terminal's row `r` as text (what is not ASCII as '?').
+    std::string row_text(int r) const {
+        std::string text;
+        for (int c = 0; c < cols_; ++c) {
+            const char32_t ch = reader_.at(r, c).ch;
+            text += ch < 0x80 ? static_cast<char>(ch) : '?';
+        }
+        return text;
+    }
+
+    // What waits on the message row is on view, the cursor never over the size notice, and a
+    // notice under the tall layout says that M gives the 25-row pages.
+    std::string waits_on_view(const platform::Picture& picture, const std::string& message) const {
+        std::string wrong;
+        const std::string waiting = message.substr(0, std::min<std::size_t>(12, cols_));
+        bool on_view = waiting.find_first_not_of(std::string(" \0", 2)) == std::string::npos;
+        for (int r = 0; r < rows_ && !on_view; ++r) on_view = row_text(r).find(waiting) == 0;
+        if (!on_view && rows_ >= 3) wrong += "\"" + waiting + "\" is not on view\n";
+        const std::string last = row_text(rows_ - 1);
+        if (last.find(" kestro1 needs a terminal") != 0) return wrong;
+        if (picture.cursor != platform::CursorShape::Hidden && reader_.cursor_row() == rows_ - 1) {
+            wrong += "the cursor is over the size notice\n";
+        }
+        if (picture.rows > 25 && last.find("; M gives 25 rows") == std::string::npos) {
+            wrong += "the notice does not say M gives 25 rows: " + last + "\n";
+        }
+        return wrong;
+    }
+
     void read_back() {
         char buffer[65536];
         for (;;) {
@@ -163,7 +207,10 @@ TEST(TerminalReplay, EveryPictureOfARunReadsBackCellForCell) {
                     {DisplayType::VGA, 25, 80, GlyphSet::Unicode},
                     {DisplayType::CGA, 24, 80, GlyphSet::Unicode},
                     {DisplayType::CGA, 30, 100, GlyphSet::Narrow},
-                    {DisplayType::CGA, 25, 80, GlyphSet::Ascii}};
+                    {DisplayType::CGA, 25, 80, GlyphSet::Ascii},
+                    // Too short for the message row, and small.
+                    {DisplayType::CGA, 16, 80, GlyphSet::Unicode},
+                    {DisplayType::CGA, 10, 40, GlyphSet::Unicode}};
         } else {
             runs = {{DisplayType::MONOHERC, 25, 80, GlyphSet::Unicode},
                     {DisplayType::MONOHERC, 24, 80, GlyphSet::Narrow}};

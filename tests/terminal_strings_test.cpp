@@ -77,6 +77,40 @@ TEST(TerminalStrings, ColoursComeThroughSetfAndSetbToo) {
     EXPECT_EQ(platform::test::LoadTerminalType("qansi", false)->colors, 0);
 }
 
+// A direct-colour entry takes setaf's number as a 24-bit value (colour 11 would be 0x00000B,
+// almost black): the PC's colours go out as their own 24-bit values there. xterm-direct16 and
+// xterm-direct256 keep a palette below 16 and are read as 16-colour terminals.
+TEST(TerminalStrings, DirectColourEntriesGetThePcPaletteAsRgbValues) {
+    struct Case {
+        const char* terminal;
+        bool rgb;
+        const char* yellow;      // setaf of the bright yellow (terminal colour 11)
+        const char* brown_back;  // setab of the PC's brown (terminal colour 3)
+    };
+    const Case cases[] = {
+        {"xterm-direct", true, "\x1b[38:2::255:255:85m", "\x1b[48:2::170:85:0m"},
+        {"kitty-direct", true, "\x1b[38:2:255:255:85m", "\x1b[48:2:170:85:0m"},
+        {"vte-direct", true, "\x1b[38;2;255;255;85m", "\x1b[48;2;170;85;0m"},
+        {"konsole-direct", true, "\x1b[38;2;255;255;85m", "\x1b[48;2;170;85;0m"},
+        {"st-direct", true, "\x1b[38;2;255;255;85m", "\x1b[48;2;170;85;0m"},
+        {"tmux-direct", true, "\x1b[38:2::255:255:85m", "\x1b[48:2::170:85:0m"},
+        {"mlterm-direct", true, "\x1b[38:2::255:255:85m", "\x1b[48:2::170:85:0m"},
+        {"iterm2-direct", true, "\x1b[38:2::255:255:85m", "\x1b[48:2::170:85:0m"},
+        {"xterm-direct16", false, "\x1b[93m", "\x1b[43m"},
+        {"xterm-direct256", false, "\x1b[93m", "\x1b[43m"},
+        {"xterm-256color", false, "\x1b[93m", "\x1b[43m"},
+    };
+    for (const Case& c : cases) {
+        const TerminalStrings strings = Load(c.terminal);
+        EXPECT_EQ(strings.rgb, c.rgb) << c.terminal;
+        EXPECT_EQ(strings.colors >= 16, true) << c.terminal;
+        EXPECT_EQ(strings.setaf[11], c.yellow) << c.terminal;
+        EXPECT_EQ(strings.setab[3], c.brown_back) << c.terminal;
+        // Black is the entry's palette black: below 8 every one of them keeps its palette.
+        EXPECT_EQ(strings.setaf[0], "\x1b[30m") << c.terminal;
+    }
+}
+
 // cit101e-132 has neither sgr0 nor sgr: only underline, which its rmul ends, is used, and a cell
 // after an underlined one is drawn after that end.
 TEST(TerminalStrings, OnlyModesThatCanBeSwitchedOffAreUsed) {

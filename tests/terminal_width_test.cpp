@@ -1,9 +1,10 @@
-// Terminals that draw East Asian ambiguous-width characters two cells wide: the question at start
-// (one frame character at the top-left corner, then the cursor position asked for) against a
-// terminal that draws it two cells wide and answers, libvterm, which draws it one cell wide and
-// answers, and one that never answers (the wait for it at the end of a short run is bounded); keys
-// typed around the answer are kept. The narrow glyphs keep every cell of the calendar where it belongs
-// on the wide terminal, where the ordinary ones push the panels apart.
+// Terminals that draw East Asian ambiguous-width characters two cells wide: the questions at start
+// (one frame character at the top-left corner, then the cursor position asked for; the lines of
+// the line-drawing set, then the same) against a terminal that draws them two cells wide and
+// answers (as xterm -cjk_width), libvterm, which draws them one cell wide and answers, and one
+// that never answers (the wait for it at the end of a short run is bounded); keys typed around
+// the answers are kept. Glyphs one cell wide keep every cell of the calendar where it belongs on
+// the wide terminal, where the ordinary ones push the panels apart.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #include "app/shell.h"
 #include "host/steady_clock.h"
@@ -48,12 +50,23 @@ TEST(AmbiguousWidth, TheAnswerSaysHowWideTheFrameCharacterWas) {
     const std::string question = platform::terminal::WidthQuestion(strings);
     EXPECT_EQ(question, "\x1b[1;1H\u2550\x1b[6n");
 
+    // The second question: every line the narrow glyphs take from the line-drawing set.
+    const std::string lines = platform::terminal::LineDrawingQuestion(strings);
+    EXPECT_EQ(lines, "\x1b[1;1H\x1b(0xukjmvwtqnl\x1b(B\x1b[6n");
+
+    // xterm -cjk_width draws both two cells wide; a terminal may draw its set one cell wide.
     WideTerminal wide(25, 80);
-    wide.feed(question);
-    EXPECT_EQ(wide.take_answers(), "\x1b[1;3R");
+    wide.feed(question + lines);
+    EXPECT_EQ(wide.take_answers(), "\x1b[1;3R\x1b[1;23R");
+    WideTerminal narrow_set(25, 80, WideTerminal::LineDrawing::Narrow);
+    narrow_set.feed(question + lines);
+    EXPECT_EQ(narrow_set.take_answers(), "\x1b[1;3R\x1b[1;12R");
     VtermReader narrow(25, 80);
-    narrow.feed(question);
-    EXPECT_EQ(narrow.take_answers(), "\x1b[1;2R");
+    narrow.feed(question + lines);
+    EXPECT_EQ(narrow.take_answers(), "\x1b[1;2R\x1b[1;12R");
+    EXPECT_TRUE(platform::terminal::LineDrawingIsNarrow(CursorReport{1, 12}, strings));
+    EXPECT_FALSE(platform::terminal::LineDrawingIsNarrow(CursorReport{1, 23}, strings));
+    EXPECT_FALSE(platform::terminal::LineDrawingIsNarrow(CursorReport{1, 1}, strings));
 
     EXPECT_EQ(AmbiguousWidthOf(CursorReport{1, 3}), AmbiguousWidth::Wide);
     EXPECT_EQ(AmbiguousWidthOf(CursorReport{1, 2}), AmbiguousWidth::Narrow);
@@ -62,6 +75,10 @@ TEST(AmbiguousWidth, TheAnswerSaysHowWideTheFrameCharacterWas) {
     TerminalStrings cannot_ask = strings;
     cannot_ask.u7.clear();
     EXPECT_EQ(platform::terminal::WidthQuestion(cannot_ask), "");  // no question, no wait
+    EXPECT_EQ(platform::terminal::LineDrawingQuestion(cannot_ask), "");
+    TerminalStrings no_set = strings;
+    for (char& shown : no_set.acs) shown = 0;
+    EXPECT_EQ(platform::terminal::LineDrawingQuestion(no_set), "");
 }
 
 TEST(AmbiguousWidth, KestroGlyphsDecidesInsteadOfTheQuestion) {
@@ -141,9 +158,10 @@ private:
 
 // The question written to the terminal `fd`, its answer expected by `input`, as the first frame
 // takes it along.
-void Ask(int fd, platform::terminal::TerminalInput& input, const std::string& question) {
-    input.expect_cursor_report(platform::MonotonicMilliseconds() +
-                               platform::terminal::kLateAnswerMs);
+void Ask(int fd, platform::terminal::TerminalInput& input, const std::string& question,
+         int answers = 1) {
+    input.expect_cursor_report(
+        platform::MonotonicMilliseconds() + platform::terminal::kLateAnswerMs, answers);
     ASSERT_EQ(::write(fd, question.data(), question.size()), static_cast<ssize_t>(question.size()));
 }
 
@@ -160,24 +178,28 @@ std::string KeysTyped(platform::terminal::TerminalInput& input, int fd, std::siz
     return text;
 }
 
+// Both questions in one write: the two answers are taken in order, and no key.
 TEST(AmbiguousWidth, TheQuestionIsAnsweredAndTheKeysAroundItKept) {
     const TerminalStrings strings = Xterm();
-    const std::string question = platform::terminal::WidthQuestion(strings);
+    const std::string question = platform::terminal::WidthQuestion(strings) +
+                                 platform::terminal::LineDrawingQuestion(strings);
     const platform::terminal::KeySequenceTable table;
     struct Case {
         AnsweringTerminal::Kind kind;
-        std::optional<CursorReport> answer;
+        CursorReport width, lines;
     };
-    const Case cases[] = {{AnsweringTerminal::Kind::Wide, CursorReport{1, 3}},
-                          {AnsweringTerminal::Kind::Narrow, CursorReport{1, 2}}};
+    const Case cases[] = {{AnsweringTerminal::Kind::Wide, {1, 3}, {1, 23}},
+                          {AnsweringTerminal::Kind::Narrow, {1, 2}, {1, 12}}};
     for (const Case& c : cases) {
         AnsweringTerminal terminal(c.kind, "x", "y");
         platform::terminal::TerminalInput input(terminal.program_fd(), table, true, 100);
-        Ask(terminal.program_fd(), input, question);
+        Ask(terminal.program_fd(), input, question, 2);
         // A generous bound here: a loaded machine may take its time to answer.
-        const auto answer = platform::terminal::AwaitCursorReport(
-            terminal.program_fd(), input, platform::MonotonicMilliseconds() + 10000);
-        EXPECT_EQ(answer, c.answer);
+        const std::int64_t until = platform::MonotonicMilliseconds() + 10000;
+        EXPECT_EQ(platform::terminal::AwaitCursorReport(terminal.program_fd(), input, until),
+                  c.width);
+        EXPECT_EQ(platform::terminal::AwaitCursorReport(terminal.program_fd(), input, until),
+                  c.lines);
         EXPECT_EQ(KeysTyped(input, terminal.program_fd(), 2), "xy");
         EXPECT_FALSE(input.take_cursor_report().has_value());  // taken once, and no key
     }
@@ -201,38 +223,51 @@ TEST(AmbiguousWidth, ATerminalThatNeverAnswersCostsOnlyTheWait) {
     EXPECT_EQ(KeysTyped(input, terminal.program_fd(), 1), "q");
 }
 
-// The calendar's first page on the wide terminal: the narrow glyphs keep every cell where the
-// picture has it (frames from the line-drawing set, arrows as look-alikes); the ordinary glyphs
-// take two cells each there and push the panels apart.
-TEST(AmbiguousWidth, NarrowGlyphsKeepEveryCellInPlace) {
+// The calendar's first page on the wide terminals: xterm -cjk_width, which draws its line-drawing
+// set two cells wide as well, keeps every cell where the picture has it only in the ASCII
+// look-alikes; a terminal that draws that set one cell wide also in the narrow glyphs (frames
+// from the set, arrows as look-alikes). The ordinary glyphs take two cells each on both and push
+// the panels apart.
+TEST(AmbiguousWidth, GlyphsOneCellWideKeepEveryCellInPlace) {
     platform::VirtualMachine vm;
     vm.set_clock({1991, 12, 31, 23, 5, 9, 87});
     ASSERT_EQ(RunProgram(vm, kestro::KESTRO1), platform::VirtualMachine::kScriptEnded);
     const platform::Picture& page = vm.last_picture();
     const TerminalStrings strings = Xterm();
-    for (const GlyphSet glyphs : {GlyphSet::Narrow, GlyphSet::Unicode}) {
+    using Set = WideTerminal::LineDrawing;
+    struct Case {
+        Set line_drawing;
+        GlyphSet glyphs;
+        bool in_place;
+    };
+    const Case cases[] = {
+        {Set::Wide, GlyphSet::Ascii, true},      {Set::Wide, GlyphSet::Narrow, false},
+        {Set::Wide, GlyphSet::Unicode, false},   {Set::Narrow, GlyphSet::Narrow, true},
+        {Set::Narrow, GlyphSet::Unicode, false},
+    };
+    for (const Case& c : cases) {
         int fds[2];
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
         platform::terminal::TerminalOutput output;
-        output.start(fds[0], strings, glyphs);
+        output.start(fds[0], strings, c.glyphs);
         output.enter();
         output.present(page, 25, 80);
         ::shutdown(fds[0], SHUT_WR);
-        WideTerminal wide(25, 80);
+        WideTerminal wide(25, 80, c.line_drawing);
         char bytes[65536];
         for (ssize_t n; (n = ::read(fds[1], bytes, sizeof bytes)) > 0;) {
             wide.feed(std::string_view(bytes, static_cast<std::size_t>(n)));
         }
         ::close(fds[0]);
         ::close(fds[1]);
-        const std::string wrong = wide.differences(ExpectedScreen(page, 25, 80, strings, glyphs));
-        if (glyphs == GlyphSet::Narrow) {
-            EXPECT_EQ(wrong, "");
-            EXPECT_EQ(wide.at(2, 0).ch, U'┌');   // January's frame
-            EXPECT_EQ(wide.at(22, 1).ch, U'^');  // the legend's up arrow
-        } else {
-            EXPECT_NE(wrong, "") << "the wide terminal drew the ordinary glyphs one cell wide";
-        }
+        const std::string context = std::string(c.line_drawing == Set::Wide ? "wide" : "narrow") +
+                                    " line drawing, glyphs " +
+                                    std::to_string(static_cast<int>(c.glyphs));
+        const std::string wrong = wide.differences(ExpectedScreen(page, 25, 80, strings, c.glyphs));
+        EXPECT_EQ(wrong.empty(), c.in_place) << context << "\n" << wrong;
+        if (!c.in_place) continue;
+        EXPECT_EQ(wide.at(2, 0).ch, c.glyphs == GlyphSet::Narrow ? U'┌' : U'+') << context;
+        EXPECT_EQ(wide.at(22, 1).ch, U'^') << context;  // the legend's up arrow
     }
 }
 

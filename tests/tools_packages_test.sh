@@ -48,7 +48,7 @@ run() {
     code=$?
 }
 
-everything="make cmake g++ libncurses-dev libcups2-dev ninja-build libgtest-dev tmux faketime procps python3 ncurses-term kitty-terminfo libvterm-dev attr acl e2fsprogs cups cups-client cups-ipp-utils dbus-daemon"
+everything="make cmake g++ libncurses-dev libcups2-dev ninja-build libgtest-dev tmux faketime procps python3 ncurses-term kitty-terminfo libvterm-dev attr acl e2fsprogs xvfb xterm xdotool cups cups-client cups-ipp-utils dbus-daemon"
 
 # All there: nothing said, nothing run.
 # shellcheck disable=SC2086  # the package names are words
@@ -59,7 +59,7 @@ run test
 [ -e "$WORK/log" ] && fail "all installed, yet apt-get ran"
 
 # As root on a fresh machine: says what it installs, fetches the lists, installs only the missing.
-stand_ins 0 no no make cmake g++ libncurses-dev libcups2-dev ninja-build python3 attr acl e2fsprogs cups cups-client cups-ipp-utils dbus-daemon
+stand_ins 0 no no make cmake g++ libncurses-dev libcups2-dev ninja-build python3 attr acl e2fsprogs xvfb xterm xdotool cups cups-client cups-ipp-utils dbus-daemon
 run test
 [ "$code" = 0 ] || fail "as root: status $code: $(cat "$WORK/out")"
 grep -qx "kestro1: installing the missing Debian packages: libgtest-dev tmux faketime procps ncurses-term kitty-terminfo libvterm-dev" "$WORK/out" ||
@@ -94,7 +94,7 @@ grep -q 'apt-get install -y -q --no-install-recommends libclang-rt-16-dev$' "$WO
 
 # The list, each package once; an unknown set is refused.
 PATH="$WORK/bin:/usr/bin:/bin" sh "$SCRIPT" --list run test > "$WORK/out"
-if [ -n "$(sort "$WORK/out" | uniq -d)" ] || [ "$(wc -l < "$WORK/out")" != 21 ]; then
+if [ -n "$(sort "$WORK/out" | uniq -d)" ] || [ "$(wc -l < "$WORK/out")" != 24 ]; then
     fail "--list run test gives: $(tr '\n' ' ' < "$WORK/out")"
 fi
 run nonsense

@@ -26,8 +26,9 @@ packages_of() {
         run) echo "$build" ;;
         # The tests: GoogleTest, the terminal and clock of the end-to-end tests (pgrep of procps
         # finds their programs), the terminfo entries and libvterm of the replays, the file tests'
-        # attribute tools, the printer tests' own CUPS server and IPP printer (with a D-Bus bus).
-        test) echo "$build ninja-build libgtest-dev tmux faketime procps python3 ncurses-term kitty-terminfo libvterm-dev attr acl e2fsprogs" \
+        # attribute tools, the printer tests' own CUPS server and IPP printer (with a D-Bus bus), and a real
+        # xterm on an X server of its own (Xvfb), typed into by xdotool.
+        test) echo "$build ninja-build libgtest-dev tmux faketime procps python3 ncurses-term kitty-terminfo libvterm-dev attr acl e2fsprogs xvfb xterm xdotool" \
                    "cups cups-client cups-ipp-utils dbus-daemon" ;;
         fuzz) echo "make cmake clang libncurses-dev libcups2-dev libgtest-dev libvterm-dev ncurses-term" ;;
         package) echo "$build dpkg-dev lintian" ;;

@@ -2,7 +2,7 @@
 """Screen cells of a tmux pane, read from `tmux capture-pane -p -e`, and checked against an
 expectation of rows of text and an attribute legend.
 
-  screen_cells.py compare CAPTURE EXPECTED [--leave-out ROW] [--scrolled N]
+  screen_cells.py compare CAPTURE EXPECTED [--leave-out ROW] [--scrolled N] [--ascii]
                                              exit 0 when the screen matches, else a diff and 1
   screen_cells.py dump CAPTURE ["x=NN ..."]  the screen as an expectation file (below), with
                                              letters of its own added to the program's
@@ -10,8 +10,13 @@ expectation of rows of text and an attribute legend.
 Each cell is a character, a PC attribute byte (foreground 0-15 in bits 0-3, background 0-7 in
 bits 4-6, blink in bit 7) and the monochrome modes (bold, reverse, underline). Terminal colours
 are mapped back to the PC's order; a bright foreground is colour 90-97 (or 8-15 of 38;5;n), or
-bold on colours 30-37 on a terminal of 8 colours. The terminal's default colours count as light
-grey on black (attribute 7).
+bold on colours 30-37 on a terminal of 8 colours; a 24-bit colour (38:2::R:G:B, 38:2:R:G:B or
+38;2;R;G;B) is the PC colour of that value in the CGA/VGA palette. The terminal's default colours
+count as light grey on black (attribute 7).
+
+A CAPTURE may also be xterm's print of its screen with attributes (printAttributes 2): its line
+attributes (ESC # 5) and carriage returns are passed over, and the blanks it leaves out at the
+end of a row count as attribute 7.
 
 Expectation file:
 
@@ -34,6 +39,9 @@ A row's column can be moved with "NN,CC|...|" (starting at column CC). A row fol
 "NN|...|*N", is that row N times over, on rows NN to NN+N-1 ("this row, 8 times"); the dump
 writes equal rows one after another that way.
 
+--ascii checks the text as the ASCII look-alikes of its characters (frames as + = - |, arrows as
+^ v < >), as a locale without UTF-8 or a terminal that draws them two cells wide gets them.
+
 The expectation states the program's picture; two options say where its rows stand on the
 terminal: --leave-out ROW, the terminal one row short leaves that row out (the rows below it stand
 one higher); --scrolled N, the terminal has since scrolled up by N lines (rows that scrolled off
@@ -51,7 +59,13 @@ import sys
 TERMINAL_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
 COLUMNS = 80
 SGR = re.compile(r"\x1b\[([0-9;:]*)m")
-OTHER_ESCAPE = re.compile(r"\x1b(\[[0-9;?]*[A-Za-z]|\][^\x07]*\x07|[()][0-9A-Za-z])")
+OTHER_ESCAPE = re.compile(r"\x1b(\[[0-9;?]*[A-Za-z]|\][^\x07]*\x07|[()][0-9A-Za-z]|#[0-9])")
+# The PC's 16 colours as the CGA and VGA show them, by their 24-bit value.
+PC_OF_RGB = {rgb: pc for pc, rgb in enumerate([
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF])}
+# The ASCII look-alikes of the characters the expectations use beyond ASCII.
+ASCII_OF = dict(zip("╒╕╘╛═─│║┌┐└┘↑↓→←", "++++=-||++++^v><"))
 
 
 class Cell:
@@ -81,7 +95,16 @@ class Pen:
         self.bold = self.blink = self.reverse = self.underline = False
 
     def apply(self, params):
-        codes = [int(p) if p else 0 for p in re.split(r"[;:]", params)] if params else [0]
+        # A 24-bit colour in the ITU form, its parts joined by ':' (the colour space may be left
+        # out or empty), read as the common form 38;2;R;G;B.
+        groups = []
+        for group in (params.split(";") if params else ["0"]):
+            parts = group.split(":")
+            if len(parts) >= 5 and parts[0] in ("38", "48") and parts[1] == "2":
+                group = ";".join([parts[0], "2"] + parts[-3:])
+            groups.append(group)
+        params = ";".join(groups)
+        codes = [int(p) if p else 0 for p in re.split(r"[;:]", params)]
         i = 0
         while i < len(codes):
             c = codes[i]
@@ -120,8 +143,9 @@ class Pen:
                     n = codes[i + 2]
                     value = (TERMINAL_TO_PC[n] if n < 8 else TERMINAL_TO_PC[n - 8] + 8) if n < 16 else -1
                     i += 2
-                elif codes[i + 1] == 2:
-                    value = -1  # a true colour has no PC equivalent
+                elif codes[i + 1] == 2 and i + 4 < len(codes):
+                    r, g, b = codes[i + 2:i + 5]
+                    value = PC_OF_RGB.get(r << 16 | g << 8 | b, -1)
                     i += 4
                 else:
                     value = -1
@@ -142,6 +166,7 @@ def parse_capture(text):
     pen = Pen()
     rows = []
     for line in text.split("\n"):
+        line = line.replace("\r", "")
         cells = []
         pos = 0
         while pos < len(line):
@@ -346,6 +371,10 @@ def main(argv):
             exp = parse_expectation(f.read())
         options = argv[4:]
         leave_out, scrolled = None, 0
+        if "--ascii" in options:
+            options.remove("--ascii")
+            exp["text"] = [(row, col, "".join(ASCII_OF.get(ch, ch) for ch in text))
+                           for row, col, text in exp["text"]]
         while options:
             if len(options) < 2 or options[0] not in ("--leave-out", "--scrolled"):
                 raise SystemExit(f"compare: unknown options {options}")

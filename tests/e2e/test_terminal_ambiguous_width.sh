@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Terminals that draw East Asian ambiguous-width characters two cells wide: the program asks at
 # start (width_terminal.py plays the terminal on a pseudo-terminal of its own), in the one write of
-# its first page, which therefore never waits for the answer. One that answers "two cells" gets
-# the picture again in the narrow glyphs (frames from its line-drawing set, arrows as look-alikes);
-# one that answers "one cell" and one that never answers keep the ordinary glyphs. The Space typed
-# with the answer turns the page. An answer that comes after the program was told to end is
-# waited for, so it never reaches the shell. KESTRO1_GLYPHS decides instead of the question; in
-# tmux the narrow frames read back as lines.
+# its first page, which therefore never waits for the answers: how wide a frame character is, and
+# how wide the lines of the line-drawing set are. One that answers "two cells" to both, as xterm
+# -cjk_width does, gets the picture again in the ASCII look-alikes; one that draws its
+# line-drawing set one cell wide gets the frames from that set (arrows as look-alikes). One that
+# answers "one cell" and one that never answers keep the ordinary glyphs. The Space typed with
+# the answers turns the page. Answers that come after the program was told to end are waited for,
+# so they never reach the shell. KESTRO1_GLYPHS decides instead of the first question; in tmux the
+# narrow frames read back as lines.
 source "$(dirname "$0")/lib.sh"
 e2e_init "${1:-}" terminal_ambiguous_width
 
@@ -38,6 +40,10 @@ run() {
 narrow_glyphs() {
     grep -q "$LINE_DRAWING" "$1" && ! grep -q "$FRAME_LINE" "$1" && grep -q ' \^ > =INC YEAR' "$1"
 }
+ascii_glyphs() {
+    ! grep -q "$LINE_DRAWING" "$1" && ! grep -q "$FRAME_LINE" "$1" && grep -q '+===' "$1" &&
+        grep -q ' \^ > =INC YEAR' "$1"
+}
 ordinary_glyphs() {
     ! grep -q "$LINE_DRAWING" "$1" && grep -q "╒═══" "$1"
 }
@@ -53,8 +59,12 @@ open(sys.argv[1] + ".first", "wb").write(d[:i]); open(sys.argv[1] + ".after", "w
 run wide
 split "$E2E_DIR/wide.out"
 ordinary_glyphs "$E2E_DIR/wide.out.first" || e2e_fail "the first page did not go out before the answer"
-narrow_glyphs "$E2E_DIR/wide.out.after" ||
-    e2e_fail "a terminal that draws the frames two cells wide was not given the narrow glyphs"
+ascii_glyphs "$E2E_DIR/wide.out.after" ||
+    e2e_fail "a terminal that draws frames and line drawing two cells wide was not given the look-alikes"
+run wide-lines-narrow
+split "$E2E_DIR/wide-lines-narrow.out"
+narrow_glyphs "$E2E_DIR/wide-lines-narrow.out.after" ||
+    e2e_fail "a terminal that draws its line-drawing set one cell wide was not given its lines"
 run narrow
 ordinary_glyphs "$E2E_DIR/narrow.out" || e2e_fail "a terminal that draws the frames one cell wide got other glyphs"
 run silent
@@ -67,9 +77,16 @@ run late
 [ "$status" = 143 ] || e2e_fail "late: exit status $status ($timings)"
 [ "$left" = 0 ] || e2e_fail "late: the answer to the width question was left for the shell ($left bytes)"
 
+# KESTRO1_GLYPHS=narrow: glyphs one cell wide, the line-drawing set only once the terminal shows
+# it to be (it is asked about that alone).
 run silent KESTRO1_GLYPHS=narrow
-case "$timings" in "question -1 "*) ;; *) e2e_fail "KESTRO1_GLYPHS=narrow still asked: $timings" ;; esac
-narrow_glyphs "$E2E_DIR/silent.out" || e2e_fail "KESTRO1_GLYPHS=narrow gave the ordinary glyphs"
+case "$timings" in "question "[0-9]*) ;; *) e2e_fail "KESTRO1_GLYPHS=narrow did not ask about the lines: $timings" ;; esac
+ascii_glyphs "$E2E_DIR/silent.out" || e2e_fail "KESTRO1_GLYPHS=narrow gave glyphs not known to be one cell wide"
+run wide KESTRO1_GLYPHS=narrow
+ascii_glyphs "$E2E_DIR/wide.out" || e2e_fail "KESTRO1_GLYPHS=narrow drew the wide line-drawing set"
+run narrow KESTRO1_GLYPHS=narrow
+split "$E2E_DIR/narrow.out"
+narrow_glyphs "$E2E_DIR/narrow.out.after" || e2e_fail "KESTRO1_GLYPHS=narrow left out a narrow line-drawing set"
 run silent KESTRO1_GLYPHS=ordinary
 case "$timings" in "question -1 "*) ;; *) e2e_fail "KESTRO1_GLYPHS=ordinary still asked: $timings" ;; esac
 ordinary_glyphs "$E2E_DIR/silent.out" || e2e_fail "KESTRO1_GLYPHS=ordinary gave other glyphs"

@@ -7,8 +7,13 @@ kind would, and records every byte the program sends.
 
     width_terminal.py KIND OUT PROGRAM [ARGS...]
 
-KIND is wide (the answer to ESC [ 6 n says column 3 after the frame character: it took two
-cells), narrow (column 2), silent (no answer) or late. The answer is given once the first page has
+KIND is wide, which answers each ESC [ 6 n as xterm 379 run as `xterm -u8 -cjk_width` does:
+every character beyond ASCII since the cursor was put at the top-left corner took two cells, and
+so did every line of its line-drawing set (ESC ( 0 ... ESC ( B); narrow, which answers as an
+ordinary xterm (one cell each); silent (no answer) or late. Checked once against those xterms
+under Xvfb: U+2550 column 3 (ordinary: 2), ESC ( 0 q ESC ( B column 3 (2), "lqkxmjtuvwn" from the
+set column 23 (12). wide-lines-narrow draws its line-drawing set one cell wide (no real terminal
+met so far does). The answers are given once the first page has
 come whole (its last words " ESC=QUIT "), so the first page cannot have waited for it; then the
 program's write calls so far are counted (/proc/PID/io). A Space is typed together with the answer
 (a silent terminal types it alone), so the first page turns to the second half: keys typed around
@@ -59,6 +64,43 @@ def spawn(program):
     return pid, master, slave
 
 
+def column_after(drawn, wide, lines_wide):
+    """The column (1-based) the cursor stands in after `drawn` was written from column 1: each
+    character beyond ASCII two cells on a wide terminal, each of the line-drawing set where its
+    lines are wide."""
+    column, line_drawing, i = 1, False, 0
+    while i < len(drawn):
+        b = drawn[i]
+        if b == 0x1B:
+            if drawn[i + 1:i + 2] == b"(":
+                line_drawing = drawn[i + 2:i + 3] == b"0"
+                i += 3
+                continue
+            i += 2  # ESC [ ... final
+            while i < len(drawn) and not 0x40 <= drawn[i] <= 0x7E:
+                i += 1
+            i += 1
+            continue
+        if b >= 0xC0:
+            column += 2 if wide else 1
+        elif 0x20 < b < 0x7F and line_drawing:
+            column += 2 if lines_wide else 1
+        elif 0x20 <= b < 0x7F:
+            column += 1
+        i += 1
+    return column
+
+
+def answers(got, wide, lines_wide):
+    """The answers to every query in `got`, in order: the cursor went to the top-left corner
+    (ESC [ 1 ; 1 H) in front of what each measures."""
+    reply = b""
+    for part in got.split(QUESTION)[:-1]:
+        drawn = part[part.rfind(b"\x1b[1;1H") + len(b"\x1b[1;1H"):]
+        reply += b"\x1b[1;%dR" % column_after(drawn, wide, lines_wide)
+    return reply
+
+
 def write_calls(pid):
     """The program's write calls so far; -2 when the system does not count them."""
     try:
@@ -102,7 +144,7 @@ def main():
         timeout = 0.05 if answer_at is None else max(0.0, answer_at - time.monotonic())
         ready, _, _ = select.select([fd], [], [], timeout)
         if answer_at is not None and time.monotonic() >= answer_at:
-            os.write(fd, b"\x1b[1;2R")
+            os.write(fd, answers(got, False, False))
             answer_at = None
         if not ready:
             # The terminal stays open here after the program ends: its end is looked for.
@@ -133,7 +175,8 @@ def main():
         else:
             answer = b""
             if kind != "silent" and asked >= 0:
-                answer = b"\x1b[1;%dR" % (3 if kind == "wide" else 2)
+                wide = kind in ("wide", "wide-lines-narrow")
+                answer = answers(got, wide, kind == "wide")
             os.write(fd, b" " + answer)
             answered = True
         if not escaped and b"July" in got:

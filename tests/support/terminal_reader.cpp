@@ -1,5 +1,6 @@
 #include "tests/support/terminal_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -54,6 +55,17 @@ char32_t GlyphFor(std::uint8_t ch, const terminal::TerminalStrings& strings,
 
 void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
+// Writing the bottom-right cell scrolls (automatic margins without the newline glitch) and it
+// cannot be pushed into place by inserting in front of it (no ich1, ich, smir with rmir).
+bool CornerStaysUnwritten(const terminal::TerminalStrings& s) {
+    return s.am && !s.xenl && s.ich1.empty() && (s.smir.empty() || s.rmir.empty());
+}
+
+// The PC's 16 colours as the CGA and VGA show them, in the PC's order.
+constexpr int kPcRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                            0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                            0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
 }  // namespace
 
 std::optional<terminal::TerminalStrings> LoadTerminalType(const char* name, bool use_colors) {
@@ -75,10 +87,19 @@ std::string Describe(const Shown& shown) {
     char code[16];
     std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(shown.ch));
     text += code;
+    const auto color = [&text](int number) {
+        if (number < kTrueColor) {
+            AppendNumber(text, number);
+            return;
+        }
+        char rgb[8];
+        std::snprintf(rgb, sizeof rgb, "#%06X", static_cast<unsigned>(number & 0xFFFFFF));
+        text += rgb;
+    };
     text += " fg ";
-    AppendNumber(text, shown.fg);
+    color(shown.fg);
     text += " bg ";
-    AppendNumber(text, shown.bg);
+    color(shown.bg);
     if (shown.bold) text += " bold";
     if (shown.blink) text += " blink";
     if (shown.reverse) text += " reverse";
@@ -93,6 +114,13 @@ Shown ExpectedLook(const Cell& cell, const terminal::TerminalStrings& strings,
     Shown shown;
     shown.ch = GlyphFor(cell.ch, strings, glyphs);
     shown.blink = (cell.attr & 0x80) != 0 && !strings.blink.empty();
+    if (strings.rgb) {
+        // A direct-colour entry: the PC's palette as 24-bit values, black as the entry's own.
+        const auto rgb = [](int pc) { return pc == 0 ? kTermBlack : kTrueColor | kPcRgb[pc]; };
+        shown.fg = rgb(fg);
+        shown.bg = rgb(bg);
+        return shown;
+    }
     if (strings.colors >= 8) {
         shown.fg = kTerminalColorOfPc[fg & 7] + (bright && strings.colors >= 16 ? 8 : 0);
         shown.bg = kTerminalColorOfPc[bg];
@@ -119,7 +147,7 @@ ExpectedScreen::ExpectedScreen(const Picture& picture, int rows, int cols,
                                bool notice, bool around_default)
     : rows_(rows),
       cols_(cols),
-      skip_last_(strings.am && !strings.xenl),
+      skip_last_(CornerStaysUnwritten(strings)),
       cells_(static_cast<std::size_t>(rows * cols)) {
     const Shown around = around_default ? Shown{} : ExpectedLook(Cell{}, strings, glyphs);
     const terminal::RowFit fit = terminal::FitRows(picture, rows, cols);
@@ -128,9 +156,35 @@ ExpectedScreen::ExpectedScreen(const Picture& picture, int rows, int cols,
                                : -1;
     std::string notice_text = " kestro1 needs a terminal of 80 x " +
                               std::to_string(terminal::RowsNeeded(picture)) + "; this one is " +
-                              std::to_string(cols) + " x " + std::to_string(rows) + " ";
+                              std::to_string(cols) + " x " + std::to_string(rows) +
+                              (picture.rows > 25 ? "; M gives 25 rows " : " ");
+    const auto blank = [&picture](int r) {
+        return terminal::RowIsBlank(picture.cells + r * kScreenColumns);
+    };
+    // Which picture row each terminal row shows: what fits from the top (FitRows), ...
+    std::vector<int> from_row(static_cast<std::size_t>(rows), -1);
+    for (int r = 0; r < rows && r < kMaxScreenRows; ++r) from_row[r] = fit.picture_row(r);
+    // ... with the message row (the next-to-last) above the notice while it shows something, ...
+    const int message = picture.rows - 2;
+    if (notice_row >= 2 && notice_row <= message && !blank(message)) {
+        from_row[notice_row - 1] = message;
+    }
+    // ... and the closing picture on a terminal too short for it and not one row short: from its
+    // first row that shows something, or lower, so that its last such row is on view.
+    if (!notice && rows < picture.rows && fit.left_out < 0) {
+        int first = -1, last = -1;
+        for (int r = 0; r < picture.rows; ++r) {
+            if (blank(r)) continue;
+            if (first < 0) first = r;
+            last = r;
+        }
+        const int top = std::max(0, std::min(first < 0 ? picture.rows : first, last + 1 - rows));
+        for (int r = 0; r < rows && r < kMaxScreenRows; ++r) {
+            from_row[r] = top + r < picture.rows ? top + r : -1;
+        }
+    }
     for (int r = 0; r < rows; ++r) {
-        const int from = r < kMaxScreenRows ? fit.picture_row(r) : -1;
+        const int from = from_row[r];
         for (int c = 0; c < cols; ++c) {
             Shown& shown = cells_[static_cast<std::size_t>(r * cols + c)];
             shown = around;
@@ -152,7 +206,7 @@ ExpectedScreen::ExpectedScreen(const terminal::TerminalFrame& frame,
                                const terminal::TerminalStrings& strings, terminal::GlyphSet glyphs)
     : rows_(frame.terminal_rows),
       cols_(frame.terminal_cols),
-      skip_last_(strings.am && !strings.xenl),
+      skip_last_(CornerStaysUnwritten(strings)),
       cells_(static_cast<std::size_t>(rows_ * cols_)) {
     const Shown around = frame.paint_around ? ExpectedLook(Cell{}, strings, glyphs) : Shown{};
     for (int r = 0; r < rows_; ++r) {
@@ -200,7 +254,7 @@ int ColorNumber(const VTermColor& color, bool background) {
         return -1;
     }
     if (VTERM_COLOR_IS_INDEXED(&color)) return color.indexed.idx;
-    return -2;  // a true colour: never sent by the program
+    return kTrueColor | color.rgb.red << 16 | color.rgb.green << 8 | color.rgb.blue;
 }
 
 }  // namespace
@@ -217,7 +271,22 @@ VtermReader::VtermReader(int rows, int cols) : vt_(vterm_new(rows, cols)) {
 VtermReader::~VtermReader() { vterm_free(vt_); }
 
 void VtermReader::feed(std::string_view bytes) {
-    vterm_input_write(vt_, bytes.data(), bytes.size());
+    // libvterm 0.1 reads a 24-bit colour of the ITU form with its colour space left empty
+    // (38:2::R:G:B, as xterm-direct sends it and real xterm reads it) one place off, taking the
+    // empty slot for red: it is given the form without that slot (38:2:R:G:B), which it reads
+    // as xterm does the other.
+    std::string bytes_read;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t found = bytes.find(":2::", at);
+        const bool colour = found != std::string_view::npos && found > 0 &&
+                            (bytes[found - 1] == '8') && found >= 2 &&
+                            (bytes[found - 2] == '3' || bytes[found - 2] == '4');
+        const std::size_t end = found == std::string_view::npos ? bytes.size() : found + 4;
+        bytes_read.append(bytes.substr(at, end - at));
+        if (colour) bytes_read.pop_back();
+        at = end;
+    }
+    vterm_input_write(vt_, bytes_read.data(), bytes_read.size());
     vterm_screen_flush_damage(screen_);
 }
 

@@ -6,7 +6,8 @@
 // The look a cell must have is written out here from the PC's text mode and the terminal's
 // terminfo entry alone (not from the program's colour code): the PC colour order mapped onto the
 // terminal's, the bright half as colour + 8 on a terminal of 16 colours or more and as bold on one
-// of 8, the blink bit as blink, and on a terminal without colours the monochrome adapter's looks.
+// of 8, the blink bit as blink, on a direct-colour entry (TerminalStrings::rgb) the PC's palette
+// as 24-bit values, and on a terminal without colours the monochrome adapter's looks.
 // Without gtest, so the fuzz targets use it too.
 #pragma once
 
@@ -42,9 +43,31 @@ inline constexpr int kTerminalColorOfPc[8] = {kTermBlack, kTermBlue,    kTermGre
 
 // The terminal types the replays run on: the terminals people use and the classic ones.
 inline constexpr const char* kTerminalTable[] = {
-    "xterm",         "xterm-16color", "xterm-256color", "screen", "screen-256color",
-    "tmux-256color", "linux",         "vt100",          "vt220",  "rxvt-unicode-256color",
-    "st-256color",   "alacritty",     "xterm-kitty",    "ansi",
+    "xterm",
+    "xterm-16color",
+    "xterm-256color",
+    "screen",
+    "screen-256color",
+    "tmux-256color",
+    "linux",
+    "vt100",
+    "vt220",
+    "rxvt-unicode-256color",
+    "st-256color",
+    "alacritty",
+    "xterm-kitty",
+    "ansi",
+    // Direct colour: 24-bit values through setaf, or a palette kept below 16 or 256.
+    "xterm-direct",
+    "kitty-direct",
+    "vte-direct",
+    "konsole-direct",
+    "st-direct",
+    "tmux-direct",
+    "mlterm-direct",
+    "iterm2-direct",
+    "xterm-direct16",
+    "xterm-direct256",
 };
 
 // The strings of the terminfo entry `name` (setupterm in-process, then given back); none when the
@@ -53,7 +76,8 @@ inline constexpr const char* kTerminalTable[] = {
 std::optional<terminal::TerminalStrings> LoadTerminalType(const char* name, bool use_colors = true);
 
 // One cell as a terminal shows it: a character and its pen. Colours are terminal colour numbers,
-// -1 the terminal's default colour.
+// -1 the terminal's default colour, and a 24-bit colour kTrueColor + its value.
+inline constexpr int kTrueColor = 1 << 24;
 struct Shown {
     char32_t ch = U' ';
     int fg = -1, bg = -1;
@@ -85,7 +109,7 @@ public:
         return cells_[static_cast<std::size_t>(row * cols_ + col)];
     }
     // A cell the writer may not draw: the bottom-right one of a terminal with automatic margins
-    // and no newline glitch, where writing would scroll.
+    // and no newline glitch, where writing would scroll, when it cannot insert a character.
     bool unchecked(int row, int col) const {
         return skip_last_ && row == rows_ - 1 && col == cols_ - 1;
     }

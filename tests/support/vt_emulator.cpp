@@ -42,8 +42,11 @@ std::size_t Utf8Length(unsigned char b) {
 
 }  // namespace
 
-WideTerminal::WideTerminal(int rows, int cols)
-    : rows_(rows), cols_(cols), cells_(static_cast<std::size_t>(rows * cols)) {}
+WideTerminal::WideTerminal(int rows, int cols, LineDrawing line_drawing)
+    : rows_(rows),
+      cols_(cols),
+      line_drawing_wide_(line_drawing == LineDrawing::Wide),
+      cells_(static_cast<std::size_t>(rows * cols)) {}
 
 Shown WideTerminal::at(int row, int col) const {
     return cells_[static_cast<std::size_t>(row * cols_ + col)];
@@ -104,7 +107,7 @@ void WideTerminal::control(unsigned char b) {
 void WideTerminal::print(char32_t cp) {
     const bool from_set = cp < 0x80 && graphics_[shifted_];
     if (from_set) cp = LineOf(cp);
-    const bool wide = cp >= 0x80 && !from_set;
+    const bool wide = cp >= 0x80 && (!from_set || line_drawing_wide_);
     if (wrap_pending_ || (wide && col_ + 1 >= cols_)) {
         wrap_pending_ = false;
         col_ = 0;

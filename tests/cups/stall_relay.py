@@ -12,13 +12,15 @@ told, on a connection it then holds until the client closes it:
     flood    once the request is in, an answer announced as 10^9 bytes long whose IPP attributes
              come without end, as fast as the client reads them
     dribble  once the request is in, the same answer 14 bytes at a time, one piece every 50 ms
+    slow     the request goes through, and cupsd's answer to it comes back 3 s late (a server that
+             takes its time over the document)
 
 Without OPERATION=ANSWER the relay holds Send-Document (0x0006): Create-Job makes a job that stays
 in the queue, job-incoming with 0 bytes, until the client cancels it (on another connection, which
 the relay serves again).
 
 Each line "op 0xNNNN" of LISTEN_SOCKET.log names the operation of a request as it arrived, and
-"held", "flood" or "dribble" follows the one answered so.
+"held", "flood", "dribble" or "slow" follows the one answered so.
 """
 import os
 import socket
@@ -27,6 +29,7 @@ import threading
 import time
 
 SEND_DOCUMENT = 0x0006
+SLOW_SECONDS = 3
 
 # The misbehaving answer: a successful IPP response whose operation attributes never end.
 ANSWER_HEAD = (b"HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n"
@@ -52,6 +55,7 @@ class Requests:
         self.swallowing = ""  # the answer due to the request being read, "" while passing on
         self.answer = ""      # the answer due now that the request is in
         self.held = False     # nothing more is read
+        self.slow = False     # cupsd's next answer is held back a while
 
     def feed(self, data):
         if self.held:
@@ -107,7 +111,10 @@ class Requests:
                 self.held = True
                 self.pending = b""
                 return b""
-            if answer:
+            if answer == "slow":
+                self.log.write("slow\n")
+                self.slow = True
+            elif answer:
                 self.log.write(answer + "\n")
                 self.swallowing = answer
             if self.chunked:
@@ -177,6 +184,9 @@ def answers(upstream, client, requests):
             data = upstream.recv(65536)
             if not data or requests.held:
                 break
+            if requests.slow:
+                time.sleep(SLOW_SECONDS)
+                requests.slow = False
             client.sendall(data)
     except OSError:
         pass
@@ -221,7 +231,7 @@ def main():
     rules = {}
     for rule in sys.argv[3:] or ["%#06x=hold" % SEND_DOCUMENT]:
         operation, _, answer = rule.partition("=")
-        if answer not in ("hold", "flood", "dribble"):
+        if answer not in ("hold", "flood", "dribble", "slow"):
             sys.exit("stall_relay.py: unknown answer in " + rule)
         rules[int(operation, 16)] = answer
     try:

@@ -76,7 +76,7 @@ int CheckReplaceable(int dir_fd, const char* name, const EntryFacts* old) {
 }
 
 bool SameEntry(const EntryFacts& a, const EntryFacts& b) {
-    return a.dev == b.dev && a.ino == b.ino;
+    return a.dev == b.dev && a.ino == b.ino && (a.mode & S_IFMT) == (b.mode & S_IFMT);
 }
 
 int RenameInDirectory(int dir_fd, const char* from, const char* to, bool replace) {

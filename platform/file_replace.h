@@ -23,7 +23,8 @@ int CheckReplaceable(int dir_fd, const char* name, const EntryFacts* old);
 // could not be carried over, since the new file would then grant other rights than the old one.
 int CarryOverMetadata(int fd, int dir_fd, const char* name, const EntryFacts& old);
 
-// True when `a` and `b` are the same file (device and inode).
+// True when `a` and `b` are the same entry: device, inode and type (a number held open, so that
+// no other entry can be given it, is the entry itself).
 bool SameEntry(const EntryFacts& a, const EntryFacts& b);
 
 // Renames `from` of directory `dir_fd` to `to` in the same directory, as renameat(2) does when

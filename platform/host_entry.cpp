@@ -74,6 +74,17 @@ bool ReadFacts(int dir_fd, const char* name, EntryFacts& facts) {
     return true;
 }
 
+OwnedFd HoldEntry(int dir_fd, const char* name) {
+#ifdef O_PATH
+    return OwnedFd(::openat(dir_fd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+#else
+    (void)dir_fd;
+    (void)name;
+    errno = EOPNOTSUPP;
+    return OwnedFd();
+#endif
+}
+
 bool MayActAsAnyOwner() {
 #ifdef __linux__
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};

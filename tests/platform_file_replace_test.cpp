@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/file_replace.h"
 #include "platform/system.h"
 #include "platform/temporary_file.h"
 #include "platform/text_file.h"
@@ -345,6 +346,53 @@ TEST_P(FileReplaceTest, WhatIsPutAtTheNameMeanwhileIsNeitherFollowedNorReplaced)
         }
         EXPECT_EQ(EntriesOf(path("theirs")), std::set<std::string>{name}) << "a temporary is left";
     }
+}
+
+// Where a file system has neither a rename that never replaces nor hard links (exFAT), a new
+// name is claimed by an exclusive create before the plain rename: whatever stands at the name
+// stays, and a rename that fails leaves no claim behind. (The rename is called here directly, on
+// a file system that has both: none of those at hand here can be mounted without them.)
+TEST_P(FileReplaceTest, APlainRenameToAFreeNameClaimsTheNameFirst) {
+    const int dir = ::open(vm.files_dir().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir, 0);
+    struct Case {
+        const char* what;
+        const char* standing;  // "file", "link" or none at the name
+        bool from_exists;
+        int error;  // of the rename, 0 for success
+    };
+    const Case cases[] = {
+        {"a free name", nullptr, true, 0},
+        {"a file at the name", "file", true, EEXIST},
+        {"a link at the name", "link", true, EEXIST},
+        {"a rename that fails", nullptr, false, ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path("to.txt"));
+        std::filesystem::remove(path("from.txt"));
+        if (c.from_exists) Put(path("from.txt"), "new");
+        if (c.standing != nullptr && std::string(c.standing) == "file") Put(path("to.txt"), "old");
+        if (c.standing != nullptr && std::string(c.standing) == "link") {
+            ASSERT_EQ(::symlink("elsewhere", path("to.txt").c_str()), 0);
+        }
+        errno = 0;
+        const int renamed = platform::RenameOverPlaceholder(dir, "from.txt", "to.txt");
+        EXPECT_EQ(renamed == 0 ? 0 : errno, c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(sheet_oracle::ReadWholeFile(path("to.txt")), "new");
+            EXPECT_FALSE(std::filesystem::exists(path("from.txt")));
+        } else if (c.standing == nullptr) {
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path("to.txt"))));
+        } else {
+            EXPECT_EQ(std::filesystem::is_symlink(path("to.txt")),
+                      std::string(c.standing) == "link");
+            EXPECT_EQ(sheet_oracle::ReadWholeFile(path("from.txt")), "new");
+        }
+    }
+    std::filesystem::remove(path("to.txt"));
+    std::filesystem::remove(path("from.txt"));
+    ::close(dir);
 }
 
 // Another user who sees the program's process id cannot block an export by making the names of

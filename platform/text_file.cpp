@@ -13,7 +13,6 @@
 #include "platform/host_io.h"
 #include "platform/kit_state.h"
 #include "platform/system.h"
-#include "platform/temporary_file.h"
 #include "platform/txcrt.h"
 
 namespace platform {

@@ -1,7 +1,6 @@
 #include "platform/lpt1/cups_printer.h"
 
 #include <charconv>
-#include <unistd.h>
 
 #include "platform/host_io.h"
 #include "platform/lpt1/cups_document.h"

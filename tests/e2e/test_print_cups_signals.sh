@@ -9,6 +9,11 @@
 #     the print: once continued, the answer that came meanwhile is read and the print is done (0);
 #   - a program killed (SIGKILL) while the server never answers for the document leaves no job
 #     behind: the child that sent it cancels it.
+# The stop is SIGSTOP: the pane's process group is orphaned (its shell's parent is the tmux
+# server), so the kernel drops SIGTSTP there. Ctrl-C and Ctrl-Z with fg were checked once the
+# same way on a real job-control shell (bash -i in tmux, the keys typed): 162 before these fixes,
+# 255 with "^C" and a printed sheet after. The slow relay plays a server that takes its time: lp
+# through it takes the same 3 s.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_output.sh"
 source "$(dirname "$0")/lib_robust.sh"

@@ -76,7 +76,7 @@ int CheckReplaceable(int dir_fd, const char* name, const EntryFacts* old) {
 }
 
 bool SameEntry(const EntryFacts& a, const EntryFacts& b) {
-    return a.dev == b.dev && a.ino == b.ino;
+    return a.dev == b.dev && a.ino == b.ino && (a.mode & S_IFMT) == (b.mode & S_IFMT);
 }
 
 int RenameInDirectory(int dir_fd, const char* from, const char* to, bool replace) {
@@ -90,13 +90,31 @@ int RenameInDirectory(int dir_fd, const char* from, const char* to, bool replace
         return 0;
     }
     if (errno == EEXIST || (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)) return -1;
+    return RenameOverPlaceholder(dir_fd, from, to);
+}
+
+int RenameOverPlaceholder(int dir_fd, const char* from, const char* to) {
+    // An exclusive create fails on whatever stands at the name, a link included.
+    const int held = ::openat(dir_fd, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              0600);
+    if (held < 0) return -1;
+    EntryFacts mine;
     EntryFacts there;
-    if (ReadFacts(dir_fd, to, there)) {
-        errno = EEXIST;
-        return -1;
+    const bool have_mine = ReadFacts(held, "", mine);
+    const auto still_mine = [&] {
+        return have_mine && ReadFacts(dir_fd, to, there) && SameEntry(there, mine);
+    };
+    int renamed = -1;
+    if (still_mine()) {
+        renamed = ::renameat(dir_fd, from, dir_fd, to);
+    } else {
+        errno = EEXIST;  // someone put an entry of theirs in its place: it stays
     }
-    if (errno != ENOENT) return -1;
-    return ::renameat(dir_fd, from, dir_fd, to);
+    const int saved = errno;
+    if (renamed != 0 && still_mine()) (void)::unlinkat(dir_fd, to, 0);
+    ::close(held);
+    errno = saved;
+    return renamed;
 }
 
 int CarryOverMetadata(int fd, int dir_fd, const char* name, const EntryFacts& old) {

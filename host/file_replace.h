@@ -23,14 +23,24 @@ int CheckReplaceable(int dir_fd, const char* name, const EntryFacts* old);
 // could not be carried over, since the new file would then grant other rights than the old one.
 int CarryOverMetadata(int fd, int dir_fd, const char* name, const EntryFacts& old);
 
-// True when `a` and `b` are the same file (device and inode).
+// True when `a` and `b` are the same entry: device, inode and type (a number held open, so that
+// no other entry can be given it, is the entry itself).
 bool SameEntry(const EntryFacts& a, const EntryFacts& b);
 
 // Renames `from` of directory `dir_fd` to `to` in the same directory, as renameat(2) does when
 // `replace`; else only where nothing stands at `to`: whatever stands there (a file, or a link
 // planted since the name was found free) stays as it is and the rename fails with EEXIST. Where
-// the system has no such rename, a hard link does it, and where the file system has neither, the
-// name is looked at just before a plain rename.
+// the system has no such rename, a hard link does it, and where the file system has neither
+// (exFAT, FAT), RenameOverPlaceholder.
 int RenameInDirectory(int dir_fd, const char* from, const char* to, bool replace);
+
+// The rename to a free name where a file system can do nothing but a plain rename: the name is
+// claimed first by an empty file of ours, created exclusively (so whatever stands there, a link
+// too, stays and the rename fails with EEXIST), and the plain rename then replaces that file,
+// once it is seen to be still ours. Left open: someone who may remove our file from the directory
+// (the directory is not sticky, or is theirs) can put an entry of theirs at the name in the
+// instant between that look and the rename, and it is replaced (never followed). A rename that
+// fails removes the claim.
+int RenameOverPlaceholder(int dir_fd, const char* from, const char* to);
 
 }  // namespace platform

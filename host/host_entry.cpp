@@ -1,6 +1,7 @@
 #include "host/host_entry.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,6 +73,50 @@ bool ReadFacts(int dir_fd, const char* name, EntryFacts& facts) {
     facts.immutable_or_append_only = false;
 #endif
     return true;
+}
+
+OwnedFd HoldEntry(int dir_fd, const char* name) {
+#ifdef O_PATH
+    return OwnedFd(::openat(dir_fd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+#else
+    (void)dir_fd;
+    (void)name;
+    errno = EOPNOTSUPP;
+    return OwnedFd();
+#endif
+}
+
+namespace {
+
+bool IsOpen(int fd) { return fd >= 0 && ::fcntl(fd, F_GETFD) != -1; }
+
+bool IsOwn(int fd, const int (&own)[4]) {
+    for (const int o : own)
+        if (o == fd) return true;
+    return false;
+}
+
+}  // namespace
+
+int OpenDescriptorsBesides(const int (&own)[4], int below) {
+    int open = 0;
+    // Where the system lists them, the list says; its own descriptor is not counted.
+    if (DIR* list = ::opendir("/proc/self/fd")) {
+        const int list_fd = ::dirfd(list);
+        while (const dirent* entry = ::readdir(list)) {
+            char* end = nullptr;
+            const long fd = std::strtol(entry->d_name, &end, 10);
+            if (end == entry->d_name || *end != '\0' || fd == list_fd || fd >= below) continue;
+            if (!IsOwn(static_cast<int>(fd), own)) ++open;
+        }
+        ::closedir(list);
+        return open;
+    }
+    // Else each descriptor below a bound is asked; beyond it, nothing is held at start.
+    constexpr int kMostAsked = 1024;
+    for (int fd = 0; fd < below && fd < kMostAsked; ++fd)
+        if (!IsOwn(fd, own) && IsOpen(fd)) ++open;
+    return open;
 }
 
 bool MayActAsAnyOwner() {

@@ -68,6 +68,16 @@ bool ForEachEntry(int dir_fd, Each&& each) {
     return true;
 }
 
+// A descriptor that only holds the entry `name` of `dir_fd` (a link itself, not followed), so
+// that its inode stays in use; -1 with errno set when it cannot be opened, and with EOPNOTSUPP
+// where the system has no such descriptor.
+OwnedFd HoldEntry(int dir_fd, const char* name);
+
+// How many descriptors numbered below `below` (the limit of open files) are open besides `own`
+// (descriptors the caller counts as its own; -1 for none): the numbers a new descriptor cannot
+// have, so that what is free under the limit can be told.
+int OpenDescriptorsBesides(const int (&own)[4], int below);
+
 // True when the program runs with the right to act on files it does not own as their owner
 // (CAP_FOWNER, root's right that lets a rename replace another user's file in a sticky directory).
 bool MayActAsAnyOwner();

@@ -8,6 +8,7 @@
 
 #include "host/ascii_case.h"
 #include "host/dos_errors.h"
+#include "host/file_replace.h"
 
 namespace platform {
 namespace {
@@ -46,11 +47,11 @@ bool ScanDirectory(int dir_fd, std::string_view name, NameMatch& match, StaleTem
     return read;
 }
 
-// The kernel's protected_symlinks rule: may this process follow a link owned by `link_owner`
-// that stands in directory `dir`?
-bool MayFollowLink(const EntryFacts& dir, uid_t link_owner) {
+// The kernel's protected_symlinks and protected_fifos rules: may this process follow a link, or
+// write into a FIFO, owned by `owner` that stands in directory `dir`?
+bool MayUseOthersEntry(const EntryFacts& dir, uid_t owner) {
     const bool sticky_world_writable = (dir.mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
-    return !sticky_world_writable || link_owner == ::geteuid() || link_owner == dir.uid;
+    return !sticky_world_writable || owner == ::geteuid() || owner == dir.uid;
 }
 
 // The names still to look up: those read from links (host names, matched exactly) in front of
@@ -267,6 +268,7 @@ private:
     bool stop(int dos_code) {
         found_.dos_error = dos_code;
         found_.dir.reset();
+        found_.held.reset();
         return false;
     }
 
@@ -312,7 +314,7 @@ private:
     // up, from the root when it starts with "/".
     bool follow(const NameFound& link) {
         const EntryFacts* dir_facts = dir_.facts();
-        if (dir_facts == nullptr || !MayFollowLink(*dir_facts, link.facts.uid))
+        if (dir_facts == nullptr || !MayUseOthersEntry(*dir_facts, link.facts.uid))
             return stop(kDosAccessDenied);
         char contents[kMaxHostPath];
         const ssize_t n = ::readlinkat(dir_.fd(), link.name, contents, sizeof contents);
@@ -332,8 +334,24 @@ private:
         return true;
     }
 
-    // The last name's entry: the walk ends with it.
+    // The last name's entry: the walk ends with it, holding it when it exists.
     bool take(const NameFound& entry) {
+        if (entry.exists && S_ISFIFO(entry.facts.mode)) {
+            const EntryFacts* dir_facts = dir_.facts();
+            if (dir_facts == nullptr || !MayUseOthersEntry(*dir_facts, entry.facts.uid))
+                return stop(kDosAccessDenied);
+        }
+        if (entry.exists) {
+            found_.held = HoldEntry(dir_.fd(), entry.name);
+            EntryFacts held;
+            if (found_.held.get() >= 0) {
+                // Another entry took the name since it was read: it is not the one found.
+                if (!ReadFacts(found_.held.get(), "", held) || !SameEntry(held, entry.facts))
+                    return stop(kDosAccessDenied);
+            } else if (errno != EOPNOTSUPP) {
+                return stop(DosErrorOf(errno));
+            }
+        }
         found_.dir = dir_.keep();
         if (found_.dir.get() < 0) return stop(DosErrorOf(errno));
         std::memcpy(found_.name, entry.name, sizeof found_.name);

@@ -13,6 +13,10 @@
 // the program or to the directory's owner; any other link there names nothing (access denied, 5),
 // so a link planted by another user never sends a file elsewhere. A link that names a missing
 // file is followed to it (the file is created there); at most 40 links are followed.
+//
+// FIFOs: the kernel's protected_fifos rule is applied the same way: another user's FIFO in a
+// sticky world-writable directory, not the directory owner's, names nothing (access denied, 5),
+// so nobody can make the program write a sheet into a pipe of theirs.
 #pragma once
 
 #include <string_view>
@@ -34,6 +38,8 @@ struct FoundEntry {
     char name[kMaxHostName] = {};
     bool exists = false;
     EntryFacts facts;               // the entry when it exists; never a link (links are followed)
+    OwnedFd held;                   // holds that entry, so its inode number stays its own (-1:
+                                    // none, or the system has no descriptor that only holds)
     bool through_link = false;      // the path's last name was a link that led to this entry
     char shown[kMaxHostPath] = {};  // the entry's host path (UTF-8), for messages
     StaleTemporaries stale;         // our temporaries of dead runs beside the path's last name

@@ -11,7 +11,6 @@
 #include "host/dos_errors.h"
 #include "host/file_replace.h"
 #include "host/host_io.h"
-#include "host/temporary_file.h"
 #include "kit/kit_state.h"
 #include "kit/system.h"
 #include "kit/txcrt.h"
@@ -40,17 +39,10 @@ void GiveBackPictureAfterConsoleSheet() {
 
 }  // namespace
 
-namespace {
-
-constexpr mode_t kNewFileMode = 0666;      // less the umask, as any new file
-constexpr mode_t kPrivateFileMode = 0600;  // until the old file's rights are carried over
-
-}  // namespace
-
 TextFile::~TextFile() {
-    // Abandoned (the program ended before CLOSE): no machine is needed to clean up.
+    // Abandoned (the program ended before CLOSE): no machine is needed to clean up; the replace
+    // removes its temporary.
     if (fd_ >= 0) ::close(fd_);
-    remove_temporary();
 }
 
 bool TextFile::is_open() const { return kind_ != Kind::Closed && kind_ != Kind::Failed; }
@@ -118,46 +110,10 @@ void TextFile::open_host_entry(FoundEntry entry) {
 }
 
 void TextFile::open_disk_file(FoundEntry& entry, const EntryFacts* old) {
-    const int dir_fd = entry.dir.get();
-    if (const int code = CheckReplaceable(dir_fd, entry.name, old); code != 0) {
+    if (const int code = replace_.begin(*detail::Kit().machine, entry, old); code != 0) {
         INOUTRES() = code;
         return;
     }
-    Machine& machine = *detail::Kit().machine;
-    const mode_t mode = old != nullptr ? kPrivateFileMode : kNewFileMode;
-    // An unnamed temporary where the file system has them and it can be linked later; else a
-    // named one, whose own failure then says why none can be made.
-    int fd = machine.file_open_unnamed(dir_fd, mode);
-    if (fd >= 0) {
-        unnamed_.reset(HoldUnnamed(fd));
-        if (unnamed_.get() < 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    RemoveStaleTemporaries(dir_fd, entry.stale, fd < 0);
-    if (fd < 0) {
-        int code = 0;
-        fd = CreateTemporary(dir_fd, entry.name, mode, temp_name_, code);
-        if (fd < 0) {
-            INOUTRES() = code;
-            return;
-        }
-    }
-    fd_ = fd;
-    dir_ = std::move(entry.dir);
-    std::memcpy(target_name_, entry.name, sizeof target_name_);
-    if (old != nullptr) {
-        if (const int kept = CarryOverMetadata(fd_, dir_.get(), target_name_, *old); kept != 0) {
-            ::close(fd_);
-            fd_ = -1;
-            remove_temporary();
-            INOUTRES() = kept;
-            return;
-        }
-    }
-    replaces_ = old != nullptr;
-    if (old != nullptr) replaced_ = *old;
     kind_ = Kind::DiskFile;
 }
 
@@ -217,73 +173,41 @@ void TextFile::CLOSE() {
             INOUTRES() = failed_code_;  // the file was not written: never report success
             kind_ = Kind::Closed;
             return;
-        case Kind::ConsoleOutput:
-            if (!flush()) return;
-            kind_ = Kind::Closed;
-            GiveBackPictureAfterConsoleSheet();
-            return;
+        case Kind::ConsoleOutput: close_console(); return;
         case Kind::StreamOutput:
         case Kind::Printer:
             if (flush()) kind_ = Kind::Closed;
             return;
-        case Kind::Device:
-            if (!flush()) return;
-            if (detail::Kit().machine->file_close(fd_) != 0) {
-                const int code = DosErrorOf(errno);
-                fd_ = -1;
-                abandon(code);
-                return;
-            }
-            fd_ = -1;
-            kind_ = Kind::Closed;
-            return;
-        case Kind::DiskFile: break;
+        case Kind::Device: close_device(); return;
+        case Kind::DiskFile: close_disk_file(); return;
     }
+}
+
+void TextFile::close_console() {
     if (!flush()) return;
-    Machine& machine = *detail::Kit().machine;
-    // A file that replaces another is on the disk before the rename, so a crash leaves the old
-    // file or the new one; a new file has no old content to lose and is not synced.
-    if (replaces_ && machine.file_sync(fd_) != 0 && errno != EINVAL) {
-        abandon(DosErrorOf(errno));
-        return;
-    }
-    const int closed = machine.file_close(fd_);
+    kind_ = Kind::Closed;
+    GiveBackPictureAfterConsoleSheet();
+}
+
+void TextFile::close_device() {
+    if (!flush()) return;
+    const int closed = detail::Kit().machine->file_close(fd_);
     const int close_errno = errno;
-    fd_ = -1;  // a failed close(2) has released the descriptor too
+    fd_ = -1;
     if (closed != 0) {
         abandon(DosErrorOf(close_errno));
         return;
     }
-    // The rename replaces the file the user was asked about and nothing else: right before it,
-    // the name must still be that file; a new name stays new (nothing that appeared there since,
-    // a link planted, say, is replaced or followed).
-    EntryFacts there;
-    const bool taken = ReadFacts(dir_.get(), target_name_, there);
-    if (taken && (!replaces_ || !SameEntry(there, replaced_))) {
-        abandon(kDosAccessDenied);
-        return;
-    }
-    if (put_in_place(machine, taken) != 0) {
-        abandon(DosErrorOf(errno));
-        return;
-    }
-    temp_name_[0] = '\0';
-    unnamed_.reset();
-    dir_.reset();
     kind_ = Kind::Closed;
 }
 
-// Puts the complete temporary at the target's name: over the file there when `replace`, else only
-// where nothing stands. An unnamed one is linked there, or, to replace, linked under a temporary
-// name and renamed over the file, since a link never replaces.
-int TextFile::put_in_place(Machine& machine, bool replace) {
-    if (unnamed_.get() >= 0) {
-        if (!replace) return machine.file_link(unnamed_.get(), dir_.get(), target_name_);
-        const int linked = LinkUnderTemporaryName(machine, unnamed_.get(), dir_.get(), target_name_,
-                                                  temp_name_);
-        if (linked != 0) return linked;
+void TextFile::close_disk_file() {
+    if (!flush()) return;
+    if (const int code = replace_.finish(*detail::Kit().machine); code != 0) {
+        abandon(code);
+        return;
     }
-    return machine.file_rename(dir_.get(), temp_name_, target_name_, replace);
+    kind_ = Kind::Closed;
 }
 
 void TextFile::put(std::string_view bytes) {
@@ -321,59 +245,55 @@ bool TextFile::flush() {
                 return false;
             }
             return true;
-        case Kind::DiskFile: {
-            ssize_t written;
-            do {
-                written = machine.file_write(fd_, buffer_, n);
-            } while (written < 0 && errno == EINTR);
-            if (written < 0) {
-                abandon(DosErrorOf(errno));
-                return false;
-            }
-            if (static_cast<std::size_t>(written) < n) {
-                abandon(kDosDiskFull);  // a short write to a disk file: the disk is full
-                return false;
-            }
-            return true;
-        }
+        case Kind::DiskFile: return write_disk_file(machine, n);
         case Kind::Device:
-        case Kind::StreamOutput: {
-            // A pipe or device may take part of the bytes: hand it the rest until it takes none.
-            const WriteEnd end = WriteAllWith(
-                [this, &machine](const char* from, std::size_t count) {
-                    return kind_ == Kind::Device ? machine.file_write(fd_, from, count)
-                                                 : machine.stdout_write(from, count);
-                },
-                buffer_, n);
-            if (end != WriteEnd::Done) {
-                abandon(end == WriteEnd::Failed ? DosErrorOf(errno) : kDosDiskFull);
-                return false;
-            }
-            return true;
-        }
+        case Kind::StreamOutput: return write_stream(machine, n);
         case Kind::Closed:
         case Kind::Failed: break;
     }
     return true;
 }
 
-// Removes the temporary file, if there is one (an unnamed one goes with the last descriptor that
-// holds it); the target keeps what it had.
-void TextFile::remove_temporary() {
-    if (temp_name_[0] != '\0') (void)::unlinkat(dir_.get(), temp_name_, 0);
-    temp_name_[0] = '\0';
-    unnamed_.reset();
-    dir_.reset();
+bool TextFile::write_disk_file(Machine& machine, std::size_t n) {
+    ssize_t written;
+    do {
+        written = machine.file_write(replace_.fd(), buffer_, n);
+    } while (written < 0 && errno == EINTR);
+    if (written < 0) {
+        abandon(DosErrorOf(errno));
+        return false;
+    }
+    if (static_cast<std::size_t>(written) < n) {
+        abandon(kDosDiskFull);  // a short write to a disk file: the disk is full
+        return false;
+    }
+    return true;
+}
+
+// A pipe or device may take part of the bytes: it is handed the rest until it takes none.
+bool TextFile::write_stream(Machine& machine, std::size_t n) {
+    const WriteEnd end = WriteAllWith(
+        [this, &machine](const char* from, std::size_t count) {
+            return kind_ == Kind::Device ? machine.file_write(fd_, from, count)
+                                         : machine.stdout_write(from, count);
+        },
+        buffer_, n);
+    if (end != WriteEnd::Done) {
+        abandon(end == WriteEnd::Failed ? DosErrorOf(errno) : kDosDiskFull);
+        return false;
+    }
+    return true;
 }
 
 // Gives the file up after a failure: the descriptor is closed, a temporary file removed (the
 // target keeps what it had), and the error stays with the file.
 void TextFile::abandon(int dos_code) {
+    Machine* machine = detail::Kit().machine;
     if (fd_ >= 0) {
-        (void)detail::Kit().machine->file_close(fd_);
+        (void)machine->file_close(fd_);
         fd_ = -1;
     }
-    remove_temporary();
+    replace_.abandon(machine);
     used_ = 0;
     failed_code_ = dos_code;
     kind_ = Kind::Failed;

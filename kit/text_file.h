@@ -5,17 +5,19 @@
 // A regular disk file is never written in place: REWRITE creates a temporary file beside the
 // target (temporary_file.h: unnamed where the file system allows) and CLOSE puts it at the
 // target's name once every byte is written and closed, by a rename over the old file or by a link
-// or rename that never replaces an entry, so a failed export never leaves a damaged file. Whether
-// the rename can succeed is decided in REWRITE (file_replace.h), before anything is written. The replacement keeps the old
-// file's mode, group, extended attributes and ACLs, and its owner where the system allows it.
+// or rename that never replaces an entry, so a failed export never leaves a damaged file
+// (sheet_replace.h). Whether the rename can succeed is decided in REWRITE (file_replace.h),
+// before anything is written. The replacement keeps the old file's mode, group, extended
+// attributes and ACLs, and its owner where the system allows it.
 // A replaced file is synced to the disk before the rename, so a crash leaves the old file or the
 // new one; a new file is not, since a crash can then cost only the sheet just written.
 // A symbolic link is followed (host_lookup.h), so the file it points to is replaced and the link
 // itself stays. The entry replaced is the one the lookup found (and the overwrite question named):
 // REWRITE, and CLOSE right before the rename, refuse (access denied) when another entry stands at
 // its name by then, and a new name is renamed to only where nothing stands, so nothing put there
-// meanwhile (a link to some other file) is ever followed or replaced. Replacing a file gives it a
-// new inode: other hard links keep the old content.
+// meanwhile (a link to some other file) is ever followed or replaced. The entry found is held open
+// from the lookup to the rename, so no new entry can take over its inode number. Replacing a file
+// gives it a new inode: other hard links keep the old content.
 //
 // A FIFO or device is opened without blocking, so a FIFO without a reader fails REWRITE with 5
 // instead of hanging the program; it is then written blocking, like any other device.
@@ -27,6 +29,7 @@
 #include "host/host_entry.h"
 #include "host/host_lookup.h"
 #include "host/machine.h"
+#include "host/sheet_replace.h"
 #include "kit/pstring.h"
 
 namespace platform {
@@ -62,11 +65,14 @@ private:
     void open_host_entry(FoundEntry entry);
     void open_disk_file(FoundEntry& entry, const EntryFacts* old);
     void open_device(int dir_fd, const char* name);
-    int put_in_place(Machine& machine, bool replace);
+    void close_console();
+    void close_device();
+    void close_disk_file();
     void put(std::string_view bytes);
     void end_of_write();
     bool flush();
-    void remove_temporary();
+    bool write_disk_file(Machine& machine, std::size_t n);
+    bool write_stream(Machine& machine, std::size_t n);
     void abandon(int dos_code);
 
     // A whole year sheet (2595 bytes) fits, so a sheet reaches a disk file in one write.
@@ -74,16 +80,11 @@ private:
 
     PString name_;
     Kind kind_ = Kind::Closed;
-    int fd_ = -1;
+    int fd_ = -1;  // a device's
     int failed_code_ = 0;
-    bool replaces_ = false;  // the file replaces `replaced_`: synced first, renamed over it only
-    EntryFacts replaced_;
     std::size_t used_ = 0;
     char buffer_[kBufferSize] = {};
-    OwnedFd dir_;  // the directory of a disk file
-    char target_name_[kMaxHostName] = {};
-    OwnedFd unnamed_;                    // holds an unnamed temporary file for its link
-    char temp_name_[kMaxHostName] = {};  // empty while no temporary file has a name
+    SheetReplace replace_;  // a disk file's
 };
 
 }  // namespace platform

@@ -85,16 +85,26 @@ bool GiveBackTerminal(int& tty_fd) {
     return false;
 }
 
-// Too few descriptors to run: the one line that says so. True when the limit is enough.
-bool EnoughDescriptors(char* why, std::size_t why_size) {
+// Too few descriptors to run: the one line that says so. True when the limit leaves enough free
+// besides those the process was started with holding (`start_dir_fd` is the run's own).
+bool EnoughDescriptors(int start_dir_fd, char* why, std::size_t why_size) {
     rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
-        limit.rlim_cur >= static_cast<rlim_t>(TerminalMachine::kDescriptorsNeeded)) {
-        return true;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+    const int below = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, INT_MAX));
+    const int held = OpenDescriptorsBesides(
+        {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, start_dir_fd}, below);
+    const auto needed = static_cast<rlim_t>(TerminalMachine::kDescriptorsNeeded + held);
+    if (limit.rlim_cur >= needed) return true;
+    if (limit.rlim_cur < static_cast<rlim_t>(TerminalMachine::kDescriptorsNeeded)) {  // alone
+        std::snprintf(
+            why, why_size, "too few file descriptors (ulimit -n is %llu; kestro1 needs %d)",
+            static_cast<unsigned long long>(limit.rlim_cur), TerminalMachine::kDescriptorsNeeded);
+    } else {
+        std::snprintf(why, why_size,
+                      "too few file descriptors (ulimit -n %llu less %d held; kestro1 needs %d)",
+                      static_cast<unsigned long long>(limit.rlim_cur), held,
+                      TerminalMachine::kDescriptorsNeeded);
     }
-    std::snprintf(why, why_size, "too few file descriptors (ulimit -n is %llu; kestro1 needs %d)",
-                  static_cast<unsigned long long>(limit.rlim_cur),
-                  TerminalMachine::kDescriptorsNeeded);
     return false;
 }
 
@@ -170,7 +180,7 @@ bool TerminalMachine::claim_host(char* why, std::size_t why_size) {
 
     // Too few descriptors to run is refused before anything is opened: a run that cannot make
     // its signal pipe or open its files would only half work.
-    if (!EnoughDescriptors(why, why_size)) return false;
+    if (!EnoughDescriptors(start_directory_fd_, why, why_size)) return false;
     tty_fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty_fd_ < 0 && (errno == EMFILE || errno == ENFILE)) {
         DescriptorFailure("/dev/tty", why, why_size);

@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "host/file_replace.h"
 #include "host/temporary_file.h"
 #include "kit/system.h"
 #include "kit/text_file.h"
@@ -278,13 +279,18 @@ TEST_P(FileReplaceTest, WhatIsPutAtTheNameMeanwhileIsNeitherFollowedNorReplaced)
     directory("theirs", 0755, planter, IsRoot() ? kNogroup : ::getegid());
     const std::string victim = path("victim.txt");
     // Puts a link to the victim, or a file of the planter's, at `name` of the directory, as the
-    // directory's owner would.
-    const auto plant = [&](const std::string& name, bool link) {
+    // directory's owner would: made aside and renamed there, or, `reusing`, made at the name
+    // right after the entry there is removed, so that it may get that entry's freed inode number
+    // (ext4 gives it out again at once).
+    const auto plant = [&](const std::string& name, bool link, bool reusing) {
         const std::string at = path("theirs/" + name), aside = path("theirs/.aside");
+        const std::string& made_at = reusing ? at : aside;
         const auto put = [&] {
-            const bool made = link ? ::symlink(victim.c_str(), aside.c_str()) == 0
-                                   : ::close(::open(aside.c_str(), O_CREAT | O_WRONLY, 0644)) == 0;
-            return made && ::rename(aside.c_str(), at.c_str()) == 0 ? 0 : 1;
+            if (reusing) (void)::unlink(at.c_str());
+            const bool made = link
+                                  ? ::symlink(victim.c_str(), made_at.c_str()) == 0
+                                  : ::close(::open(made_at.c_str(), O_CREAT | O_WRONLY, 0644)) == 0;
+            return made && (reusing || ::rename(aside.c_str(), at.c_str()) == 0) ? 0 : 1;
         };
         ASSERT_EQ(IsRoot() ? RunAs(kNobody, kNogroup, {}, put) : put(), 0) << name;
     };
@@ -294,13 +300,18 @@ TEST_P(FileReplaceTest, WhatIsPutAtTheNameMeanwhileIsNeitherFollowedNorReplaced)
         bool existed;     // the name stood for a file when the lookup was made
         bool at_rewrite;  // planted before REWRITE (else between REWRITE and CLOSE)
         bool link;        // a link to the victim is planted, else a file
+        bool reusing;     // made where the entry was just removed (its inode number free)
     };
     const Case cases[] = {
-        {"a link in place of the file the question named", "X.TXT", true, true, true},
-        {"another file in its place", "X.TXT", true, true, false},
-        {"a link where the lookup found nothing", "NEW.TXT", false, true, true},
-        {"a link in place of the file being replaced", "X.TXT", true, false, true},
-        {"a link where the new file is being written", "NEW.TXT", false, false, true},
+        {"a link in place of the file the question named", "X.TXT", true, true, true, false},
+        {"another file in its place", "X.TXT", true, true, false, false},
+        {"a link where the lookup found nothing", "NEW.TXT", false, true, true, false},
+        {"a link in place of the file being replaced", "X.TXT", true, false, true, false},
+        {"a link where the new file is being written", "NEW.TXT", false, false, true, false},
+        {"the file named removed and a new one made", "X.TXT", true, true, false, true},
+        {"the file named removed and a link made", "X.TXT", true, true, true, true},
+        {"the file being replaced removed and a link made", "X.TXT", true, false, true, true},
+        {"the file being replaced removed and a new one made", "X.TXT", true, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -316,13 +327,13 @@ TEST_P(FileReplaceTest, WhatIsPutAtTheNameMeanwhileIsNeitherFollowedNorReplaced)
         const std::string dos_path = std::string("C:\\THEIRS\\") + c.name;
         ASSERT_EQ(platform::EXISTFILE(dos_path), c.existed);  // the question is asked now
         const std::string name = c.existed ? "x.txt" : c.name;
-        if (c.at_rewrite) plant(name, c.link);
+        if (c.at_rewrite) plant(name, c.link, c.reusing);
         platform::TextFile file;
         file.ASSIGN(dos_path);
         file.REWRITE();
         int code = platform::IORESULT();
         if (code == 0) {
-            if (!c.at_rewrite) plant(name, c.link);
+            if (!c.at_rewrite) plant(name, c.link, c.reusing);
             file.WRITELN("new");
             file.CLOSE();
             code = platform::IORESULT();
@@ -335,6 +346,53 @@ TEST_P(FileReplaceTest, WhatIsPutAtTheNameMeanwhileIsNeitherFollowedNorReplaced)
         }
         EXPECT_EQ(EntriesOf(path("theirs")), std::set<std::string>{name}) << "a temporary is left";
     }
+}
+
+// Where a file system has neither a rename that never replaces nor hard links (exFAT), a new
+// name is claimed by an exclusive create before the plain rename: whatever stands at the name
+// stays, and a rename that fails leaves no claim behind. (The rename is called here directly, on
+// a file system that has both: none of those at hand here can be mounted without them.)
+TEST_P(FileReplaceTest, APlainRenameToAFreeNameClaimsTheNameFirst) {
+    const int dir = ::open(vm.files_dir().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir, 0);
+    struct Case {
+        const char* what;
+        const char* standing;  // "file", "link" or none at the name
+        bool from_exists;
+        int error;  // of the rename, 0 for success
+    };
+    const Case cases[] = {
+        {"a free name", nullptr, true, 0},
+        {"a file at the name", "file", true, EEXIST},
+        {"a link at the name", "link", true, EEXIST},
+        {"a rename that fails", nullptr, false, ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path("to.txt"));
+        std::filesystem::remove(path("from.txt"));
+        if (c.from_exists) Put(path("from.txt"), "new");
+        if (c.standing != nullptr && std::string(c.standing) == "file") Put(path("to.txt"), "old");
+        if (c.standing != nullptr && std::string(c.standing) == "link") {
+            ASSERT_EQ(::symlink("elsewhere", path("to.txt").c_str()), 0);
+        }
+        errno = 0;
+        const int renamed = platform::RenameOverPlaceholder(dir, "from.txt", "to.txt");
+        EXPECT_EQ(renamed == 0 ? 0 : errno, c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(sheet_oracle::ReadWholeFile(path("to.txt")), "new");
+            EXPECT_FALSE(std::filesystem::exists(path("from.txt")));
+        } else if (c.standing == nullptr) {
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path("to.txt"))));
+        } else {
+            EXPECT_EQ(std::filesystem::is_symlink(path("to.txt")),
+                      std::string(c.standing) == "link");
+            EXPECT_EQ(sheet_oracle::ReadWholeFile(path("from.txt")), "new");
+        }
+    }
+    std::filesystem::remove(path("to.txt"));
+    std::filesystem::remove(path("from.txt"));
+    ::close(dir);
 }
 
 // Another user who sees the program's process id cannot block an export by making the names of

@@ -194,9 +194,10 @@ TEST_F(HostLookupTest, LinksAreFollowedToTheFileTheyName) {
     EXPECT_FALSE(find("C:\\DIRLINK\\X.TXT").through_link);
 }
 
-// The kernel's protected_symlinks rule, applied whether or not the kernel has it on: in a sticky
-// world-writable directory only links of the user or of the directory's owner are followed.
-TEST_F(HostLookupTest, LinksOfOtherUsersInStickyWorldWritableDirectoriesAreNotFollowed) {
+// The kernel's protected_symlinks and protected_fifos rules, applied whether or not the kernel has
+// them on: in a sticky world-writable directory only links of the user or of the directory's
+// owner are followed, and only their FIFOs are written into.
+TEST_F(HostLookupTest, LinksAndFifosOfOtherUsersInStickyWorldWritableDirectoriesAreNotTaken) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to give links to another user (chown)";
     Touch(path("victim.txt"));
     struct Place {
@@ -226,8 +227,10 @@ TEST_F(HostLookupTest, LinksOfOtherUsersInStickyWorldWritableDirectoriesAreNotFo
     for (const LinkCase& c : cases) {
         SCOPED_TRACE(std::string(c.dir) + " link of " + std::to_string(c.link_owner));
         const std::string dir = path(c.dir);
-        for (const char* name : {"to_file", "dangling", "to_dir"})
+        for (const char* name : {"to_file", "dangling", "to_dir", "pipe"})
             ::unlink((dir + "/" + name).c_str());
+        ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0666), 0);
+        ASSERT_EQ(::chown((dir + "/pipe").c_str(), c.link_owner, 0), 0);
         ASSERT_EQ(::symlink("../victim.txt", (dir + "/to_file").c_str()), 0);
         ASSERT_EQ(::symlink("../victim_new.txt", (dir + "/dangling").c_str()), 0);
         ASSERT_EQ(::symlink("..", (dir + "/to_dir").c_str()), 0);
@@ -239,6 +242,7 @@ TEST_F(HostLookupTest, LinksOfOtherUsersInStickyWorldWritableDirectoriesAreNotFo
         EXPECT_EQ(where(base + "\\DANGLING"), c.followed ? "victim_new.txt" : "error 5");
         EXPECT_EQ(where(base + "\\TO_DIR\\VICTIM.TXT"), c.followed ? "victim.txt" : "error 5");
         EXPECT_EQ(platform::EXISTFILE(base + "\\TO_FILE"), c.followed);
+        EXPECT_EQ(where(base + "\\PIPE"), c.followed ? std::string(c.dir) + "/pipe" : "error 5");
     }
 }
 

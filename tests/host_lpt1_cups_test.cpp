@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -173,21 +174,91 @@ TEST(ServerExchange, TheChildIsEndedWhenItsTimeIsUpItIsToldToStopOrItSaysTooMuch
     result = RunExchange([&](int fd) { say(fd, "more than sixteen bytes"); }, 5000, &never, 16);
     EXPECT_EQ(result.end, ExchangeResult::End::Failed);
 
-    // The program's handler would note SIGTERM and go on; the child ends of it.
-    struct sigaction noting {
-    }, previous{};
-    noting.sa_handler = [](int) {};
-    sigemptyset(&noting.sa_mask);
-    ASSERT_EQ(::sigaction(SIGTERM, &noting, &previous), 0);
+    // The program's handler would note a signal and go on; the child ends of SIGTERM, and
+    // ignores the signals of the terminal's keys, which are the program's to answer.
+    struct SignalCase {
+        int signal_number;
+        const char* said;
+    };
+    const SignalCase signal_cases[] = {
+        {SIGTERM, ""},
+        {SIGINT, "survived"},
+        {SIGQUIT, "survived"},
+        {SIGTSTP, "survived"},  // not stopped: a stopped child would be given up, not finished
+    };
+    for (const SignalCase& c : signal_cases) {
+        struct sigaction noting {
+        }, previous{};
+        noting.sa_handler = [](int) {};
+        sigemptyset(&noting.sa_mask);
+        ASSERT_EQ(::sigaction(c.signal_number, &noting, &previous), 0);
+        result = RunExchange(
+            [&](int fd) {
+                ::raise(c.signal_number);
+                say(fd, "survived");
+            },
+            1000, &never, 16);
+        ::sigaction(c.signal_number, &previous, nullptr);
+        EXPECT_EQ(result.end, ExchangeResult::End::Finished) << strsignal(c.signal_number);
+        EXPECT_EQ(result.said, c.said) << strsignal(c.signal_number);
+    }
+}
+
+// Time the exchange did not run does not count against it: a child stopped (SIGSTOP) for longer
+// than the limit finishes once continued, and an answer that came while the program itself did
+// not look (stopped, here a wait that takes its time) is read before the exchange is given up.
+TEST(ServerExchange, TimeStoppedDoesNotCountAndAnAnswerThereIsRead) {
+    using platform::lpt1::ExchangeResult;
+    using platform::lpt1::RunExchange;
+    int side[2];
+    ASSERT_EQ(::pipe(side), 0);
+    // Continues the child, whose id it read from `side`, once asked `after` times.
+    struct Continuing : platform::lpt1::PortWait {
+        int side_fd = -1;
+        int after = 0;
+        int asked = 0;
+        bool wait_writable(int, int) override { return true; }
+        bool keep_waiting() override {
+            if (++asked == after) {
+                pid_t child = 0;
+                if (::read(side_fd, &child, sizeof child) == sizeof child) ::kill(child, SIGCONT);
+            }
+            return true;
+        }
+    };
+    Continuing continuing;
+    continuing.side_fd = side[0];
+    continuing.after = 15;  // some 1.5 s in, well past the limit
+    ExchangeResult result = RunExchange(
+        [&](int fd) {
+            const pid_t self = ::getpid();
+            (void)::write(side[1], &self, sizeof self);
+            ::raise(SIGSTOP);
+            (void)::write(fd, "done", 4);
+        },
+        500, &continuing, 16);
+    EXPECT_EQ(result.end, ExchangeResult::End::Finished);
+    EXPECT_EQ(result.said, "done");
+    ::close(side[0]);
+    ::close(side[1]);
+
+    // The program looks again only long after the child answered and the limit passed.
+    struct Sleeping : platform::lpt1::PortWait {
+        bool wait_writable(int, int) override { return true; }
+        bool keep_waiting() override {
+            ::usleep(800'000);
+            return true;
+        }
+    };
+    Sleeping sleeping;
     result = RunExchange(
         [&](int fd) {
-            ::raise(SIGTERM);
-            say(fd, "survived");
+            ::usleep(200'000);
+            (void)::write(fd, "late", 4);
         },
-        5000, &never, 16);
-    ::sigaction(SIGTERM, &previous, nullptr);
-    EXPECT_EQ(result.end, ExchangeResult::End::Finished);
-    EXPECT_EQ(result.said, "");
+        300, &sleeping, 16);
+    EXPECT_EQ(result.said, "late");
+    EXPECT_NE(result.end, ExchangeResult::End::GivenUp);
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 #include "host/lpt1/cups_printer.h"
 
 #include <charconv>
-#include <unistd.h>
 
 #include "host/host_io.h"
 #include "host/lpt1/cups_document.h"
 #include "host/lpt1/ipp_printer_state.h"
+#include "host/lpt1/running_time.h"
 #include "host/lpt1/server_exchange.h"
-#include "host/steady_clock.h"
 
 namespace platform::lpt1 {
 
@@ -46,15 +45,21 @@ int FailureOf(ipp_status_t error) {
 
 // --- In the child of an exchange -----------------------------------------------------------------
 
-// The child's own bound on its waits, should the program be gone without ending it.
+// The child's own bound on its waits (running time, as the program's), should the program be
+// gone without ending it; a request also ends once the program has gone, but for the cancel that
+// cleans up after it.
 struct Session {
-    pid_t program = ::getppid();
-    std::int64_t deadline_ms = 0;
+    explicit Session(long limit, bool cleaning_up = false)
+        : limit_ms(limit + kChildGraceMs), ends_with_program(!cleaning_up) {}
+    long limit_ms;
+    bool ends_with_program;
+    RunningTime time;
 };
 
 extern "C" int OnWaitSlice(http_t*, void* data) {
-    const Session& session = *static_cast<const Session*>(data);
-    return MonotonicMilliseconds() < session.deadline_ms && ::getppid() == session.program ? 1 : 0;
+    Session& session = *static_cast<Session*>(data);
+    if (session.ends_with_program && ProgramGone()) return 0;
+    return session.time.elapsed() < session.limit_ms ? 1 : 0;
 }
 
 // A connection to the server as the environment and client.conf name it now.
@@ -95,6 +100,13 @@ int SendDocument(const CupsLibrary& cups, http_t* http, const char* destination,
     const ipp_status_t status = cups.ippGetStatusCode(answer);
     cups.ippDelete(answer);
     return status > IPP_STATUS_OK_EVENTS_COMPLETE ? FailureOf(status) : 0;
+}
+
+// Cancels and purges job `job_id` of `destination` on a connection of its own.
+void CancelOnServer(const CupsLibrary& cups, const char* destination, int job_id) {
+    Session session(kCancelLimitMs, true);
+    http_t* http = Connect(cups, kCancelConnectLimitMs, session);
+    if (http != nullptr) (void)cups.cupsCancelJob2(http, destination, job_id, 1);
 }
 
 // --- In the program ------------------------------------------------------------------------------
@@ -141,8 +153,7 @@ bool CupsPrinter::look_up(std::string_view name) {
     const std::string instance = slash == std::string::npos ? std::string()
                                                             : full.substr(slash + 1);
     const auto look = [&](int said_fd) {
-        Session session;
-        session.deadline_ms = MonotonicMilliseconds() + request_limit_ms_ + kChildGraceMs;
+        Session session(request_limit_ms_);
         http_t* http = Connect(cups_, kConnectLimitMs, session);
         if (http == nullptr) return;
         cups_dest_t* all = nullptr;
@@ -162,6 +173,7 @@ bool CupsPrinter::look_up(std::string_view name) {
     };
     const ExchangeResult result = RunExchange(look, request_limit_ms_, &wait_,
                                               kMostDestinationBytes);
+    left_ms_ = request_limit_ms_ - result.waited_ms;  // the rest is the job's
     if (result.end != ExchangeResult::End::Finished) return false;
     const std::vector<std::string_view> fields = FieldsOf(result.said);
     int count = 0;
@@ -183,13 +195,15 @@ std::uint8_t CupsPrinter::status() const {
 }
 
 int CupsPrinter::submit(std::string_view title, std::string_view escp_stream) {
-    if (!found_ || !load()) return kGeneralFailure;
+    // The look-up took the whole bound of the print: the server is given up, no job made.
+    if (!found_ || !load() || left_ms_ <= 0) return kGeneralFailure;
+    const long limit_ms = left_ms_;
     const CupsDocument document = DocumentFor(option("printer-make-and-model"), escp_stream);
     const std::string job_title(title);
-    // The child says the job's number once it is made, then the outcome of its document.
+    // The child says the job's number once it is made, then the outcome of its document. A child
+    // whose program has gone (killed, say) cancels the job itself, as the program would have.
     const auto send = [&](int said_fd) {
-        Session session;
-        session.deadline_ms = MonotonicMilliseconds() + request_limit_ms_ + kChildGraceMs;
+        Session session(limit_ms);
         http_t* http = Connect(cups_, kConnectLimitMs, session);
         if (http == nullptr) return;
         // The destination's own options (those of its instance and the user's lpoptions), then
@@ -215,11 +229,16 @@ int CupsPrinter::submit(std::string_view title, std::string_view escp_stream) {
         AddNumber(said, job_id);
         Say(said_fd, said);
         said.clear();
-        AddNumber(said, SendDocument(cups_, http, destination_.c_str(), job_id, job_title.c_str(),
-                                     document));
+        const int outcome = ProgramGone() ? kGeneralFailure
+                                          : SendDocument(cups_, http, destination_.c_str(), job_id,
+                                                         job_title.c_str(), document);
+        if (outcome != 0 && ProgramGone()) CancelOnServer(cups_, destination_.c_str(), job_id);
+        AddNumber(said, outcome);
         Say(said_fd, said);
     };
-    const ExchangeResult result = RunExchange(send, request_limit_ms_, &wait_, kMostOutcomeBytes);
+    const ExchangeResult result = RunExchange(send, limit_ms, &wait_, kMostOutcomeBytes,
+                                              AfterProgram::CleansUp);
+    left_ms_ = 0;  // a job of its own look-up next time
     const std::vector<std::string_view> fields = FieldsOf(result.said);
     int job_id = 0;
     int outcome = kGeneralFailure;
@@ -235,12 +254,7 @@ int CupsPrinter::submit(std::string_view title, std::string_view escp_stream) {
 // failed exchange was cut off in the middle of a request. The cancel has a short bound of its own
 // that no signal cuts short, so the program's ending waits for it about a second at most.
 void CupsPrinter::cancel_job(int job_id) {
-    const auto cancel = [&](int) {
-        Session session;
-        session.deadline_ms = MonotonicMilliseconds() + kCancelLimitMs + kChildGraceMs;
-        http_t* http = Connect(cups_, kCancelConnectLimitMs, session);
-        if (http != nullptr) (void)cups_.cupsCancelJob2(http, destination_.c_str(), job_id, 1);
-    };
+    const auto cancel = [&](int) { CancelOnServer(cups_, destination_.c_str(), job_id); };
     (void)RunExchange(cancel, kCancelLimitMs, nullptr, 0);
 }
 

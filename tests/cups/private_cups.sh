@@ -15,6 +15,10 @@
 # DIR/eve/               the documents the IPP Everywhere printer received
 # DIR/stall.sock         the same server behind a relay that never answers the request carrying a
 #                        job's document (stall_relay.py): CUPS_SERVER=DIR/stall.sock
+# DIR/slow.sock          the same server behind a relay that answers the request carrying a job's
+#                        document 3 s late (stall_relay.py's slow): CUPS_SERVER=DIR/slow.sock
+# DIR/late.sock          the same server behind a relay that answers the look-up of the printers
+#                        (CUPS-Get-Printers) 12 s late and never answers for a job's document
 #
 # Queues:
 #   raw         a raw queue: the job's bytes go to capture/raw.prn unchanged
@@ -197,6 +201,12 @@ done
 spawn python3 "$HERE/stall_relay.py" "$DIR/stall.sock" "$SOCK"
 for _ in $(seq 100); do [ -S "$DIR/stall.sock" ] && break; sleep 0.05; done
 [ -S "$DIR/stall.sock" ] || fail "the stalling relay did not start"
+spawn python3 "$HERE/stall_relay.py" "$DIR/slow.sock" "$SOCK" 0x0006=slow
+for _ in $(seq 100); do [ -S "$DIR/slow.sock" ] && break; sleep 0.05; done
+[ -S "$DIR/slow.sock" ] || fail "the slow relay did not start"
+spawn python3 "$HERE/stall_relay.py" "$DIR/late.sock" "$SOCK" 0x4002=slow12 0x0006=hold
+for _ in $(seq 100); do [ -S "$DIR/late.sock" ] && break; sleep 0.05; done
+[ -S "$DIR/late.sock" ] || fail "the late relay did not start"
 
 echo "ready $DIR"
 # Serve until the caller closes our standard input.

@@ -7,8 +7,9 @@
 # - SIGTSTP hands the terminal back before the program stops, SIGSTOP does not, and either way
 #   `fg` (SIGCONT) finds the program's modes set again and the screen drawn again;
 # - a terminal that closes while SIGHUP is blocked ends the program instead of spinning;
-# - too low a limit of open files (ulimit -n 4, 5, 6, 11) stops the program at once with one line
-#   that names the limit, the terminal untouched; at 12 it runs, prints and writes its file.
+# - too low a limit of open files (ulimit -n 4, 5, 6, 11, or 12 with five descriptors held from
+#   the start) stops the program at once with one line that names the limit, the terminal
+#   untouched; at 12 it runs, prints and writes its file.
 # After each way out: the exit code, the terminal's modes (stty -g) as found, and the normal screen
 # with a visible cursor.
 source "$(dirname "$0")/lib.sh"
@@ -101,8 +102,21 @@ for limit in 4 5 6 11; do
     e2e_wait_text "kestro1: too few file descriptors (ulimit -n is $limit; kestro1 needs 12)"
     [ "$(e2e_text | grep -c '[^ ]')" = 1 ] || e2e_fail "ulimit -n $limit: more than one line on the screen"
 done
+# The free descriptors count, not the limit: five held from the start leave too few under 12,
+# in every mode, with the same one line. (Without libfaketime, whose shared clock holds one more.)
+for mode in "" F P; do
+    E2E_BIN=$(host_wrapper "held_five" "ulimit -n 12" "exec 3</dev/null 4</dev/null 5</dev/null 6</dev/null 7</dev/null")
+    robust_restart
+    e2e_start -R -e "KESTRO1_LPT1=$E2E_DIR/lpt1.out" -- $mode
+    E2E_BIN=$HOST_BIN
+    robust_way_out "ulimit -n 12 with five held, mode ${mode:-calendar}" 1
+    e2e_wait_text "kestro1: too few file descriptors (ulimit -n 12 less 5 held; kestro1 needs 12)"
+    [ "$(e2e_text | grep -c '[^ ]')" = 1 ] || e2e_fail "five held, mode ${mode:-calendar}: more than one line on the screen"
+done
 : > "$E2E_DIR/lpt1.out"
-E2E_BIN=$(host_wrapper limit_12 "ulimit -n 12")
+# Twelve free: libfaketime's shared clock holds one more. The sheet is written to a new file, then
+# over it.
+E2E_BIN=$(host_wrapper limit_12 "ulimit -n 13")
 calendar -e "KESTRO1_LPT1=$E2E_DIR/lpt1.out"
 E2E_BIN=$HOST_BIN
 e2e_keys p
@@ -111,6 +125,14 @@ e2e_keys f
 e2e_wait_row 24 " Enter Path/File Name: C:\\RUVAVADU.TXT"
 e2e_keys Enter
 e2e_wait_row 3 "January"
+first=$(stat -c %i "$E2E_DIR/RUVAVADU.TXT")
+e2e_keys f
+e2e_wait_row 24 " Enter Path/File Name: C:\\RUVAVADU.TXT"
+e2e_keys Enter
+e2e_wait_row 24 " Overwrite"
+e2e_keys y
+replaced() { [ "$(stat -c %i "$E2E_DIR/RUVAVADU.TXT")" != "$first" ]; }
+e2e_poll 5 replaced || e2e_fail "ulimit -n 12: the sheet file was not replaced: $(e2e_row 24)"
 e2e_keys Escape
 robust_way_out "ulimit -n 12" 0
 cmp -s "$E2E_DIR/RUVAVADU.TXT" "$E2E_DATA_DIR/RUVAVADU_1991.TXT" || e2e_fail "ulimit -n 12: the sheet file differs"

@@ -2,7 +2,8 @@
 # A print server that accepts the job and then never answers the request carrying its document
 # (the private server behind tests/cups/stall_relay.py): the print does not pass for done, and
 # its job does not stay in the queue (job-incoming, 0 bytes). Print mode gives the server its
-# 15 s, then ends with run-time error 162 before its closing screen, the job cancelled. SIGTERM,
+# 15 s for the whole print (the look-up included), then ends with run-time error 162 before its
+# closing screen, the job cancelled. SIGTERM,
 # SIGHUP and a closed terminal while the P key waits on the server end the program at once (143,
 # 129), the job cancelled all the same before it ends.
 source "$(dirname "$0")/lib.sh"
@@ -29,6 +30,16 @@ e2e_text | grep -Eq '^Runtime error 162 at [0-9A-F]{4}:[0-9A-F]{4}\.' ||
 e2e_text | grep -qF "Thanks for using" &&
     e2e_fail "print mode showed its closing screen before the run-time error"
 expect_nothing_queued "print mode"
+
+# One bound for the whole print: a server that answers the look-up 12 s late and never answers
+# for the document is given up 15 s after the print began, not 15 s after the look-up.
+robust_restart
+started=$SECONDS
+e2e_start -e "CUPS_SERVER=$CUPS_DIR/late.sock" -e "KESTRO1_LPT1=raw" -- P
+e2e_expect_exit 162 "print mode on a server slow to look up and silent on the document" 40
+[ $(( SECONDS - started )) -le 22 ] ||
+    e2e_fail "the print held the program $(( SECONDS - started )) s, past its one bound of 15 s"
+expect_nothing_queued "print mode, the look-up late"
 
 # The P key, and an ending while the server holds the document.
 for way in TERM:143 HUP:129 close:129; do

@@ -121,6 +121,9 @@ public:
     int file_open_unnamed(int dir_fd, mode_t mode) override;
     int file_link(int held_fd, int dir_fd, const char* to) override;
     void leave(const Picture& last, const Ending& ending) override;
+    // The exit status of a run whose program ended with `exit_code`: an ending signal that came
+    // (also one that came during the way out, in the closing wait) ends it as that signal does.
+    int exit_status(int exit_code) const;
 
 private:
     // What a run needs of the host before the terminal is taken over: standard input looked at,
@@ -142,8 +145,11 @@ private:
     // Asks the terminal how wide it draws an ambiguous-width character, in front of the first
     // frame; the answer, whenever it comes, may give the narrow glyphs.
     void ask_ambiguous_width();
-    // The answer not come yet: waited for a moment, so it does not reach the shell.
+    // The answer not come yet: waited for (kWidthAnswerWaitMs after the question at most, an
+    // ending signal ends the wait at once), so it does not reach the shell.
     void await_width_answer();
+    // An answer to the width question is still expected.
+    bool width_answer_awaited() const { return width_asked_ms_ >= 0; }
     // True when the answer gives the narrow glyphs, from the next frame on.
     bool take_width_answer(const CursorReport& answer);
     void repaint();  // everything shown again
@@ -182,6 +188,7 @@ private:
     termios saved_modes_{};    // as found, given back on every way out
     termios program_modes_{};  // while the program runs
     bool have_saved_modes_ = false;
+    bool handed_back_ = false;  // stopped (SIGTSTP) with the terminal given back, not continued
 
     DisplayType display_ = DisplayType::CGA;
     ColorPlan plan_{};

@@ -403,8 +403,13 @@ int TerminalMachine::printer_end_job(std::string_view title) {
 bool TerminalMachine::read_host_key(HostKey& key, bool wait) {
     if (!open_) return false;
     // After a wait that nothing ended but its time-out there is nothing to take: whatever comes
-    // now ends the next wait at once.
-    if (!waiter_.last_wait_timed_out()) waiter_.take_what_came();
+    // now ends the next wait at once. An ending signal taken meanwhile (while a write waited
+    // for room) ends the program before another queued key is taken.
+    if (waiter_.last_wait_timed_out()) {
+        waiter_.take_signals();
+    } else {
+        waiter_.take_what_came();
+    }
     if (input_->empty() && wait) {
         if (waiter_.keys_ended()) {
             // The script's keys are all taken: the wait takes Esc (the prompt cancels, the

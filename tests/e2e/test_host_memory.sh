@@ -78,7 +78,9 @@ robust_way_out "ESC after a flood of typed keys beyond the memory limit" 0
 while read -r source arguments; do
     # shellcheck disable=SC2086  # the program's arguments, none or one
     peak=$(cd "$E2E_DIR/.limited" && python3 "$E2E_LIB_DIR/key_flood.py" "$source" 3 "$E2E_BIN" $arguments)
-    [ "$peak" -gt 0 ] && [ "$peak" -lt 32768 ] || e2e_fail "a flood of keys from $source: peak memory $peak kB"
+    if [ "$peak" -le 0 ] || [ "$peak" -ge 32768 ]; then
+        e2e_fail "a flood of keys from $source: peak memory $peak kB"
+    fi
 done <<'FLOODS'
 stdin F
 terminal

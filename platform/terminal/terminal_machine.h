@@ -24,7 +24,8 @@
 //   answers a cursor position query (width_probe.h), gets the narrow glyphs.
 // - Keys: the terminal's bytes are read by the program itself, and decoded
 //   as one stream (key_decoder.h) with the key sequences of this terminal's terminfo entry, into
-//   a queue that grows as far as it must: no key is lost, however many come at once. A lone ESC
+//   a queue read no further ahead than a few thousand keys (terminal_input.h): no key is lost,
+//   however many come at once, and a flood waits where it is, its writer held back. A lone ESC
 //   is the ESC key after the ESC delay (100 ms, ESCDELAY overrides). Keypad transmit and, where
 //   terminfo has it, bracketed paste are on while the program runs.
 // - The key wait sleeps in poll() on the terminal and the signal pipe until input comes or the
@@ -32,7 +33,9 @@
 // - Output that can block (the printer, a sheet written to a FIFO, a device or a pipe on standard
 //   output) waits on the same poll (waiter.h), so the program answers signals and keeps the
 //   keys typed meanwhile; a terminal that hangs up (end of input, POLLHUP) ends the program as
-//   SIGHUP does, at any wait, whatever the signal mask.
+//   SIGHUP does, at any wait, whatever the signal mask. The terminal itself is written without
+//   blocking, its full output side waited for on that poll, so a terminal that stops reading
+//   holds off no signal.
 // - Signals (signal_pipe.h): SIGINT is Ctrl-Break; the ending signals (SIGTERM, SIGHUP, SIGQUIT
 //   ...) end the program at its next wait through the one ending path, exit code 128 + the
 //   signal; SIGWINCH shows the picture again at the new size; SIGTSTP hands the terminal back

@@ -80,10 +80,12 @@ bool Waiter::wait_for_input_until(std::int64_t until_ms) {
     bool keys = false;
     (void)poll_fds(-1, static_cast<int>(left), keys);
     quiet_ = was_quiet;
-    return !keys_ended_;
+    return !keys_ended_ && !keys_gone_;
 }
 
 bool Waiter::poll_once(int out_fd, int timeout_ms) {
+    // What a quiet wait left (a Ctrl-Z while a write waited) is not kept waiting.
+    if (!quiet_) hand_over();
     bool keys = false;
     const bool writable = poll_fds(out_fd, timeout_ms, keys);
     if (!quiet_) hand_over();
@@ -93,7 +95,7 @@ bool Waiter::poll_once(int out_fd, int timeout_ms) {
 bool Waiter::poll_fds(int out_fd, int timeout_ms, bool& keys_taken_now) {
     // The keys are read while the queue has room for them; while it is full they wait where
     // they are, and their writer waits for room (a flood takes no more memory).
-    const bool reads_keys = input_ != nullptr && !keys_ended_ && input_->has_room();
+    const bool reads_keys = input_ != nullptr && !keys_ended_ && !keys_gone_ && input_->has_room();
     // A lone ESC waiting for its delay wakes the wait when the delay is over.
     const std::optional<std::int64_t> deadline = input_ != nullptr && !keys_ended_
                                                      ? input_->deadline_ms()
@@ -193,10 +195,11 @@ void Waiter::keys_taken(bool alive) {
     if (!alive) {
         if (keys_end_) {
             end_of_keys();
-        } else if (halt_signal_ == 0) {
+        } else {
             // The terminal is gone (end of input, its other side closed): the program ends as
-            // SIGHUP ends it, whatever the signal mask let through.
-            halt_signal_ = SIGHUP;
+            // SIGHUP ends it, whatever the signal mask let through, and it is read no more.
+            keys_gone_ = true;
+            if (halt_signal_ == 0) halt_signal_ = SIGHUP;
         }
     }
     held_keys_ = true;

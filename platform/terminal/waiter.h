@@ -112,6 +112,7 @@ private:
     bool keys_end_ = false;
     int hangup_fd_ = -1;
     bool keys_ended_ = false;
+    bool keys_gone_ = false;  // the terminal the keys came from hung up
     bool last_wait_timed_out_ = false;
     int halt_signal_ = 0;  // an ending signal caught: the program ends at its next wait
     int endings_taken_ = 0;

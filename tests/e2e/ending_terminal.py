@@ -6,8 +6,9 @@ it runs the program on a pseudo-terminal of its own (its controlling terminal, x
     ending_terminal.py CASE PROGRAM [ARGS...]
 
   stalled  a terminal that stops reading (a stalled ssh link): once the first page has come
-           (and the width question is answered), nothing more is read while Spaces are typed until the program's output fills the
-           terminal and stays unread; then SIGTERM.
+           (and the width question is answered), nothing more is read while Spaces are typed
+           until the program's output fills the terminal and stays unread; then SIGTERM.
+  stalled-hup  the same, then SIGHUP.
   slow     a slow link: SIGTERM 30 ms after the width question came, its answer 300 ms after it.
   twice    a slow link that never answers: SIGTERM 30 ms after the question, a second SIGTERM
            200 ms after it.
@@ -105,11 +106,11 @@ def main():
     env = {"ESCDELAY": "10"} if case == "closing" else {}
     pid, master, slave = spawn(program, env)
     answer_at = None
-    if case == "stalled":
+    if case in ("stalled", "stalled-hup"):
         read_until(master, PAGE_END)
         os.write(master, b"\x1b[1;2R")  # the width question answered, as a terminal does
         stall(pid, master)
-        os.kill(pid, signal.SIGTERM)
+        os.kill(pid, signal.SIGHUP if case == "stalled-hup" else signal.SIGTERM)
     elif case in ("slow", "twice"):
         asked = read_until(master, QUESTION)
         time.sleep(max(0.0, asked + 0.03 - time.monotonic()))
@@ -136,7 +137,7 @@ def main():
         if ended == pid:
             status = os.waitstatus_to_exitcode(raw)
             break
-        if case != "stalled" and select.select([master], [], [], 0.005)[0]:
+        if not case.startswith("stalled") and select.select([master], [], [], 0.005)[0]:
             try:
                 os.read(master, 65536)
             except OSError:

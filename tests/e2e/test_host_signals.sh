@@ -98,24 +98,24 @@ for signal in TSTP STOP; do
 done
 
 # --- Endings a pseudo-terminal of the test's own plays (ending_terminal.py) ------------------------
-# CASE STATUS: the exit status each case must end with; none leaves anything for the shell. A
-# terminal that stops reading does not hold off SIGTERM; the width answer of a slow link is
-# waited for on the way out, and a second SIGTERM ends that wait; a SIGTERM during the closing
-# wait of an Esc ends the run as SIGTERM does.
-while read -r case expected; do
+# CASE STATUS WITHIN: the exit status each case must end with, and where given the milliseconds
+# from its last signal it must end within; none leaves anything for the shell. A terminal that
+# stops reading holds off neither SIGTERM nor SIGHUP; the width answer of a slow link is waited
+# for on the way out, and a second SIGTERM, 200 ms after the question, ends that wait, which would
+# last until a second after it (the bound is far above any machine's reaction); a SIGTERM during
+# the closing wait of an Esc ends the run as SIGTERM does.
+while read -r case expected within; do
     read -r _ status _ ended _ left < <(python3 "$E2E_LIB_DIR/ending_terminal.py" "$case" "$HOST_BIN")
     [ "$status" = "$expected" ] || e2e_fail "$case: exit status $status, not $expected (ended ${ended} ms after the signal)"
     [ "$left" = 0 ] || e2e_fail "$case: $left bytes were left on the terminal for the shell"
+    [ "$within" = - ] || [ "$ended" -lt "$within" ] || e2e_fail "$case: the run ended ${ended} ms after the signal"
 done <<'CASES'
-stalled 143
-slow 143
-twice 143
-closing 143
+stalled 143 -
+stalled-hup 129 -
+slow 143 -
+twice 143 700
+closing 143 -
 CASES
-# The second SIGTERM came 200 ms after the question: the wait, which would last until a second
-# after it, ended there (a bound far above any machine's reaction).
-read -r _ _ _ ended _ < <(python3 "$E2E_LIB_DIR/ending_terminal.py" twice "$HOST_BIN")
-[ "$ended" -lt 700 ] || e2e_fail "twice: the run ended ${ended} ms after the second SIGTERM"
 
 # --- The terminal closes while SIGHUP is blocked ---------------------------------------------------
 E2E_BIN=$(host_wrapper blocked_hup \

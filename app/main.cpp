@@ -37,5 +37,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestro1: %s\n", why);
         return 1;
     }
-    return platform::RunProgram(machine, argc, argv, kestro::KESTRO1);
+    return machine.exit_status(platform::RunProgram(machine, argc, argv, kestro::KESTRO1));
 }

@@ -9,6 +9,7 @@
 namespace platform::terminal {
 namespace {
 
+constexpr unsigned char kCsi8 = 0x9B;  // CSI as one C1 byte
 constexpr unsigned char kEsc = kCharEsc, kBel = 0x07, kCan = 0x18, kSub = 0x1A, kDel = kCharDelete;
 constexpr std::uint16_t kEscWord = KeyWordOf(kScanEsc, kCharEsc);
 // Longer control sequences are consumed to their final byte without being kept: no key is that long.
@@ -77,7 +78,7 @@ bool KeyDecoder::decide_waiting(std::deque<HostKey>& out) {
             if (state_ != State::Escape) return false;
             // ESC [ or ESC O with nothing after is the Alt chord of that byte, a started
             // sequence is dropped.
-            if (sequence_.size() == 2)
+            if (sequence_.size() == 2 && !c1_csi_)
                 emit(AltKeyWordOf(static_cast<unsigned char>(sequence_[1])), out);
             return true;
         default: return true;  // a string, a paste, a sequence skipped: what came is dropped
@@ -101,14 +102,25 @@ void KeyDecoder::byte(unsigned char b, std::deque<HostKey>& out) {
 }
 
 void KeyDecoder::ground_byte(unsigned char b, std::deque<HostKey>& out) {
+    if (b == kCsi8 && state_ == State::Ground && !utf8_assembly_.under_way()) {
+        // In UTF-8 a stray continuation byte, in Latin-1 a C1 control: text in neither.
+        start_escape(true);
+        return;
+    }
     if (b != kEsc) {
         text_byte(b, out);
         return;
     }
     // A character cut off by ESC is dropped, and an Alt chord with it.
     utf8_assembly_.drop();
+    start_escape(false);
+}
+
+void KeyDecoder::start_escape(bool c1) {
     state_ = State::Escape;
+    c1_csi_ = c1;
     sequence_.assign(1, static_cast<char>(kEsc));
+    if (c1) sequence_.push_back('[');
 }
 
 void KeyDecoder::escape_byte(unsigned char b, std::deque<HostKey>& out) {
@@ -184,7 +196,7 @@ void KeyDecoder::control_sequence(unsigned char introducer, std::deque<HostKey>&
     if (!IsFinal(end)) {
         // A byte no sequence holds: the bare introducer is its Alt chord, a started sequence is
         // dropped, and the byte is read anew.
-        if (i == 2) emit(AltKeyWordOf(introducer), out);
+        if (i == 2 && !c1_csi_) emit(AltKeyWordOf(introducer), out);
         continue_with(State::Ground, i, out);
         return;
     }
@@ -269,6 +281,10 @@ void KeyDecoder::character(char32_t ch, std::deque<HostKey>& out) {
     if (state_ == State::AltCharacter) {
         state_ = State::Ground;
         emit(AltKeyWordOf(ch), out);
+        return;
+    }
+    if (ch == kCsi8 && state_ == State::Ground) {
+        start_escape(true);  // U+009B, the 8-bit CSI in UTF-8
         return;
     }
     if (IsC1(ch)) return;

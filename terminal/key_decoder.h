@@ -5,6 +5,11 @@
 // - UTF-8 characters (Latin-1 bytes when the locale is not UTF-8) become keys by HostKeyOfCharacter;
 //   a character code page 437 lacks is dropped and counted as a bell for the caller to ring;
 //   C0 controls without a key and C1 controls are dropped silently.
+// - The 8-bit CSI (byte 0x9B, or U+009B as UTF-8 C2 9B), which some terminals send for ESC [ (an
+//   8-bit cursor position report), is read as ESC [ where it can only start a sequence: in
+//   Ground, and in UTF-8 as a raw byte only when no character is under way (else it is that
+//   character's continuation). It is no text in either encoding (a C1 control). Left alone, it
+//   is dropped, never an Alt chord.
 // - Escape sequences: a sequence of the terminal's own table (terminfo) first, else the ECMA-48
 //   framing: CSI (ESC [ parameters intermediates final) and SS3 (ESC O [parameters] final), read
 //   by CsiKeyWord and Ss3KeyWord; one that names no PC key is consumed and dropped, never read as
@@ -97,6 +102,7 @@ private:
     };
 
     void byte(unsigned char b, std::deque<HostKey>& out);
+    void start_escape(bool c1);  // a sequence from its ESC, or from an 8-bit CSI read as ESC [
     void ground_byte(unsigned char b, std::deque<HostKey>& out);
     void escape_byte(unsigned char b, std::deque<HostKey>& out);
     void skip_byte(unsigned char b, std::deque<HostKey>& out);
@@ -127,6 +133,7 @@ private:
     State state_ = State::Ground;
     std::string sequence_;        // Escape, EscapeOrLonger, SkipSequence: the sequence from its ESC
     ExactMatch exact_;            // EscapeOrLonger
+    bool c1_csi_ = false;         // sequence_ began as an 8-bit CSI: alone it is no Alt chord
     std::string paste_end_;       // PasteEnd
     std::size_t paste_keys_ = 0;  // the keys of the current paste given so far
     Utf8Assembly utf8_assembly_;

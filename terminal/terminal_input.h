@@ -1,6 +1,8 @@
 // The terminal's keys on their way to the kit: the bytes read from the terminal (never blocking),
-// decoded as one stream, and the host's key queue, which grows as far as it must: no key the
-// terminal sent is ever dropped, however many come at once; the kit takes them when it asks.
+// decoded as one stream, and the host's key queue. No key the terminal sent is ever dropped: the
+// queue holds up to about kMostKeysQueued keys, and while it is full nothing more is read, so
+// the rest waits in the terminal (or the pipe) and its writer waits for room, however many keys
+// it sends; the kit takes them when it asks.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +17,10 @@ namespace platform::terminal {
 
 class TerminalInput {
 public:
+    // The keys read ahead of the program at most (and a read's worth more): a typist's lead many
+    // times over, and a few kilobytes of memory, whatever floods the input.
+    static constexpr std::size_t kMostKeysQueued = 4096;
+
     // Reads from `fd` (the terminal, blocking or not: it is read only when poll says there is
     // something), decoding with `table` (which must outlive this object).
     TerminalInput(int fd, const KeySequenceTable& table, bool utf8, int esc_delay_ms);
@@ -23,6 +29,16 @@ public:
     // delay has passed. False when the terminal is gone (end of input, a hang-up, an error):
     // what it sent before is still queued.
     bool take(std::int64_t now_ms);
+    // One read of what poll has just said is there (readable, or hung up), then as take. After
+    // a read that did not fill its buffer nothing more waits for now: what comes later wakes the
+    // next poll, and no second look is needed before it.
+    bool take_ready(std::int64_t now_ms);
+    // A read filled its buffer or the queue was full: more may wait in the terminal unread.
+    bool more_may_wait() const { return more_may_wait_; }
+    // Room for more keys: while the queue is full the terminal is not read.
+    bool has_room() const { return keys_.size() < kMostKeysQueued; }
+    // Decides a lone ESC whose delay has passed, reading nothing.
+    void expire(std::int64_t now_ms);
     // The input has ended (a script's): what waits for more bytes is decided now, as its delay
     // would decide it (a lone ESC is the ESC key).
     void finish();
@@ -49,12 +65,16 @@ public:
     std::optional<CursorReport> take_cursor_report() { return decoder_.take_cursor_report(); }
 
 private:
+    enum class Read : std::uint8_t { Some, All, Gone };
+    // One read of at most the room the queue has, decoded; Gone at end of input or an error.
+    Read read_once(std::int64_t now_ms);
     void count_breaks(std::size_t from);
 
     int fd_;
     KeyDecoder decoder_;
     std::deque<HostKey> keys_;
-    std::size_t breaks_ = 0;  // Ctrl-Breaks in the queue
+    std::size_t breaks_ = 0;     // Ctrl-Breaks in the queue
+    bool more_may_wait_ = true;  // nothing is known of the terminal before its first read
 };
 
 // ESCDELAY from the environment (milliseconds, 0 to 10000) when it is set to a number, else the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,27 @@ void WriteToStandardError(std::string_view text) {
 // their write (the line discipline does so as it takes them): waiting for the terminal to read
 // them (TCSADRAIN) would change nothing but the time a start or an end takes.
 void SetModes(int fd, const termios& modes) { (void)tcsetattr(fd, TCSANOW, &modes); }
+
+// SIGTTOU held while the terminal is given back: a process in the background (killed while
+// stopped, or after `bg`) sets the modes and writes without being stopped for it.
+class HeldTerminalStops {
+public:
+    HeldTerminalStops() {
+        sigset_t stops;
+        sigemptyset(&stops);
+        sigaddset(&stops, SIGTTOU);
+        held_ = pthread_sigmask(SIG_BLOCK, &stops, &before_) == 0;
+    }
+    ~HeldTerminalStops() {
+        if (held_) (void)pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    }
+    HeldTerminalStops(const HeldTerminalStops&) = delete;
+    HeldTerminalStops& operator=(const HeldTerminalStops&) = delete;
+
+private:
+    sigset_t before_{};
+    bool held_ = false;
+};
 
 // A refusal at start: the terminal is given back untouched. Returns false for open's result.
 bool GiveBackTerminal(int& tty_fd) {
@@ -248,6 +270,11 @@ void TerminalMachine::start_screen(GlyphChoice glyph_choice) {
     one_cell_glyphs_ = glyph_choice == GlyphChoice::Narrow;
     const GlyphSet glyphs = unicode_ && !one_cell_glyphs_ ? GlyphSet::Unicode : GlyphSet::Ascii;
     output_.start(tty_fd_, ReadTerminalStrings(use_colors), glyphs);
+    // Every write to the terminal waits through the one wait, so a terminal that stops reading
+    // (a stalled link) never holds off a signal: the writes do not block.
+    const int flags = ::fcntl(tty_fd_, F_GETFL);
+    if (flags >= 0) (void)::fcntl(tty_fd_, F_SETFL, flags | O_NONBLOCK);
+    output_.wait_through(waiter_);
     plan_ = output_.plan();
     read_size();
     display_ = DisplayOf(plan_, rows_);
@@ -285,18 +312,24 @@ void TerminalMachine::ask_ambiguous_width() {
 void TerminalMachine::await_width_answer() {
     if (width_asked_ms_ < 0) return;
     const std::int64_t until = width_asked_ms_ + kWidthAnswerWaitMs;
-    width_asked_ms_ = -1;  // waited for once
     try {
         // The keys typed meanwhile are the program's. What is drawn next (the picture left on
         // the normal screen, or shown again after a stop) has the glyphs the answers ask for.
-        while (questions_answered_ < questions_asked_) {
-            const auto answer = AwaitCursorReport(tty_fd_, *input_, until);
-            if (!answer) break;
-            (void)take_width_answer(*answer);
+        // The turns are counted too, so a clock that stands still cannot hold the program up.
+        // An ending signal that comes meanwhile (a second one, when one began the ending) ends
+        // the wait at once.
+        const int endings = waiter_.endings_taken();
+        for (int turn = 0; turn < 64 && width_answer_awaited(); ++turn) {
+            if (const auto answer = input_->take_cursor_report()) {
+                (void)take_width_answer(*answer);
+            } else if (!waiter_.wait_for_input_until(until) || waiter_.endings_taken() != endings) {
+                break;
+            }
         }
     } catch (const std::bad_alloc&) {
         // No room for the keys read with it: the terminal is handed back without waiting more.
     }
+    width_asked_ms_ = -1;  // waited for once
 }
 
 bool TerminalMachine::take_width_answer(const CursorReport& answer) {
@@ -405,8 +438,13 @@ int TerminalMachine::printer_end_job(std::string_view title) {
 bool TerminalMachine::read_host_key(HostKey& key, bool wait) {
     if (!open_) return false;
     // After a wait that nothing ended but its time-out there is nothing to take: whatever comes
-    // now ends the next wait at once.
-    if (!waiter_.last_wait_timed_out()) waiter_.take_what_came();
+    // now ends the next wait at once. An ending signal taken meanwhile (while a write waited
+    // for room) ends the program before another queued key is taken.
+    if (waiter_.last_wait_timed_out()) {
+        waiter_.take_signals();
+    } else {
+        waiter_.take_what_came();
+    }
     if (input_->empty() && wait) {
         if (waiter_.keys_ended()) {
             // The script's keys are all taken: the wait takes Esc (the prompt cancels, the
@@ -444,12 +482,14 @@ void TerminalMachine::stop() {
         queue_leaving();  // in one write
         output_.flush();
         if (have_saved_modes_) SetModes(tty_fd_, saved_modes_);
+        handed_back_ = true;
     }
     signals_.stop();
 }
 
 void TerminalMachine::continued() {
     if (!terminal_) return;
+    handed_back_ = false;
     // The shell may have set its own modes while the program was stopped (SIGSTOP gives the
     // program no word of it): raw and without echo again, the alternate screen, the key modes.
     if (have_saved_modes_) SetModes(tty_fd_, program_modes_);
@@ -529,8 +569,11 @@ ssize_t TerminalMachine::write_when_ready(int fd, const void* bytes, std::size_t
 
 void TerminalMachine::restore_terminal() {
     if (!terminal_) return;
-    queue_leaving();
-    output_.flush();
+    const HeldTerminalStops held;
+    if (!handed_back_) {
+        queue_leaving();
+        output_.flush();
+    }
     restore_modes();
 }
 
@@ -541,9 +584,15 @@ void TerminalMachine::queue_leaving() {
 }
 
 void TerminalMachine::restore_modes() {
-    // The modes exactly as found.
-    if (have_saved_modes_) SetModes(tty_fd_, saved_modes_);
+    // The modes exactly as found; a terminal handed back at a stop is the shell's already (the
+    // program ends from the background, killed while stopped).
+    if (have_saved_modes_ && !handed_back_) SetModes(tty_fd_, saved_modes_);
     terminal_ = false;
+}
+
+int TerminalMachine::exit_status(int exit_code) const {
+    const int signal_number = waiter_.ending_signal();
+    return signal_number != 0 ? 128 + signal_number : exit_code;
 }
 
 void TerminalMachine::leave(const Picture& last, const Ending& ending) {
@@ -553,7 +602,14 @@ void TerminalMachine::leave(const Picture& last, const Ending& ending) {
     // not read are let go first, which gives back what a flood of them took.
     if (input_) input_->drop_keys();
     printer_.abandon_job();  // a job the program did not finish is not handed on
-    if (terminal_) {
+    if (terminal_ && handed_back_) {
+        // Ended while stopped (TERM and CONT, as the shell's kill sends them): the terminal was
+        // handed back at the stop and is the shell's; nothing more goes to it.
+        restore_modes();
+    } else if (terminal_) {
+        // From the background too (a run killed after SIGSTOP) the modes are put back, and the
+        // picture left, without the stop that SIGTTOU would bring.
+        const HeldTerminalStops held;
         // The alternate screen left, then the last picture written again on the normal screen,
         // so it stays there as DOS left it, and the final text below it: one write. The shell's
         // modes come back after it.

@@ -25,7 +25,8 @@
 //   set where it shows that one cell wide too, else the ASCII look-alikes.
 // - Keys: the terminal's bytes are read by the program itself, and decoded
 //   as one stream (key_decoder.h) with the key sequences of this terminal's terminfo entry, into
-//   a queue that grows as far as it must: no key is lost, however many come at once. A lone ESC
+//   a queue read no further ahead than a few thousand keys (terminal_input.h): no key is lost,
+//   however many come at once, and a flood waits where it is, its writer held back. A lone ESC
 //   is the ESC key after the ESC delay (100 ms, ESCDELAY overrides). Keypad transmit and, where
 //   terminfo has it, bracketed paste are on while the program runs.
 // - The key wait sleeps in poll() on the terminal and the signal pipe until input comes or the
@@ -33,7 +34,9 @@
 // - Output that can block (the printer, a sheet written to a FIFO, a device or a pipe on standard
 //   output) waits on the same poll (waiter.h), so the program answers signals and keeps the
 //   keys typed meanwhile; a terminal that hangs up (end of input, POLLHUP) ends the program as
-//   SIGHUP does, at any wait, whatever the signal mask.
+//   SIGHUP does, at any wait, whatever the signal mask. The terminal itself is written without
+//   blocking, its full output side waited for on that poll, so a terminal that stops reading
+//   holds off no signal.
 // - Signals (signal_pipe.h): SIGINT is Ctrl-Break; the ending signals (SIGTERM, SIGHUP, SIGQUIT
 //   ...) end the program at its next wait through the one ending path, exit code 128 + the
 //   signal; SIGWINCH shows the picture again at the new size; SIGTSTP hands the terminal back
@@ -122,6 +125,9 @@ public:
     int file_open_unnamed(int dir_fd, mode_t mode) override;
     int file_link(int held_fd, int dir_fd, const char* to) override;
     void leave(const Picture& last, const Ending& ending) override;
+    // The exit status of a run whose program ended with `exit_code`: an ending signal that came
+    // (also one that came during the way out, in the closing wait) ends it as that signal does.
+    int exit_status(int exit_code) const;
 
 private:
     // What a run needs of the host before the terminal is taken over: standard input looked at,
@@ -143,8 +149,11 @@ private:
     // Asks the terminal how wide it draws an ambiguous-width character, in front of the first
     // frame; the answer, whenever it comes, may give the narrow glyphs.
     void ask_ambiguous_width();
-    // The answer not come yet: waited for a moment, so it does not reach the shell.
+    // The answer not come yet: waited for (kWidthAnswerWaitMs after the question at most, an
+    // ending signal ends the wait at once), so it does not reach the shell.
     void await_width_answer();
+    // An answer to the questions asked with the first page is still expected.
+    bool width_answer_awaited() const { return width_asked_ms_ >= 0; }
     // True when the answer gives other glyphs, from the next frame on.
     bool take_width_answer(const CursorReport& answer);
     void repaint();  // everything shown again
@@ -183,6 +192,7 @@ private:
     termios saved_modes_{};    // as found, given back on every way out
     termios program_modes_{};  // while the program runs
     bool have_saved_modes_ = false;
+    bool handed_back_ = false;  // stopped (SIGTSTP) with the terminal given back, not continued
 
     DisplayType display_ = DisplayType::CGA;
     ColorPlan plan_{};

@@ -242,13 +242,25 @@ void TerminalOutput::queue_leave() {
 }
 
 bool TerminalOutput::flush() {
+    if (given_up_) {
+        pending_.clear();
+        return false;
+    }
     // A terminal that cannot take more for now (a non-blocking descriptor) is waited for.
     const WriteEnd end = WriteAllWith(
-        [this](const char* from, std::size_t count) {
+        [this](const char* from, std::size_t count) -> ssize_t {
             const ssize_t n = ::write(fd_, from, count);
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                pollfd out{fd_, POLLOUT, 0};
-                ::poll(&out, 1, -1);
+                if (room_wait_ != nullptr) {
+                    if (!room_wait_->wait_for_room(fd_)) {
+                        given_up_ = true;
+                        errno = EIO;  // no more of it: the terminal is as good as gone
+                        return -1;
+                    }
+                } else {
+                    pollfd out{fd_, POLLOUT, 0};
+                    ::poll(&out, 1, -1);
+                }
                 errno = EINTR;  // try again
             }
             return n;

@@ -47,6 +47,17 @@ inline constexpr std::size_t kMostFinalTextBytes = 255;
 // because none is left).
 std::size_t ClosingPictureBytesAtMost(const TerminalStrings& strings);
 
+// Where the output waits when the terminal takes no more for now (its reader is slow or has
+// stopped reading): until it can take more, or, false, never (the program is ending: what it
+// still had to show is dropped rather than waited for).
+class OutputRoom {
+public:
+    virtual bool wait_for_room(int fd) = 0;
+
+protected:
+    ~OutputRoom() = default;
+};
+
 class TerminalOutput {
 public:
     TerminalOutput() = default;
@@ -55,6 +66,9 @@ public:
 
     // Draws on the terminal `fd` with its strings (ReadTerminalStrings), in its colours.
     void start(int fd, const TerminalStrings& strings, GlyphSet glyphs);
+    // From here on a terminal that takes no more for now (a descriptor that does not block) is
+    // waited for through `room`; without one, in a poll of its own.
+    void wait_through(OutputRoom& room) { room_wait_ = &room; }
     const ColorPlan& plan() const { return plan_; }
     const TerminalStrings& strings() const { return strings_; }
     GlyphSet glyphs() const { return writer_->glyphs(); }
@@ -92,7 +106,8 @@ public:
         room_ += bytes;
         if (room_ > pending_.capacity()) pending_.reserve(room_);
     }
-    // Writes what is pending; false when the terminal is gone.
+    // Writes what is pending; false when the terminal is gone, or the wait for room gave up:
+    // then nothing more is written.
     bool flush();
 
 private:
@@ -100,6 +115,8 @@ private:
                                 std::string_view final_text);
 
     int fd_ = -1;
+    OutputRoom* room_wait_ = nullptr;
+    bool given_up_ = false;  // the wait for room gave up: the program ends without the rest
     TerminalStrings strings_;
     ColorPlan plan_{};
     std::optional<FrameWriter> writer_;  // made in start(), from the strings above

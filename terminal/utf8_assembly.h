@@ -20,6 +20,8 @@ public:
     Step take(unsigned char b, char32_t& ch);
     // A character is under way, and `b` breaks it off.
     bool breaks_off(unsigned char b) const { return needed_ > 0 && !is_continuation(b); }
+    // A character is under way: the next byte may be its continuation.
+    bool under_way() const { return needed_ > 0; }
     // The character under way is given up (an ESC cut it off).
     void drop() { needed_ = 0; }
 

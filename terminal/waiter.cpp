@@ -3,6 +3,7 @@
 #include <csignal>
 #include <optional>
 #include <poll.h>
+#include <utility>
 
 #include "host/machine.h"
 #include "host/scan_codes.h"
@@ -24,7 +25,14 @@ void Waiter::wait_for_keys(int timeout_ms) { (void)wait_once(-1, timeout_ms); }
 
 void Waiter::take_what_came() {
     note_signals();
-    take_input();
+    // After a read that got all there was, a key that came since wakes the next wait: nothing
+    // is looked for now.
+    if (input_ != nullptr && !keys_ended_ && input_->more_may_wait()) {
+        take_input();
+    } else if (input_ != nullptr) {
+        input_->expire(MonotonicMilliseconds());
+        held_keys_ = true;
+    }
     take_signals();
 }
 
@@ -52,17 +60,52 @@ bool Waiter::keep_waiting() {
     return halt_signal_ == 0;
 }
 
+bool Waiter::wait_for_room(int fd) {
+    const bool was_quiet = std::exchange(quiet_, true);
+    bool room = false;
+    while (halt_signal_ == 0 && !room) {
+        bool keys = false;
+        room = poll_fds(fd, -1, keys);
+    }
+    quiet_ = was_quiet;
+    return room;
+}
+
+bool Waiter::wait_for_input_until(std::int64_t until_ms) {
+    if (input_ == nullptr || keys_ended_) return false;
+    const std::int64_t left = until_ms - MonotonicMilliseconds();
+    if (left <= 0) return false;
+    const bool was_quiet = std::exchange(quiet_, true);
+    bool keys = false;
+    (void)poll_fds(-1, static_cast<int>(left), keys);
+    quiet_ = was_quiet;
+    return !keys_ended_ && !keys_gone_;
+}
+
 bool Waiter::poll_once(int out_fd, int timeout_ms) {
-    const bool reads_keys = input_ != nullptr && !keys_ended_;
+    // What a quiet wait left (a Ctrl-Z while a write waited) is not kept waiting.
+    if (!quiet_) hand_over();
+    bool keys = false;
+    const bool writable = poll_fds(out_fd, timeout_ms, keys);
+    if (!quiet_) hand_over();
+    return writable;
+}
+
+bool Waiter::poll_fds(int out_fd, int timeout_ms, bool& keys_taken_now) {
+    // The keys are read while the queue has room for them; while it is full they wait where
+    // they are, and their writer waits for room (a flood takes no more memory).
+    const bool reads_keys = input_ != nullptr && !keys_ended_ && !keys_gone_ && input_->has_room();
     // A lone ESC waiting for its delay wakes the wait when the delay is over.
-    const std::optional<std::int64_t> deadline = reads_keys ? input_->deadline_ms() : std::nullopt;
+    const std::optional<std::int64_t> deadline = input_ != nullptr && !keys_ended_
+                                                     ? input_->deadline_ms()
+                                                     : std::nullopt;
     if (deadline) {
         const std::int64_t until = *deadline - MonotonicMilliseconds();
         const int capped = until > 0 ? static_cast<int>(until) : 0;
         if (timeout_ms < 0 || capped < timeout_ms) timeout_ms = capped;
     }
-    // The keys (none once a script's have ended), the signals, room on out_fd, and the hang-up
-    // alone of a terminal that is not read (events 0).
+    // The keys, the signals, room on out_fd, and the hang-up alone of a terminal that is not
+    // read (events 0).
     pollfd fds[4] = {{reads_keys ? keys_fd_ : -1, POLLIN, 0},
                      {signals_.read_fd(), POLLIN, 0},
                      {out_fd, POLLOUT, 0},
@@ -73,14 +116,23 @@ bool Waiter::poll_once(int out_fd, int timeout_ms) {
     }
     // Only the time-out ended it (no key, signal or hang-up, no ESC waiting for its delay).
     last_wait_timed_out_ = ready == 0 && !deadline;
+    keys_taken_now = false;
     if (last_wait_timed_out_) return false;
     if ((fds[3].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && halt_signal_ == 0) {
         // The terminal the picture was on is gone.
         halt_signal_ = SIGHUP;
     }
     note_signals();
-    // A terminal's hang-up is noted as SIGHUP, a script's end as such.
-    take_input();
+    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        // What poll found is read at once, in one read: no second look before it.
+        keys_taken(input_->take_ready(MonotonicMilliseconds()));
+        keys_taken_now = true;
+    } else if (input_ != nullptr && !keys_ended_) {
+        // A sequence whose delay is over is decided; a terminal that could not be read for a
+        // full queue is looked at again once there is room.
+        input_->expire(MonotonicMilliseconds());
+        held_keys_ = true;
+    }
     // An error or hang-up on out_fd counts too: the write that follows reports it.
     return out_fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP | POLLNVAL)) != 0;
 }
@@ -93,41 +145,64 @@ bool Waiter::wait_once(int out_fd, int timeout_ms) {
 
 void Waiter::note_signals() {
     if (input_ == nullptr) return;
-    bool resized = false, continued = false;
     while (const int signal_number = signals_.take()) {
         if (signal_number == SIGINT) {
             input_->push(HostKey{kCtrlBreakWord, true});
         } else if (signal_number == SIGWINCH) {
-            resized = true;
+            held_resized_ = true;
         } else if (signal_number == SIGCONT) {
-            continued = true;
+            held_continued_ = true;
         } else if (signal_number == SIGTSTP) {
-            listener_->stop();
-            continued = true;
-        } else if (SignalPipe::ends_program(signal_number) && halt_signal_ == 0) {
-            halt_signal_ = signal_number;
+            held_stop_ = true;
+            if (!quiet_) hand_over();
+        } else if (SignalPipe::ends_program(signal_number)) {
+            if (halt_signal_ == 0) halt_signal_ = signal_number;
+            ++endings_taken_;
         }
     }
+    if (!quiet_) hand_over();
+}
+
+void Waiter::hand_over() {
+    if (input_ == nullptr) return;
+    if (held_keys_) {
+        held_keys_ = false;
+        listener_->keys_read();
+    }
+    if (std::exchange(held_stop_, false) && halt_signal_ == 0) {
+        listener_->stop();
+        held_continued_ = true;
+        // What came while stopped (the signals that continued it) is taken before going on.
+        note_signals();
+        return;
+    }
     if (halt_signal_ != 0) return;  // the program ends: nothing more to show
-    if (continued) {
+    if (std::exchange(held_continued_, false)) {
+        held_resized_ = false;
         listener_->continued();
-    } else if (resized) {
+    } else if (std::exchange(held_resized_, false)) {
         listener_->resized();
     }
 }
 
 void Waiter::take_input() {
     if (input_ == nullptr || keys_ended_) return;
-    if (!input_->take(MonotonicMilliseconds())) {
+    keys_taken(input_->take(MonotonicMilliseconds()));
+}
+
+void Waiter::keys_taken(bool alive) {
+    if (!alive) {
         if (keys_end_) {
             end_of_keys();
-        } else if (halt_signal_ == 0) {
+        } else {
             // The terminal is gone (end of input, its other side closed): the program ends as
-            // SIGHUP ends it, whatever the signal mask let through.
-            halt_signal_ = SIGHUP;
+            // SIGHUP ends it, whatever the signal mask let through, and it is read no more.
+            keys_gone_ = true;
+            if (halt_signal_ == 0) halt_signal_ = SIGHUP;
         }
     }
-    listener_->keys_read();
+    held_keys_ = true;
+    if (!quiet_) hand_over();
 }
 
 void Waiter::end_of_keys() {

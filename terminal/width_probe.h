@@ -25,8 +25,10 @@ namespace platform::terminal {
 // with the narrow glyphs. An answer counts until kLateAnswerMs after the question. A run that
 // ends (or is suspended) before the answer came waits for it, kWidthAnswerWaitMs after the
 // question at most, before it hands the terminal back, so that the answer never reaches the shell
-// as typed input: a terminal that answers does so within a round trip.
-inline constexpr int kWidthAnswerWaitMs = 150;
+// as typed input: a terminal answers within a round trip, and a second covers a slow remote link
+// (a satellite hop, a congested ssh). Only a run that ends within that second of its start
+// waits at all; an ending signal ends the wait at once.
+inline constexpr int kWidthAnswerWaitMs = 1000;
 inline constexpr int kLateAnswerMs = 3000;
 
 enum class GlyphChoice : std::uint8_t { FindOut, Narrow, Ordinary };

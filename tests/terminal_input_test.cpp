@@ -1,6 +1,7 @@
 // The host's key queue, filled from a descriptor as the terminal machine fills it: a burst of any
-// size arrives whole and in order, a flood is read a part at a time without losing a byte, the
-// end of input is a hang-up with what came before still queued, and Ctrl-Breaks are counted.
+// size arrives whole and in order, a flood is read a part at a time without losing a byte, a full
+// queue is not read into (the rest waits in the pipe), the end of input is a hang-up with what
+// came before still queued, and Ctrl-Breaks are counted.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -105,3 +106,30 @@ TEST_F(TerminalInputTest, CtrlBreaksAreCountedUntilTaken) {
 }
 
 }  // namespace
+
+// A queue that is full reads nothing more: the rest waits in the pipe (whose writer then waits
+// for room), and comes in order once the program has taken keys.
+TEST_F(TerminalInputTest, AFullQueueLeavesTheRestWhereItIs) {
+    constexpr int kPipeSize = 1 << 20;
+    ASSERT_GE(fcntl(fds[1], F_SETPIPE_SZ, kPipeSize), kPipeSize);
+    const std::size_t most = TerminalInput::kMostKeysQueued;
+    send(std::string(5 * most, 'a') + "q");
+    TerminalInput input(fds[0], table, true, 100);
+    ASSERT_TRUE(input.take(0));
+    EXPECT_EQ(input.size(), most);
+    EXPECT_FALSE(input.has_room());
+    ASSERT_TRUE(input.take(0));
+    ASSERT_TRUE(input.take_ready(0));
+    EXPECT_EQ(input.size(), most) << "a full queue was read into";
+    EXPECT_TRUE(input.more_may_wait());
+    std::size_t keys = 0;
+    HostKey key;
+    for (int takes = 0; takes < 100 && keys <= 5 * most; ++takes) {
+        for (int i = 0; i < 1000 && input.pop(key); ++i, ++keys) {
+            ASSERT_EQ(key.word, keys < 5 * most ? 0x1E61 : 0x1071) << "key " << keys;
+        }
+        ASSERT_TRUE(input.take(0));
+        ASSERT_LE(input.size(), most);
+    }
+    EXPECT_EQ(keys, 5 * most + 1);
+}

@@ -163,6 +163,13 @@ TEST(TerminalKeyDecoder, StreamsDecodeAlikeHoweverTheyAreSplit) {
          "a\x80\xff"
          "b",
          "1E61 3062"},
+        {"8-bit CSI keys, C1 in UTF-8 and a raw byte",
+         "\xc2\x9b"
+         "A\x9b"
+         "B",
+         "4800 5000"},
+        {"an 8-bit CSI alone is no Alt chord", "\xc2\x9b", ""},
+        {"0x9B inside a character is that character's", "\xe2\x95\x9b", "00BE"},
         {"a paste", "\x1b[200~ab\x1b[201~c", "p:1E61 +:3062 2E63"},
         {"a paste presses no control key",
          "\x1b[200~a\r\n\t\x03\x1b\x7f"
@@ -207,6 +214,16 @@ TEST(TerminalKeyDecoder, AnAwaitedCursorReportIsTheAnswer) {
          {{1, 23}}},
         {"a key of that form is no answer", "\x1b[1R\x1b[;2R\x1b[1;2;3R", "", std::nullopt},
         {"too late", "\x1b[1;3R", "", std::nullopt, 0},
+        {"an 8-bit answer, C1 in UTF-8",
+         "\xc2\x9b"
+         "1;2Rq",
+         "1071",
+         {{1, 2}}},
+        {"an 8-bit answer, a raw byte",
+         "\x9b"
+         "1;3Rq",
+         "1071",
+         {{1, 3}}},
     };
     for (const Case& c : cases) {
         auto decode = [&](const std::vector<std::string>& parts) {
@@ -321,9 +338,11 @@ TEST(TerminalKeyDecoder, WithoutUtf8BytesAreLatin1) {
     std::deque<HostKey> keys;
     decoder.feed(
         "\xe9\xfc\x85"
-        "a",
+        "a\x9b"
+        "A",
         0, keys);
-    EXPECT_EQ(Describe(keys, decoder.take_bells()), "0082 0081 1E61");
+    // 0x9B, a C1 control in Latin-1, is the 8-bit CSI.
+    EXPECT_EQ(Describe(keys, decoder.take_bells()), "0082 0081 1E61 4800");
 }
 
 TEST(TerminalKeyDecoder, EscDelayComesFromTheEnvironment) {

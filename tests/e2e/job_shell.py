@@ -8,7 +8,9 @@ When the job stops (SIGTSTP, SIGSTOP) this "shell" takes the terminal back as a 
 it notes the terminal's modes as the job left them in .stty_stopped (stty -g form), sets its own
 modes again, clears the screen and writes "[stopped]", then creates .stopped in the current
 directory. Once a test creates .fg it gives the terminal to the job again and continues it with
-SIGCONT (as `fg` does). It ends with the job's exit status (128 + the signal for a signal).
+SIGCONT (as `fg` does). A job that ends while stopped (killed with TERM and CONT, as `kill %1`
+does) is seen ending meanwhile. It ends with the job's exit status (128 + the signal for a
+signal).
 """
 import os
 import signal
@@ -48,17 +50,22 @@ def main():
             termios.tcsetattr(tty, termios.TCSADRAIN, shell_modes)
             os.write(tty, b"\033[H\033[2J[stopped]\r\n")
             open(".stopped", "w").close()
-            while not os.path.exists(".fg"):
+            ended = 0
+            while not os.path.exists(".fg") and ended == 0:
                 time.sleep(0.02)
-            os.remove(".fg")
+                ended, status = os.waitpid(pid, os.WNOHANG)  # its end alone, not a stop
             os.remove(".stopped")
+            if ended == pid:
+                break
+            os.remove(".fg")
             os.tcsetpgrp(tty, pid)
             os.killpg(pid, signal.SIGCONT)
             continue
-        os.tcsetpgrp(tty, os.getpgrp())
-        if os.WIFSIGNALED(status):
-            sys.exit(128 + os.WTERMSIG(status))
-        sys.exit(os.WEXITSTATUS(status))
+        break
+    os.tcsetpgrp(tty, os.getpgrp())
+    if os.WIFSIGNALED(status):
+        sys.exit(128 + os.WTERMSIG(status))
+    sys.exit(os.WEXITSTATUS(status))
 
 
 if __name__ == "__main__":

@@ -4,9 +4,12 @@
 # - a bracketed paste of 1 MB on the calendar is one key (the page turns once), at the path prompt
 #   it is its first 60 characters, and a paste of 20 MB at the prompt is read through to the Enter
 #   after it: the program keeps no more of a paste than it can mean;
-# - a flood of typed keys that the program cannot hold ends it with the run-time error report
-#   "Runtime error 217 at 0000:0000." below the last picture and the terminal's modes restored,
-#   never with an abort.
+# - a flood of typed keys (2 MB at the path prompt) that the program could not hold at once is
+#   read as the program takes it, the Enter after it still taken: no key is lost, and the memory
+#   never runs out;
+# - keys without end (`yes` on standard input in mode F, a terminal typing Spaces as fast as the
+#   program takes them, key_flood.py) are read no faster than the program uses them: its peak
+#   memory stays a few megabytes however long the flood lasts.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_robust.sh"
 e2e_init "${1:-}" host_memory
@@ -55,14 +58,31 @@ out=$(cmp "$E2E_DIR/$name" "$golden" 2>&1) || e2e_fail "the file named by the 20
 e2e_keys Escape
 robust_way_out "ESC after the pastes under the memory limit" 0
 
-# --- Typed keys that do not fit: the run-time error report, the terminal restored ----------------
+# --- Typed keys beyond what the memory could hold: read as they are used, none lost -------------
+# 2 MB typed at the path prompt (its first 60 characters kept), then the Enter after them.
 robust_restart
 e2e_start
 e2e_wait_row 25 "ESC=QUIT"
 limit
+e2e_keys f
+e2e_wait_row 24 " Enter Path/File Name: C:\\RUVAVADU.TXT"
 pasted "$E2E_DIR/.limited/2mb-typed"
-e2e_expect_exit 217 "a flood of typed keys beyond the memory limit" 60
-e2e_modes_restored || e2e_fail "out of memory: the terminal's modes differ from those found (stty -g)"
-e2e_text | grep -qx 'Runtime error 217 at 0000:0000\. *' ||
-    e2e_fail "no run-time error report on a line of its own after the memory ran out"
+e2e_keys Enter
+name=$(printf 'X%.0s' $(seq 60))
+e2e_poll 60 test -s "$E2E_DIR/$name" || e2e_fail "the Enter after 2 MB of typed keys was not seen within 60 s"
+e2e_wait_row 3 "July" 10
+e2e_keys Escape
+robust_way_out "ESC after a flood of typed keys beyond the memory limit" 0
+
+# --- Keys without end: read as they are used ------------------------------------------------------
+while read -r source arguments; do
+    # shellcheck disable=SC2086  # the program's arguments, none or one
+    peak=$(cd "$E2E_DIR/.limited" && python3 "$E2E_LIB_DIR/key_flood.py" "$source" 3 "$E2E_BIN" $arguments)
+    if [ "$peak" -le 0 ] || [ "$peak" -ge 32768 ]; then
+        e2e_fail "a flood of keys from $source: peak memory $peak kB"
+    fi
+done <<'FLOODS'
+stdin F
+terminal
+FLOODS
 e2e_pass

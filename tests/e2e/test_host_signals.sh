@@ -82,6 +82,42 @@ for signal in TSTP STOP; do
     screen_restored "ESC after SIG$signal"
 done
 
+# --- Killed while stopped, as the shell's `kill %1` does it (TERM, then CONT) --------------------
+# The run ends at once (143), never stopped again from the background by SIGTTOU while it gives
+# the terminal back: after SIGTSTP the terminal is the shell's already, after SIGSTOP the modes
+# are put back from the background.
+for signal in TSTP STOP; do
+    E2E_BIN=$(host_job_wrapper)
+    calendar
+    E2E_BIN=$HOST_BIN
+    pid=$(e2e_program_pid)
+    kill -s "$signal" "$pid"
+    e2e_poll 5 test -e "$E2E_DIR/.stopped" || e2e_fail "SIG$signal did not stop the program"
+    kill -s TERM "$pid"
+    kill -s CONT "$pid"
+    robust_way_out "SIGTERM and SIGCONT after SIG$signal" 143
+done
+
+# --- Endings a pseudo-terminal of the test's own plays (ending_terminal.py) ------------------------
+# CASE STATUS WITHIN: the exit status each case must end with, and where given the milliseconds
+# from its last signal it must end within; none leaves anything for the shell. A terminal that
+# stops reading holds off neither SIGTERM nor SIGHUP; the width answer of a slow link is waited
+# for on the way out, and a second SIGTERM, 200 ms after the question, ends that wait, which would
+# last until a second after it (the bound is far above any machine's reaction); a SIGTERM during
+# the closing wait of an Esc ends the run as SIGTERM does.
+while read -r case expected within; do
+    read -r _ status _ ended _ left < <(python3 "$E2E_LIB_DIR/ending_terminal.py" "$case" "$HOST_BIN")
+    [ "$status" = "$expected" ] || e2e_fail "$case: exit status $status, not $expected (ended ${ended} ms after the signal)"
+    [ "$left" = 0 ] || e2e_fail "$case: $left bytes were left on the terminal for the shell"
+    [ "$within" = - ] || [ "$ended" -lt "$within" ] || e2e_fail "$case: the run ended ${ended} ms after the signal"
+done <<'CASES'
+stalled 143 -
+stalled-hup 129 -
+slow 143 -
+twice 143 700
+closing 143 -
+CASES
+
 # --- The terminal closes while SIGHUP is blocked ---------------------------------------------------
 E2E_BIN=$(host_wrapper blocked_hup \
     "exec python3 -c 'import os, signal, sys; signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGHUP]); os.execv(sys.argv[1], sys.argv[1:])' $(printf %q "$HOST_BIN") \"\$@\"")

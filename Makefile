@@ -31,7 +31,7 @@ SHELL_FILES  = $(shell find $(SOURCE_DIRS) -name '*.sh' | LC_ALL=C sort) .ci/run
 # "../" can still reach a sibling root, and tests, tools and benchmarks are compiled in place.
 LEAVING_INCLUDE := ^[[:space:]]*\#[[:space:]]*include[[:space:]]*[<"](/|([^">]*/)?\.\.[/">])
 
-.PHONY: all build debug run test clean bench fuzz install package check-package picture format lint strict
+.PHONY: all build debug run test clean bench fuzz install uninstall package check-package picture format lint strict
 
 all: build
 
@@ -93,17 +93,38 @@ install:
 	@$(MAKE) --no-print-directory build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
-# A Debian package of the optimised build, written into $(BUILD).
-package:
-	@$(PACKAGES) package
+# `make uninstall` with the PREFIX and DESTDIR of `make install`: removes what an install puts
+# there, and its own folder of documents when that is left empty (bin/ and man/ stay). The list is derived afresh, from an install into a
+# scratch folder, so it needs no manifest of an earlier install (which `make clean` removes).
+uninstall:
 	@$(MAKE) --no-print-directory build
-	cd $(BUILD) && cpack -G DEB
+	@scratch=$$(mktemp -d) && trap 'rm -rf "$$scratch"' EXIT && \
+	DESTDIR="$$scratch" cmake --install $(BUILD) --prefix "$(PREFIX)" > /dev/null && \
+	cd "$$scratch" && find . ! -type d | LC_ALL=C sort | while read -r file; do \
+	  installed="$(DESTDIR)$${file#.}"; \
+	  if [ -e "$$installed" ] || [ -L "$$installed" ]; then echo "rm $$installed"; rm -f "$$installed" || exit 1; fi; \
+	done && find . -type d -name kestro1 | while read -r folder; do \
+	  rmdir "$(DESTDIR)$${folder#.}" 2> /dev/null || true; \
+	done
 
-# The package as Debian's own checker, lintian, sees it: no error and no warning. lintian leaves
-# its scratch databases in TMPDIR, so it gets a directory of its own, removed however it ends.
+# The Debian package (debian/), built by dpkg-buildpackage from a copy of the tree in
+# $(PACKAGE_DIR): the source package and kestro1_<version>_<arch>.deb beside it. The tests run
+# during the build unless DEB_BUILD_OPTIONS has nocheck (`make package DEB_BUILD_OPTIONS=nocheck`).
+PACKAGE_DIR ?= $(BUILD)/package
+PACKAGE_VERSION = $(shell dpkg-parsechangelog -S Version)
+package:
+	@$(PACKAGES) package $(if $(filter nocheck,$(DEB_BUILD_OPTIONS)),,test)
+	rm -rf $(PACKAGE_DIR) && mkdir -p $(PACKAGE_DIR)/kestro1-$(PACKAGE_VERSION)
+	tar -c --exclude-vcs --exclude-vcs-ignores -f - . | tar -x -C $(PACKAGE_DIR)/kestro1-$(PACKAGE_VERSION)
+	cd $(PACKAGE_DIR)/kestro1-$(PACKAGE_VERSION) && \
+	  DEB_BUILD_OPTIONS="parallel=$(JOBS) $(DEB_BUILD_OPTIONS)" dpkg-buildpackage -us -uc
+
+# The source and binary packages as Debian's own checker, lintian, sees them (pedantic): no error
+# and no warning. lintian leaves its scratch databases in TMPDIR, so it gets a directory of its
+# own, removed however it ends.
 check-package: package
 	@scratch=$$(mktemp -d) && trap 'rm -rf "$$scratch"' EXIT && \
-	TMPDIR="$$scratch" lintian --fail-on error,warning $(BUILD)/kestro1_*.deb
+	TMPDIR="$$scratch" lintian --pedantic --info --fail-on error,warning $(PACKAGE_DIR)/kestro1_$(PACKAGE_VERSION)_*.changes
 
 # The README's picture of the calendar screen, drawn by the program on the virtual machine.
 picture: build

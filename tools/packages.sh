@@ -30,7 +30,7 @@ packages_of() {
         test) echo "$build ninja-build libgtest-dev tmux faketime procps python3 ncurses-term kitty-terminfo libvterm-dev attr acl e2fsprogs" \
                    "cups cups-client cups-ipp-utils dbus-daemon" ;;
         fuzz) echo "make cmake clang libncurses-dev libcups2-dev libgtest-dev libvterm-dev ncurses-term" ;;
-        package) echo "$build dpkg-dev lintian" ;;
+        package) echo "$build ninja-build debhelper dpkg-dev lintian" ;;
         lint) echo "clang-format clang-tidy shellcheck iwyu" ;;
         bench) echo "$build ninja-build libbenchmark-dev python3 ncal calcurse valgrind strace" ;;
         *) echo "tools/packages.sh: unknown set \"$1\" (make, run, test, fuzz, package, lint, bench)" >&2; exit 2 ;;

@@ -111,11 +111,16 @@ uninstall:
 # $(PACKAGE_DIR): the source package and kestro1_<version>_<arch>.deb beside it. The tests run
 # during the build unless DEB_BUILD_OPTIONS has nocheck (`make package DEB_BUILD_OPTIONS=nocheck`).
 PACKAGE_DIR ?= $(BUILD)/package
+# What the copy leaves out, as .gitignore does: the build trees (this one wherever it is), the
+# trees of a dpkg-buildpackage run in place, year sheets and Python's byte code.
+PACKAGE_LEAVES_OUT := ./build ./build-* ./$(BUILD) ./obj-* ./debian/.debhelper ./debian/kestro1 \
+  RUVAVADU.TXT __pycache__ *.pyc
 PACKAGE_VERSION = $(shell dpkg-parsechangelog -S Version)
 package:
 	@$(PACKAGES) package $(if $(filter nocheck,$(DEB_BUILD_OPTIONS)),,test)
 	rm -rf $(PACKAGE_DIR) && mkdir -p $(PACKAGE_DIR)/kestro1-$(PACKAGE_VERSION)
-	tar -c --exclude-vcs --exclude-vcs-ignores -f - . | tar -x -C $(PACKAGE_DIR)/kestro1-$(PACKAGE_VERSION)
+	tar -c --exclude-vcs $(foreach pattern,$(PACKAGE_LEAVES_OUT),--exclude='$(pattern)') -f - . | \
+	  tar -x -C $(PACKAGE_DIR)/kestro1-$(PACKAGE_VERSION)
 	cd $(PACKAGE_DIR)/kestro1-$(PACKAGE_VERSION) && \
 	  DEB_BUILD_OPTIONS="parallel=$(JOBS) $(DEB_BUILD_OPTIONS)" dpkg-buildpackage -us -uc
 

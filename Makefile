@@ -24,14 +24,16 @@ STRICT_BUILD ?= build-strict
 # The C++ sources of the tree (the build directories stand beside these folders, not in them).
 SOURCE_DIRS := app bench calendar output platform printer screen tests tools
 CXX_FILES    = $(shell find $(SOURCE_DIRS) -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
-# Every shell script of the tree: the end-to-end tests, their helpers, the CI script, make.sh.
-SHELL_FILES  = $(shell find $(SOURCE_DIRS) -name '*.sh' | LC_ALL=C sort) .ci/run make.sh
+# Every shell script of the tree: the end-to-end tests, their helpers, the CI script, make.sh,
+# the autopkgtests.
+SHELL_FILES  = $(shell find $(SOURCE_DIRS) -name '*.sh' | LC_ALL=C sort) .ci/run make.sh \
+  debian/tests/options debian/tests/year-sheet debian/tests/end-to-end
 # An include that leaves its folder: a name ".." in its path, or a path from "/". The build finds
 # no such header beside a library's sources (kestro1_library), but from a folder's include root
 # "../" can still reach a sibling root, and tests, tools and benchmarks are compiled in place.
 LEAVING_INCLUDE := ^[[:space:]]*\#[[:space:]]*include[[:space:]]*[<"](/|([^">]*/)?\.\.[/">])
 
-.PHONY: all build debug run test clean bench fuzz install uninstall package check-package picture format lint strict
+.PHONY: all build debug run test clean bench fuzz install uninstall package check-package check-installed picture format lint strict
 
 all: build
 
@@ -130,6 +132,15 @@ package:
 check-package: package
 	@scratch=$$(mktemp -d) && trap 'rm -rf "$$scratch"' EXIT && \
 	TMPDIR="$$scratch" lintian --pedantic --info --fail-on error,warning $(PACKAGE_DIR)/kestro1_$(PACKAGE_VERSION)_*.changes
+
+# The autopkgtest of debian/tests/control on the package `make package` built, on this machine
+# (-- null): autopkgtest installs the package here, with the packages the tests depend on, and
+# leaves it installed, so this is for CI and machines of one's own, as root.
+check-installed:
+	@$(PACKAGES) autopkgtest
+	@ls $(PACKAGE_DIR)/kestro1_$(PACKAGE_VERSION)_*.changes > /dev/null || { echo "make package first"; exit 1; }
+	@scratch=$$(mktemp -d) && trap 'rm -rf "$$scratch"' EXIT && \
+	autopkgtest -o "$$scratch/out" $(PACKAGE_DIR)/kestro1_$(PACKAGE_VERSION)_*.changes -- null
 
 # The README's picture of the calendar screen, drawn by the program on the virtual machine.
 picture: build

@@ -25,11 +25,11 @@ int PrintAnswer(std::string_view answer) {
 int main(int argc, char** argv) {
     const kestro::CommandLineAnswer answer = kestro::AnswerTo(argc, argv);
     switch (answer.kind) {
-        case kestro::CommandLineAnswer::Kind::kPrint: return PrintAnswer(answer.text);
-        case kestro::CommandLineAnswer::Kind::kRefuse:
+        case kestro::CommandLineAnswer::Kind::Print: return PrintAnswer(answer.text);
+        case kestro::CommandLineAnswer::Kind::Refuse:
             std::fputs(answer.text.c_str(), stderr);
             return kestro::kExitUsage;
-        case kestro::CommandLineAnswer::Kind::kRun: break;
+        case kestro::CommandLineAnswer::Kind::Run: break;
     }
     // The locale decides one thing only, how glyphs are encoded (UTF-8 or ASCII look-alikes),
     // which the terminal machine finds out (terminal_glyphs.h): the program formats its dates,

@@ -1,6 +1,7 @@
 #include "app/usage.h"
 
 #include <cstdio>
+#include <string_view>
 
 namespace kestro {
 
@@ -82,12 +83,12 @@ CommandLineAnswer AnswerTo(int argc, const char* const argv[]) {
         const std::string_view argument = argv[i];
         if (!argument.starts_with('-')) continue;
         if (argument == "--help" || argument == "-h") {
-            return {CommandLineAnswer::Kind::kPrint, std::string(kUsage)};
+            return {CommandLineAnswer::Kind::Print, std::string(kUsage)};
         }
         if (argument == "--version") {
-            return {CommandLineAnswer::Kind::kPrint, std::string(kVersion)};
+            return {CommandLineAnswer::Kind::Print, std::string(kVersion)};
         }
-        return {CommandLineAnswer::Kind::kRefuse,
+        return {CommandLineAnswer::Kind::Refuse,
                 "kestro1: unrecognized option '" + Shown(argument) + "'; try 'kestro1 --help'\n"};
     }
     return {};

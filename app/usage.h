@@ -7,7 +7,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace kestro {
 
@@ -16,12 +15,12 @@ inline constexpr int kExitUsage = 2;
 
 // What the command line asks before the program runs.
 struct CommandLineAnswer {
-    enum class Kind {
-        kRun,     // no option: the program runs in the mode of the first argument
-        kPrint,   // `text` goes to standard output, the program ends with 0
-        kRefuse,  // `text`, one line, goes to standard error, the program ends with kExitUsage
+    enum class Kind : unsigned char {
+        Run,     // no option: the program runs in the mode of the first argument
+        Print,   // `text` goes to standard output, the program ends with 0
+        Refuse,  // `text`, one line, goes to standard error, the program ends with kExitUsage
     };
-    Kind kind = Kind::kRun;
+    Kind kind = Kind::Run;
     std::string text;
 };
 

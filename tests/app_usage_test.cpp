@@ -39,7 +39,7 @@ TEST(Usage, TheOptionsAreAnsweredWhereverTheyStand) {
              {{"F", "file", "--version"}, "kestro1 "},
          }) {
         const CommandLineAnswer answer = AnswerTo(c.arguments);
-        EXPECT_EQ(answer.kind, Kind::kPrint) << *c.arguments.begin();
+        EXPECT_EQ(answer.kind, Kind::Print) << *c.arguments.begin();
         EXPECT_EQ(answer.text.substr(0, c.starts_with.size()), c.starts_with)
             << *c.arguments.begin();
     }
@@ -80,7 +80,7 @@ TEST(Usage, AnyOtherArgumentThatStartsWithADashIsRefusedByName) {
              {{"-x", "--help"}, "-x"},
          }) {
         const CommandLineAnswer answer = AnswerTo(c.arguments);
-        EXPECT_EQ(answer.kind, Kind::kRefuse) << c.named;
+        EXPECT_EQ(answer.kind, Kind::Refuse) << c.named;
         EXPECT_EQ(answer.text, std::string("kestro1: unrecognized option '") + c.named +
                                    "'; try 'kestro1 --help'\n");
     }
@@ -119,7 +119,7 @@ TEST(Usage, EveryOtherCommandLineRunsTheProgram) {
          std::initializer_list<std::initializer_list<const char*>>{
              {}, {""}, {"S"}, {"p"}, {"File"}, {"help"}, {"h"}, {"/?"}, {"S", "P"}, {"x", "y"}}) {
         const CommandLineAnswer answer = AnswerTo(arguments);
-        EXPECT_EQ(answer.kind, Kind::kRun) << arguments.size();
+        EXPECT_EQ(answer.kind, Kind::Run) << arguments.size();
         EXPECT_TRUE(answer.text.empty());
     }
 }

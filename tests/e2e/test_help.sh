@@ -21,7 +21,7 @@ source_dir="$E2E_LIB_DIR/../.."
 manual=$(sed -n 's/^\.TH [^"]*"[^"]*" "kestro1 \([^"]*\)".*/\1/p' "$source_dir/man/kestro1.1")
 changelog=$(sed -n '1s/^kestro1 (\([^)]*\)).*/\1/p' "$source_dir/debian/changelog")
 holders=$(sed -n 's/^Copyright: //p' "$source_dir/debian/copyright")
-[ -n "$manual" ] && [ "$manual" = "$changelog" ] || e2e_fail "manual $manual, changelog $changelog"
+if [ -z "$manual" ] || [ "$manual" != "$changelog" ]; then e2e_fail "manual $manual, changelog $changelog"; fi
 printf 'kestro1 %s\nCopyright (C) %s\n' "$manual" "$holders" | cmp -s - "$E2E_DIR/out--version" ||
     e2e_fail "--version: $(cat "$E2E_DIR/out--version")"
 grep -q 'man kestro1' "$E2E_DIR/out--help" || e2e_fail "--help does not point to the manual"

@@ -15,7 +15,13 @@ PREFIX      ?= /usr/local
 PICTURE     ?= docs/screen.svg
 CLANG_FORMAT ?= clang-format
 PACKAGES    := sh tools/packages.sh
-CONFIGURE   := cmake -S . $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Where dpkg-buildflags is there (Debian and its derivatives), the optimised tree is built with the
+# compiler and linker flags of the Debian package, all hardening on (fortified glibc calls, stack
+# protector, BIND_NOW), so `make test` tests what `make install` installs. CMake reads them when
+# it configures a fresh tree (make clean for a tree configured before).
+BUILD_FLAG   = $(shell DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1))
+BUILD_FLAGS  = $(if $(shell command -v dpkg-buildflags 2>/dev/null),CXXFLAGS="$(call BUILD_FLAG,CXXFLAGS) $(call BUILD_FLAG,CPPFLAGS)" LDFLAGS="$(call BUILD_FLAG,LDFLAGS)")
+CONFIGURE    = $(BUILD_FLAGS) cmake -S . $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 RUN_CLANG_TIDY ?= run-clang-tidy
 IWYU_TOOL   ?= iwyu_tool
 SHELLCHECK  ?= shellcheck

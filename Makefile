@@ -15,7 +15,13 @@ PREFIX      ?= /usr/local
 PICTURE     ?= docs/screen.svg
 CLANG_FORMAT ?= clang-format
 PACKAGES    := sh tools/packages.sh
-CONFIGURE   := cmake -S . $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Where dpkg-buildflags is there (Debian and its derivatives), the optimised tree is built with the
+# compiler and linker flags of the Debian package, all hardening on (fortified glibc calls, stack
+# protector, BIND_NOW), so `make test` tests what `make install` installs. CMake reads them when
+# it configures a fresh tree (make clean for a tree configured before).
+BUILD_FLAG   = $(shell DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1))
+BUILD_FLAGS  = $(if $(shell command -v dpkg-buildflags 2>/dev/null),CXXFLAGS="$(call BUILD_FLAG,CXXFLAGS) $(call BUILD_FLAG,CPPFLAGS)" LDFLAGS="$(call BUILD_FLAG,LDFLAGS)")
+CONFIGURE    = $(BUILD_FLAGS) cmake -S . $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 RUN_CLANG_TIDY ?= run-clang-tidy
 IWYU_TOOL   ?= iwyu_tool
 SHELLCHECK  ?= shellcheck
@@ -24,10 +30,12 @@ STRICT_BUILD ?= build-strict
 # The C++ sources of the tree (the build directories stand beside these folders, not in them).
 SOURCE_DIRS := app bench calendar host kit output printer screen terminal tests tools virtual_machine
 CXX_FILES    = $(shell find $(SOURCE_DIRS) -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
-# Every shell script of the tree: the end-to-end tests, their helpers, the CI script, make.sh.
-SHELL_FILES  = $(shell find $(SOURCE_DIRS) -name '*.sh' | LC_ALL=C sort) .ci/run make.sh
+# Every shell script of the tree: the end-to-end tests, their helpers, the CI script, make.sh,
+# the autopkgtests.
+SHELL_FILES  = $(shell find $(SOURCE_DIRS) -name '*.sh' | LC_ALL=C sort) .ci/run make.sh \
+  debian/tests/options debian/tests/year-sheet debian/tests/end-to-end
 
-.PHONY: all build debug run test clean bench fuzz install package check-package picture format lint strict
+.PHONY: all build debug run test clean bench fuzz install uninstall package check-package check-installed picture format lint strict
 
 all: build
 
@@ -89,17 +97,52 @@ install:
 	@$(MAKE) --no-print-directory build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
-# A Debian package of the optimised build, written into $(BUILD).
-package:
-	@$(PACKAGES) package
+# `make uninstall` with the PREFIX and DESTDIR of `make install`: removes what an install puts
+# there, and its own folder of documents when that is left empty (bin/ and man/ stay). The list is derived afresh, from an install into a
+# scratch folder, so it needs no manifest of an earlier install (which `make clean` removes).
+uninstall:
 	@$(MAKE) --no-print-directory build
-	cd $(BUILD) && cpack -G DEB
+	@scratch=$$(mktemp -d) && trap 'rm -rf "$$scratch"' EXIT && \
+	DESTDIR="$$scratch" cmake --install $(BUILD) --prefix "$(PREFIX)" > /dev/null && \
+	cd "$$scratch" && find . ! -type d | LC_ALL=C sort | while read -r file; do \
+	  installed="$(DESTDIR)$${file#.}"; \
+	  if [ -e "$$installed" ] || [ -L "$$installed" ]; then echo "rm $$installed"; rm -f "$$installed" || exit 1; fi; \
+	done && find . -type d -name kestro1 | while read -r folder; do \
+	  rmdir "$(DESTDIR)$${folder#.}" 2> /dev/null || true; \
+	done
 
-# The package as Debian's own checker, lintian, sees it: no error and no warning. lintian leaves
-# its scratch databases in TMPDIR, so it gets a directory of its own, removed however it ends.
+# The Debian package (debian/), built by dpkg-buildpackage from a copy of the tree in
+# $(PACKAGE_DIR): the source package and kestro1_<version>_<arch>.deb beside it. The tests run
+# during the build unless DEB_BUILD_OPTIONS has nocheck (`make package DEB_BUILD_OPTIONS=nocheck`).
+PACKAGE_DIR ?= $(BUILD)/package
+# What the copy leaves out, as .gitignore does: the build trees (this one wherever it is), the
+# trees of a dpkg-buildpackage run in place, year sheets and Python's byte code.
+PACKAGE_LEAVES_OUT := ./build ./build-* ./$(BUILD) ./obj-* ./debian/.debhelper ./debian/kestro1 \
+  RUVAVADU.TXT __pycache__ *.pyc
+PACKAGE_VERSION = $(shell dpkg-parsechangelog -S Version)
+package:
+	@$(PACKAGES) package $(if $(filter nocheck,$(DEB_BUILD_OPTIONS)),,test)
+	rm -rf $(PACKAGE_DIR) && mkdir -p $(PACKAGE_DIR)/kestro1-$(PACKAGE_VERSION)
+	tar -c --exclude-vcs $(foreach pattern,$(PACKAGE_LEAVES_OUT),--exclude='$(pattern)') -f - . | \
+	  tar -x -C $(PACKAGE_DIR)/kestro1-$(PACKAGE_VERSION)
+	cd $(PACKAGE_DIR)/kestro1-$(PACKAGE_VERSION) && \
+	  DEB_BUILD_OPTIONS="parallel=$(JOBS) $(DEB_BUILD_OPTIONS)" dpkg-buildpackage -us -uc
+
+# The source and binary packages as Debian's own checker, lintian, sees them (pedantic): no error
+# and no warning. lintian leaves its scratch databases in TMPDIR, so it gets a directory of its
+# own, removed however it ends.
 check-package: package
 	@scratch=$$(mktemp -d) && trap 'rm -rf "$$scratch"' EXIT && \
-	TMPDIR="$$scratch" lintian --fail-on error,warning $(BUILD)/kestro1_*.deb
+	TMPDIR="$$scratch" lintian --pedantic --info --fail-on error,warning $(PACKAGE_DIR)/kestro1_$(PACKAGE_VERSION)_*.changes
+
+# The autopkgtest of debian/tests/control on the package `make package` built, on this machine
+# (-- null): autopkgtest installs the package here, with the packages the tests depend on, and
+# leaves it installed, so this is for CI and machines of one's own, as root.
+check-installed:
+	@$(PACKAGES) autopkgtest
+	@ls $(PACKAGE_DIR)/kestro1_$(PACKAGE_VERSION)_*.changes > /dev/null || { echo "make package first"; exit 1; }
+	@scratch=$$(mktemp -d) && trap 'rm -rf "$$scratch"' EXIT && \
+	autopkgtest -o "$$scratch/out" $(PACKAGE_DIR)/kestro1_$(PACKAGE_VERSION)_*.changes -- null
 
 # The README's picture of the calendar screen, drawn by the program on the virtual machine.
 picture: build

@@ -1,5 +1,5 @@
 // KESTRO1 on the terminal: the program shell run on the terminal machine, or the answer to
-// --help, -h and --version.
+// --help, -h and --version, or the refusal of an unknown option.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,10 +23,13 @@ int PrintAnswer(std::string_view answer) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1) {
-        if (const std::string_view answer = kestro::AnswerTo(argv[1]); !answer.empty()) {
-            return PrintAnswer(answer);
-        }
+    const kestro::CommandLineAnswer answer = kestro::AnswerTo(argc, argv);
+    switch (answer.kind) {
+        case kestro::CommandLineAnswer::Kind::Print: return PrintAnswer(answer.text);
+        case kestro::CommandLineAnswer::Kind::Refuse:
+            std::fputs(answer.text.c_str(), stderr);
+            return kestro::kExitUsage;
+        case kestro::CommandLineAnswer::Kind::Run: break;
     }
     // The locale decides one thing only, how glyphs are encoded (UTF-8 or ASCII look-alikes),
     // which the terminal machine finds out (terminal_glyphs.h): the program formats its dates,

@@ -1,5 +1,8 @@
 #include "app/usage.h"
 
+#include <cstdio>
+#include <string_view>
+
 namespace kestro {
 
 namespace {
@@ -15,7 +18,8 @@ constexpr std::string_view kUsage =
     "  S  the calendar screen at this year (also with no argument)\n"
     "  P  print this year on LPT1, then end\n"
     "  F  ask for a path, write this year to that text file, then end\n"
-    "  Any other first letter clears the screen and ends with status 0.\n"
+    "  Any other first letter clears the screen and ends with status 0; an\n"
+    "  argument that starts with - and is no option is refused with status 2.\n"
     "\n"
     "Keys on the calendar screen:\n"
     "  Up, Right   next year            Down, Left  previous year\n"
@@ -34,20 +38,59 @@ constexpr std::string_view kUsage =
     "  no colours; TERM the terminal type; a UTF-8 locale (LANG, LC_ALL) for the\n"
     "  frame and arrow glyphs.\n"
     "\n"
-    "Exit status: 0 done; 1 no usable terminal; 91 P: the printer was not ready;\n"
-    "  92 F: the file could not be created; 93 F: cancelled at the prompt or the\n"
-    "  overwrite question; 255 Ctrl-C; 128 + N after signal N (129 SIGHUP, 143\n"
-    "  SIGTERM); otherwise the number of a run-time error (101 disk full, ...).\n"
+    "Exit status: 0 done; 1 no usable terminal; 2 an unknown option; 91 P: the\n"
+    "  printer was not ready; 92 F: the file could not be created; 93 F: cancelled\n"
+    "  at the prompt or the overwrite question; 255 Ctrl-C; 128 + N after signal N\n"
+    "  (129 SIGHUP, 143 SIGTERM); otherwise the number of a run-time error (101 disk\n"
+    "  full, ...).\n"
     "\n"
     "More in the manual: man kestro1\n";
 
-constexpr std::string_view kVersion = "kestro1 " KESTRO1_VERSION " (KESTRO1.EXE V1.00)\n";
+constexpr std::string_view kVersion = "kestro1 " KESTRO1_VERSION
+                                      "\n"
+                                      "Copyright (C) 2026 The KESTRO1 developers\n";
+
+// The argument as it may stand on a terminal: the bytes that a terminal takes for a control (C0,
+// DEL, and C1 as UTF-8 writes it) are written as \ooo, so no argument can move the cursor or
+// change the screen's modes.
+std::string Shown(std::string_view argument) {
+    std::string shown;
+    for (std::size_t i = 0; i < argument.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(argument[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < argument.size() &&
+                        static_cast<unsigned char>(argument[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(argument[i + 1]) <= 0x9F;
+        if (byte < 0x20 || byte == 0x7F || c1) {
+            const std::size_t length = c1 ? 2 : 1;
+            for (std::size_t j = 0; j < length; ++j) {
+                char octal[5];
+                std::snprintf(octal, sizeof octal, "\\%03o",
+                              static_cast<unsigned char>(argument[i + j]));
+                shown += octal;
+            }
+            i += length - 1;
+        } else {
+            shown += argument[i];
+        }
+    }
+    return shown;
+}
 
 }  // namespace
 
-std::string_view AnswerTo(std::string_view first_argument) {
-    if (first_argument == "--help" || first_argument == "-h") return kUsage;
-    if (first_argument == "--version") return kVersion;
+CommandLineAnswer AnswerTo(int argc, const char* const argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (!argument.starts_with('-')) continue;
+        if (argument == "--help" || argument == "-h") {
+            return {CommandLineAnswer::Kind::Print, std::string(kUsage)};
+        }
+        if (argument == "--version") {
+            return {CommandLineAnswer::Kind::Print, std::string(kVersion)};
+        }
+        return {CommandLineAnswer::Kind::Refuse,
+                "kestro1: unrecognized option '" + Shown(argument) + "'; try 'kestro1 --help'\n"};
+    }
     return {};
 }
 

@@ -120,8 +120,10 @@ int RenameOverPlaceholder(int dir_fd, const char* from, const char* to) {
 int CarryOverMetadata(int fd, int dir_fd, const char* name, const EntryFacts& old) {
     if (old.uid != ::geteuid() || old.gid != ::getegid()) {
         // The owner only root may give away; the group any member of it may choose.
-        if (::fchown(fd, old.uid, old.gid) != 0)
-            (void)::fchown(fd, static_cast<uid_t>(-1), old.gid);
+        // Neither done: the new file keeps the writer's group, as any file the writer makes.
+        if (::fchown(fd, old.uid, old.gid) != 0 &&
+            ::fchown(fd, static_cast<uid_t>(-1), old.gid) != 0) {
+        }
     }
     // After the owner: a change of owner clears the set-id bits.
     (void)::fchmod(fd, old.mode & 07777);

@@ -150,7 +150,9 @@ TEST(ServerExchange, TheChildIsEndedWhenItsTimeIsUpItIsToldToStopOrItSaysTooMuch
         bool keep_waiting() override { return stop_at == 0 || ++asked < stop_at; }
     };
     const auto say = [](int fd, const char* text) {
-        (void)::write(fd, text, std::char_traits<char>::length(text));
+        // A short or failed write shows in what the parent reads, which each case checks.
+        [[maybe_unused]] const ssize_t written = ::write(fd, text,
+                                                         std::char_traits<char>::length(text));
     };
     const auto forever = [&](int fd) {
         say(fd, "hello");

@@ -1,6 +1,7 @@
 // EXISTFILE: an existing entry that is not a directory, after the DOS path mapping.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -57,8 +58,8 @@ TEST(ExistFileTest, ExistingEntriesThatAreNotDirectories) {
     for (const ExistCase& c : cases) {
         EXPECT_EQ(platform::EXISTFILE(c.dos_path), c.exists) << c.dos_path;
     }
-    char absolute[512];
-    ASSERT_NE(::realpath(vm.file_path("SUB/IN.TXT").c_str(), absolute), nullptr);
+    // realpath would want a buffer of PATH_MAX, which _FORTIFY_SOURCE checks.
+    const std::string absolute = std::filesystem::canonical(vm.file_path("SUB/IN.TXT")).string();
     EXPECT_TRUE(platform::EXISTFILE(absolute));
 }
 

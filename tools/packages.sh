@@ -7,7 +7,9 @@
 #
 # Sets: make (make alone: ./make.sh installs it before it hands over to the Makefile), run (build
 # and start the program), test (make test), fuzz (make fuzz: clang, the sanitizer runtime of the
-# clang installed, libvterm), package (make package and its lintian check), lint (clang-format,
+# clang installed, libvterm), package (make package and its lintian check; the package build
+# also needs the test set unless DEB_BUILD_OPTIONS has nocheck), autopkgtest (make
+# check-installed: the packages the tests need it installs itself), lint (clang-format,
 # clang-tidy, shellcheck and include-what-you-use), bench (make bench).
 #
 # Missing packages are installed with apt-get where that needs no password (as root, or with sudo
@@ -31,10 +33,11 @@ packages_of() {
         test) echo "$build ninja-build libgtest-dev tmux faketime procps python3 ncurses-term kitty-terminfo libvterm-dev attr acl e2fsprogs xvfb xterm xdotool" \
                    "cups cups-client cups-ipp-utils dbus-daemon" ;;
         fuzz) echo "make cmake clang libncurses-dev libcups2-dev libgtest-dev libvterm-dev ncurses-term" ;;
-        package) echo "$build dpkg-dev lintian" ;;
+        package) echo "$build ninja-build debhelper dpkg-dev lintian" ;;
+        autopkgtest) echo "autopkgtest" ;;
         lint) echo "clang-format clang-tidy shellcheck iwyu" ;;
         bench) echo "$build ninja-build libbenchmark-dev python3 ncal calcurse valgrind strace" ;;
-        *) echo "tools/packages.sh: unknown set \"$1\" (make, run, test, fuzz, package, lint, bench)" >&2; exit 2 ;;
+        *) echo "tools/packages.sh: unknown set \"$1\" (make, run, test, fuzz, package, autopkgtest, lint, bench)" >&2; exit 2 ;;
     esac
 }
 

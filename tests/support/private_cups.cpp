@@ -19,7 +19,7 @@ namespace private_cups {
 namespace {
 
 std::string CupsScript(const char* name) {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "cups" / name).string();
+    return (std::filesystem::path(KESTRO1_TESTS_DIR) / "cups" / name).string();
 }
 
 std::string ScriptPath() { return CupsScript("private_cups.sh"); }

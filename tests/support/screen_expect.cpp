@@ -148,7 +148,7 @@ std::string Dump(const CellSource& src, const Legend& legend) {
 }
 
 Legend ReadProgramLegend() {
-    const auto path = std::filesystem::path(__FILE__).parent_path() / "attribute_legend.txt";
+    const auto path = std::filesystem::path(KESTRO1_TESTS_DIR) / "support" / "attribute_legend.txt";
     std::ifstream in(path);
     if (!in) throw std::runtime_error("cannot read " + path.string());
     Legend legend;

@@ -148,7 +148,7 @@ bool WholeSheets(const std::string& bytes, bool printer_variant_allowed) {
 }
 
 std::string DataPath(const std::string& name) {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / name).string();
+    return (std::filesystem::path(KESTRO1_TESTS_DIR) / "data" / name).string();
 }
 
 std::string ReadWholeFile(const std::string& path) {

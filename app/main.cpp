@@ -37,5 +37,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestro1: %s\n", why);
         return 1;
     }
-    return platform::RunProgram(machine, argc, argv, kestro::KESTRO1);
+    const int code = platform::RunProgram(machine, argc, argv, kestro::KESTRO1);
+    machine.process_ends();
+    return code;
 }

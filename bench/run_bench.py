@@ -4,8 +4,12 @@
 Every program runs on a pseudo-terminal of 80 x 25 cells that this script reads itself, so the
 times are those of bytes reaching a terminal, without a multiplexer in between. For each figure,
 KESTRO1, its peer (calcurse, or cal -y of ncal) and its floor (the least this machine allows for
-the same job) are measured in the same loop, interleaved round-robin per iteration, so that a
-machine that speeds up or slows down moves all three alike and the ratios hold.
+the same job) are measured in the same loop, one run each an iteration, so that a machine that
+speeds up or slows down moves all three alike and the ratios hold. The order is fair (fair_order:
+each first in turn, the others shuffled) and every timed run starts after the same idle gap
+(IdleGap), so neither the machine waking from idle nor any program's wake favours one of them.
+The whole table is measured twice (--rounds) and printed once with both rounds' figures, for the
+spread. bench/README.md says how each figure is taken.
 
     python3 bench/run_bench.py --kestro1 BUILD/kestro1 --sheet-bench BUILD/bench/kestro1_sheet_bench \
         --floors BUILD/bench

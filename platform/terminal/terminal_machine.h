@@ -98,7 +98,10 @@ public:
     // The process ends once the machine is gone: the signal handlers are left in place rather
     // than the dispositions found put back one by one (they end with the process, and a signal
     // in between is only noted).
-    void process_ends() { signals_.leave_installed(); }
+    void process_ends() {
+        signals_.leave_installed();
+        crash_guard_.leave_installed();
+    }
 
     // --- Machine --------------------------------------------------------------------------------
     DisplayType display() const override { return display_; }

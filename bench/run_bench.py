@@ -4,8 +4,12 @@
 Every program runs on a pseudo-terminal of 80 x 25 cells that this script reads itself, so the
 times are those of bytes reaching a terminal, without a multiplexer in between. For each figure,
 KESTRO1, its peer (calcurse, or cal -y of ncal) and its floor (the least this machine allows for
-the same job) are measured in the same loop, interleaved round-robin per iteration, so that a
-machine that speeds up or slows down moves all three alike and the ratios hold.
+the same job) are measured in the same loop, one run each an iteration, so that a machine that
+speeds up or slows down moves all three alike and the ratios hold. The order is fair (fair_order:
+each first in turn, the others shuffled) and every timed run starts after the same idle gap
+(IdleGap), so neither the machine waking from idle nor any program's wake favours one of them.
+The whole table is measured twice (--rounds) and printed once with both rounds' figures, for the
+spread. bench/README.md says how each figure is taken.
 
     python3 bench/run_bench.py --kestro1 BUILD/kestro1 --sheet-bench BUILD/bench/kestro1_sheet_bench \
         --floors BUILD/bench
@@ -32,6 +36,7 @@ import argparse
 import json
 import os
 import platform
+import random
 import shutil
 import signal
 import subprocess
@@ -52,10 +57,40 @@ SMALL_DIRECTORY, LARGE_DIRECTORY = 10, 100_000  # entries beside which the F exp
 NAN = float("nan")
 
 
-def rotated(items, i):
-    """The round-robin order of iteration i: each contestant first in turn."""
+IDLE_GAP = 0.100        # the machine idle this long before every timed process, whoever ran last
+KEY_GAP = 0.050         # and this long before every timed key, from the last page's last byte
+
+
+def fair_order(items, i, rng):
+    """The order of iteration i: contestant i mod n first, the others after it shuffled. Over the
+    iterations each is first equally often and none always follows the same one, so neither the
+    machine waking up from idle nor the wake of a particular program favours anyone."""
     k = i % len(items)
-    return items[k:] + items[:k]
+    rest = items[:k] + items[k + 1:]
+    rng.shuffle(rest)
+    return [items[k]] + rest
+
+
+class IdleGap:
+    """The same idle gap before every timed run: a run starts IDLE_GAP after the end of the one
+    before (its program reaped, or the last byte of its page), whichever program that was. The
+    gaps kept are those each run actually had (a wait clear of a clock tick can lengthen one)."""
+
+    def __init__(self, seconds=IDLE_GAP):
+        self.seconds, self.last = seconds, time.perf_counter()
+        self.gaps = {}
+
+    def wait(self, name):
+        now = time.perf_counter()
+        if now < self.last + self.seconds:
+            time.sleep(self.last + self.seconds - now)
+        self.gaps.setdefault(name, []).append(time.perf_counter() - self.last)
+
+    def ended(self, when=None):
+        self.last = time.perf_counter() if when is None else when
+
+    def medians(self):
+        return {name: median(gaps) for name, gaps in self.gaps.items()}
 
 
 # --- Whole processes ---------------------------------------------------------------------------
@@ -132,13 +167,16 @@ def make_directory(path, entries, with_target=True):
         os.close(os.open(os.path.join(path, f"E{i:07d}.DAT"), os.O_CREAT | os.O_WRONLY, 0o644))
 
 
-def interleaved(contestants, iterations):
-    """Runs each (name, run) of `contestants` once per iteration, each first in turn; returns
-    {name: [result of each iteration, None where the run failed]}."""
+def interleaved(contestants, iterations, rng, gap):
+    """Runs each (name, run) of `contestants` once per iteration in a fair order (fair_order), the
+    same idle gap before each; returns {name: [result of each iteration, None where the run
+    failed]}."""
     results = {name: [] for name, _ in contestants}
     for i in range(iterations):
-        for name, run in rotated(contestants, i):
+        for name, run in fair_order(contestants, i, rng):
+            gap.wait(name)
             results[name].append(run())
+            gap.ended()
     return results
 
 
@@ -172,7 +210,7 @@ def check_no_nul(what, data):
     return data
 
 
-def whole_processes(binary, cal, floors, args, work):
+def whole_processes(binary, cal, floors, args, work, rng):
     """Interleaved: kestro1's first page beside cal -y 1991 (exec to exit) and the start floor
     (dynamic and static) writing the same bytes; `kestro1 x` beside cal -y and the start floor
     writing what x writes; the F export to a new file beside `cal -y 1991 > file`, and replacing
@@ -185,7 +223,8 @@ def whole_processes(binary, cal, floors, args, work):
     page_bytes = check_no_nul("kestro1's first page", page["output"])
     x_bytes = check_no_nul("the output of kestro1 x", whole_run([binary, "x"], work, env)["output"])
 
-    small, large, new = (os.path.join(work, name) for name in ("small", "large", "new"))
+    directories = tempfile.mkdtemp(dir=work)  # a round's own
+    small, large, new = (os.path.join(directories, name) for name in ("small", "large", "new"))
     make_directory(small, SMALL_DIRECTORY)
     make_directory(large, LARGE_DIRECTORY)
     make_directory(new, SMALL_DIRECTORY, with_target=False)
@@ -205,11 +244,12 @@ def whole_processes(binary, cal, floors, args, work):
         ("export large", lambda: export_run(binary, large, env)),
         ("cal file", lambda: whole_run([cal, "-y", "1991"], work, env, cal_file)),
     ]
-    results = interleaved(contestants, args.starts)
-    shutil.rmtree(large)
+    gap = IdleGap(IDLE_GAP)
+    results = interleaved(contestants, args.starts, rng, gap)
+    shutil.rmtree(directories)
     return {"time": medians(results, "time"), "faults": medians(results, "faults"),
             "results": results, "runs": {name: len(present(runs)) for name, runs in results.items()},
-            "page_bytes": len(page_bytes)}
+            "page_bytes": len(page_bytes), "gaps": gap.medians()}
 
 
 # --- On the terminal: page turns, idle, memory -------------------------------------------------
@@ -235,20 +275,26 @@ class OnTerminal:
         self.prog.close()
 
 
-def key_response(on, key):
+def key_response(on, key, name, gap, phases):
     """From writing a key to the last byte of the page it brings (seconds), and the write calls
-    the page took; None when no answer came."""
+    the page took, and the CPU time the program spent on it (schedstat); None when no answer
+    came. The key goes out the idle gap after the previous
+    page turn's last byte, whichever program's, and clear of every contestant's clock ticks
+    (`phases`, all of them for each, so that the waits for a tick are alike too)."""
     prog = on.prog
     prog.read_until_quiet()
-    wait_clear_of_ticks(on.phases, 0.12)
+    wait_clear_of_ticks(phases, max(0.0, gap.last + gap.seconds - time.perf_counter()) + 0.12)
     data = prog.key_bytes(key)  # before the clock starts
-    before = write_calls(prog.pid)
+    before, cpu = write_calls(prog.pid), cpu_seconds(prog.pid)
+    gap.wait(name)
     sent = time.perf_counter()
     os.write(prog.master, data)
     if not prog.read_some(KEY_TIMEOUT):
+        gap.ended()
         return None
     prog.read_until_quiet()
-    return prog.last_byte - sent, write_calls(prog.pid) - before
+    gap.ended(prog.last_byte)
+    return prog.last_byte - sent, write_calls(prog.pid) - before, cpu_seconds(prog.pid) - cpu
 
 
 def capture_frames(on, key, count):
@@ -265,20 +311,24 @@ def capture_frames(on, key, count):
     return frames
 
 
-def page_turns(contestants, kinds, count):
+def page_turns(contestants, kinds, count, rng, gap):
     """`count` page turns of each kind for each program, interleaved: per iteration each program
-    answers one key, each first in turn. Returns {name: {kind: {"times": [...], "writes": [...]}}},
-    one entry an iteration, None where no answer came."""
+    answers one key, in a fair order (fair_order), the same idle gap before each. Returns
+    {name: {kind: {"times": [...], "writes": [...], "cpu": [...]}}}, one entry an iteration, None where no
+    answer came."""
     names = list(contestants)
-    results = {name: {kind: {"times": [], "writes": []} for kind in kinds} for name in names}
+    phases = [p for on in contestants.values() for p in on.phases]
+    results = {name: {kind: {"times": [], "writes": [], "cpu": []} for kind in kinds}
+               for name in names}
     for kind in kinds:
         for i in range(count):
-            for name in rotated(names, i):
+            for name in fair_order(names, i, rng):
                 on = contestants[name]
                 keys = on.keys[kind]
-                answer = key_response(on, keys[i % len(keys)]) or (None, None)
-                results[name][kind]["times"].append(answer[0])
-                results[name][kind]["writes"].append(answer[1])
+                answer = key_response(on, keys[i % len(keys)], name, gap, phases) or \
+                    (None, None, None)
+                for field, value in zip(("times", "writes", "cpu"), answer):
+                    results[name][kind][field].append(value)
     return results
 
 
@@ -356,7 +406,7 @@ def start_kestro1(binary, work):
     return on
 
 
-def on_the_terminal(binary, floors, args, work):
+def on_the_terminal(binary, floors, args, work, rng):
     """kestro1, calcurse on its calendar view and the page floor, each on its own pty, answering
     Space (calcurse → and ←) and Up (calcurse ↑ and ↓) in turn; then idle side by side with the
     idle floor; system calls while idle; peak memory."""
@@ -379,8 +429,9 @@ def on_the_terminal(binary, floors, args, work):
                                 {"space": [SPACE], "up": [UP]})
         try:
             page_floor.prog.read_until_quiet(quiet=0.2)
+            gap = IdleGap(KEY_GAP)
             turns = page_turns({"kestro1": kestro1, "calcurse": calcurse, "floor": page_floor},
-                               ("space", "up"), args.keys)
+                               ("space", "up"), args.keys, rng, gap)
             idle_progs = {"kestro1": kestro1.prog, "calcurse": calcurse.prog,
                           "floor": idle_floor.prog}
             idle = idle_side_by_side(idle_progs, args.idle)
@@ -394,7 +445,8 @@ def on_the_terminal(binary, floors, args, work):
         for on in (kestro1, calcurse, idle_floor):
             on.end()
     return {"turns": turns, "idle": idle, "calls": calls, "rss": rss,
-            "frame_bytes": median([len(f) - 1 for f in frames])}
+            "frame_bytes": median([len(f) - 1 for f in frames]),
+            "gaps": {f"{name} key": g for name, g in gap.medians().items()}}
 
 
 # --- In-process and static figures -------------------------------------------------------------
@@ -489,18 +541,48 @@ def row(figure, goal, fmt, ours, peer=None, peer_name="", floor=None, floor_name
     iteration by iteration). `met` is a function of the figure and the two ratios (or None for a
     figure without a goal)."""
     to_peer, to_floor = ratios or (ratio(ours, peer), ratio(ours, floor))
-    mark = ""
-    if met is not None:
-        ok = met(ours, to_peer, to_floor)
-        mark = " ✓" if ok else " ✗ missed"
+    ok = None if met is None else bool(met(ours, to_peer, to_floor))
 
     def other(value, name):
-        return "" if value is None else f"{fmt(value)} ({name})"
+        return ("", "") if value is None else (fmt(value), name)
 
     def times(value):
         return "" if value != value else f"{value:.2f}"
-    return (figure, goal, fmt(ours) + mark, other(peer, peer_name), times(to_peer),
-            other(floor, floor_name), times(to_floor))
+    return (figure, goal, fmt(ours), other(peer, peer_name), times(to_peer),
+            other(floor, floor_name), times(to_floor), ok)  # the others as (figure, name)
+
+
+def mark(ok):
+    return "" if ok is None else " ✓" if ok else " ✗ missed"
+
+
+def combined(rows_by_round):
+    """The rounds' rows as one table: each cell the first round's figure with the others'
+    after it in parentheses (once where they read the same), and the pass mark of each round
+    beside its own figure where the rounds disagree, else once at the end. Returns the rows and
+    the figures whose marks disagree."""
+    rows, disagree = [], []
+    for versions in zip(*rows_by_round):
+        figure, goal, oks = versions[0][0], versions[0][1], [v[7] for v in versions]
+        agree = len(set(oks)) == 1
+        if not agree:
+            disagree.append(figure)
+        cells = [figure, goal]
+        for column in range(2, 7):
+            values = [v[column] for v in versions]
+            name = ""
+            if isinstance(values[0], tuple):  # a peer or a floor: its name once, before
+                name = f"{values[0][1]}: " if values[0][0] else ""
+                values = [value[0] for value in values]
+            if column == 2 and not agree:
+                values = [value + mark(ok) for value, ok in zip(values, oks)]
+            text = values[0] if len(set(values)) == 1 else \
+                values[0] + "".join(f" ({value})" for value in values[1:])
+            if column == 2 and agree:
+                text += mark(oks[0])
+            cells.append(name + text)
+        rows.append(cells)
+    return rows, disagree
 
 
 def print_markdown(header, rows):
@@ -510,7 +592,8 @@ def print_markdown(header, rows):
         print("| " + " | ".join(r) + " |")
 
 
-def print_table(wp, term, sheets, ins, cins, args):
+def table_rows(wp, term, sheets, ins, cins):
+    """The rows of one round's table (instruction counts, which do not move, from one run)."""
     t, f, runs = wp["time"], wp["faults"], wp["results"]
     turns, idle, calls, rss = term["turns"], term["idle"], term["calls"], term["rss"]
     k, cc, fl = (turns[n] for n in ("kestro1", "calcurse", "floor"))
@@ -524,6 +607,9 @@ def print_table(wp, term, sheets, ins, cins, args):
     def page_writes(of):
         return median(present(of["space"]["writes"] + of["up"]["writes"]))
 
+    def key_cpu(of):
+        return median(present(of["space"]["cpu"] + of["up"]["cpu"]))
+
     def turn_ratios(kind):
         return (paired_ratio(k[kind]["times"], cc[kind]["times"]),
                 paired_ratio(k[kind]["times"], fl[kind]["times"]))
@@ -535,33 +621,40 @@ def print_table(wp, term, sheets, ins, cins, args):
     ki, ci, fi = (idle[n] for n in ("kestro1", "calcurse", "floor"))
     us, them, floor_of = "kestro1", "calcurse", "floor"
     rows = [
-        row("Space, key written → last byte of the page, p50", "≤ 1.2 × floor", fmt_time,
+        row("Space, key written → last byte of the page, p50", "≤ 1.15 × floor", fmt_time,
             p50(k, "space"), p50(cc, "space"), "calcurse →/←", p50(fl, "space"), "page floor",
-            met=lambda v, p, fr: fr <= 1.2, ratios=turn_ratios("space")),
-        row("Up, p50", "≤ 1.2 × floor", fmt_time, p50(k, "up"), p50(cc, "up"), "calcurse ↑/↓",
-            p50(fl, "up"), "page floor", met=lambda v, p, fr: fr <= 1.2, ratios=turn_ratios("up")),
+            met=lambda v, p, fr: fr <= 1.15, ratios=turn_ratios("space")),
+        row("Up, p50", "≤ 1.15 × floor", fmt_time, p50(k, "up"), p50(cc, "up"), "calcurse ↑/↓",
+            p50(fl, "up"), "page floor", met=lambda v, p, fr: fr <= 1.15,
+            ratios=turn_ratios("up")),
         row("Space, p99", "", fmt_time, p99(k, "space"), p99(cc, "space"), "calcurse →/←",
             p99(fl, "space"), "page floor"),
         row("Up, p99", "", fmt_time, p99(k, "up"), p99(cc, "up"), "calcurse ↑/↓", p99(fl, "up"),
             "page floor"),
         row("write calls per page turn (median)", "1", num(), page_writes(k), page_writes(cc),
             "calcurse", page_writes(fl), "page floor", met=lambda v, p, fr: v <= 1),
+        row("CPU time a key, Space and Up (schedstat, median)", "≤ 1.5 × floor", fmt_time,
+            key_cpu(k), key_cpu(cc), "calcurse", key_cpu(fl), "page floor",
+            met=lambda v, p, fr: fr <= 1.5),
         row("instructions per page turn, Space (callgrind)", "≤ 200,000", num(digits=0),
             ins[1]["space"], cins[1]["space"], "calcurse →", met=lambda v, p, fr: v <= 200_000),
         row("instructions per page turn, Up (callgrind)", "", num(digits=0), ins[1]["up"],
             cins[1]["up"], "calcurse ↑"),
-        row("exec → first complete page", "≤ 1.4 × floor", fmt_time, t["first page"], t["cal"],
+        row("exec → first complete page", "≤ 1.3 × floor", fmt_time, t["first page"], t["cal"],
             "cal -y 1991, exec → exit", t["first page floor"], "start floor",
-            met=lambda v, p, fr: fr <= 1.4,
+            met=lambda v, p, fr: fr <= 1.3,
             ratios=run_ratios("first page", "cal", "first page floor")),
         row("exec → first complete page, beside the static floor", "", fmt_time, t["first page"],
             floor=t["first page static floor"], floor_name="start floor, static",
             ratios=run_ratios("first page", None, "first page static floor")),
         row("minor page faults to the first page", "", num(digits=0), f["first page"], f["cal"],
             "cal -y 1991, whole run", f["first page floor"], "start floor"),
-        row("`kestro1 x`, exec → exit", "≤ 0.8 × cal -y", fmt_time, t["x"], t["cal"],
-            "cal -y 1991", t["x floor"], "start floor, x's bytes", met=lambda v, p, fr: p <= 0.8,
+        row("`kestro1 x`, exec → exit", "≤ 0.75 × cal -y", fmt_time, t["x"], t["cal"],
+            "cal -y 1991", t["x floor"], "start floor, x's bytes", met=lambda v, p, fr: p <= 0.75,
             ratios=run_ratios("x", "cal", "x floor")),
+        row("minor page faults, `kestro1 x`, exec → exit", "≤ 80", num(digits=0), f["x"],
+            f["cal"], "cal -y 1991", f["x floor"], "start floor, x's bytes",
+            met=lambda v, p, fr: v <= 80),
         row("`kestro1 F`, exec → new sheet file written", "≤ 1.5 × cal -y > file", fmt_time,
             t["export new"], t["cal file"], "cal -y 1991 > file", met=lambda v, p, fr: p <= 1.5,
             ratios=run_ratios("export new", "cal file", None)),
@@ -597,26 +690,48 @@ def print_table(wp, term, sheets, ins, cins, args):
         row("year sheet, prompt and layout only (in-process)", "", fmt_time,
             sheets.get("SheetToStandardOutput", NAN)),
     ]
-    responses = len(present(k["space"]["times"]))
-    print(f"Measured {time.strftime('%Y-%m-%d')} on {machine_line()}")
-    print(f"(whole processes: medians of {args.starts} interleaved runs; page turns: medians of "
-          f"{responses} keys each, interleaved; idle: {args.idle:g} s side by side; "
-          "ratio = KESTRO1 / other, for the interleaved times the median of the ratios of each "
+    return rows
+
+
+def print_table(rounds, ins, cins, args):
+    """The table of every round at once (see combined), then what each round's figures rest on."""
+    loads = ", ".join(f"{r['load']:.1f}" for r in rounds)
+    responses = len(present(rounds[0]["term"]["turns"]["kestro1"]["space"]["times"]))
+    print(f"Measured {time.strftime('%Y-%m-%d')} on {machine_line()}; load at each round's start "
+          f"{loads}; {os.sched_getaffinity(0).__len__()} processors allowed")
+    print(f"({len(rounds)} rounds, each figure of the second in parentheses; whole processes: "
+          f"medians of {args.starts} runs; page turns: medians of {responses} keys each; every "
+          f"timed run in a fair order (each contestant first in turn, the others shuffled, seed "
+          f"{args.seed}) after the same idle gap ({IDLE_GAP * 1e3:.0f} ms before a process, "
+          f"{KEY_GAP * 1e3:.0f} ms before a key); idle: {args.idle:g} s side by side; ratio = "
+          "KESTRO1 / other, for the interleaved times the median of the ratios of each "
           "iteration)")
     print()
+    rows, disagree = combined([table_rows(r["wp"], r["term"], r["sheets"], ins, cins)
+                               for r in rounds])
     print_markdown(("figure", "goal", "KESTRO1", "peer", "× peer", "floor", "× floor"), rows)
-    print(f"\npage floor: {term['frame_bytes']:.0f} bytes a frame (median of kestro1's frames it "
+    print("\npass marks: " + ("the rounds agree on every figure" if not disagree else
+                              "the rounds disagree on " + "; ".join(disagree)))
+    wp, term = rounds[0]["wp"], rounds[0]["term"]
+    idle, calls = term["idle"], term["calls"]
+    print(f"page floor: {term['frame_bytes']:.0f} bytes a frame (median of kestro1's frames it "
           f"replays); start floor: {wp['page_bytes']} bytes")
-    print(f"one idle tick on the terminal: KESTRO1 {ki['tick']!r}, calcurse {ci['tick']!r}, "
-          f"idle floor {fi['tick']!r}")
+    print("one idle tick on the terminal: " + ", ".join(
+        f"{name} {idle[name]['tick']!r}" for name in ("kestro1", "calcurse", "floor")))
     print("idle system calls per second: KESTRO1 "
-          + ", ".join(f"{n} {v:.1f}" for n, v in calls[us][1].items()))
-    missing = {name: sum(turns[name][kind]["times"].count(None) for kind in ("space", "up"))
-               for name in turns}
-    short = {name: args.starts - runs for name, runs in wp["runs"].items() if runs < args.starts}
-    if any(missing.values()) or short:
-        print(f"\nkeys without an answer within {KEY_TIMEOUT} s: {missing}; "
-              f"whole-process runs that failed: {short}")
+          + ", ".join(f"{n} {v:.1f}" for n, v in calls["kestro1"][1].items()))
+    for number, r in enumerate(rounds, start=1):
+        gaps = {**r["wp"]["gaps"], **r["term"]["gaps"]}
+        print(f"round {number}, idle before a run, median ms: " + ", ".join(
+            f"{name} {gap * 1e3:.0f}" for name, gap in gaps.items()))
+        turns = r["term"]["turns"]
+        missing = {name: sum(turns[name][kind]["times"].count(None) for kind in ("space", "up"))
+                   for name in turns}
+        short = {name: args.starts - runs for name, runs in r["wp"]["runs"].items()
+                 if runs < args.starts}
+        if any(missing.values()) or short:
+            print(f"  keys without an answer within {KEY_TIMEOUT} s: {missing}; "
+                  f"whole-process runs that failed: {short}")
 
 
 def print_tree(profile, root, levels, share):
@@ -663,14 +778,15 @@ def compare_builds(binaries, args, work):
     for name, binary in zip(names, binaries):
         contestants += [(f"{name} first page", lambda b=binary: first_page([b], work, env)),
                         (f"{name} x", lambda b=binary: whole_run([b, "x"], work, env))]
-    whole = interleaved(contestants, args.starts)
+    rng = random.Random(args.seed)
+    whole = interleaved(contestants, args.starts, rng, IdleGap(IDLE_GAP))
     times, faults = medians(whole, "time"), medians(whole, "faults")
 
     terminals = {name: start_kestro1(binary, work) for name, binary in zip(names, binaries)}
     try:
         for on in terminals.values():
             on.settle()
-        turns = page_turns(terminals, ("space", "up"), args.keys)
+        turns = page_turns(terminals, ("space", "up"), args.keys, rng, IdleGap(KEY_GAP))
     finally:
         for on in terminals.values():
             on.end()
@@ -740,6 +856,9 @@ def main():
     parser.add_argument("--keys", type=int, default=200, help="keys per page-turn figure")
     parser.add_argument("--idle", type=float, default=30.0, help="idle seconds")
     parser.add_argument("--starts", type=int, default=40, help="runs per whole-process figure")
+    parser.add_argument("--rounds", type=int, default=2,
+                        help="times the whole table is measured, for its spread")
+    parser.add_argument("--seed", type=int, default=None, help="of the shuffled orders")
     args = parser.parse_args()
 
     needed = (("valgrind", "valgrind"), ("strace", "strace"), ("readelf", "binutils"))
@@ -761,6 +880,8 @@ def main():
         if not os.access(path, os.X_OK):
             sys.exit(f"not built: {path}")
 
+    if args.seed is None:
+        args.seed = random.SystemRandom().randrange(1 << 32)
     began = time.perf_counter()
     binary = os.path.abspath(args.kestro1)
     with tempfile.TemporaryDirectory(prefix="kestro1-bench-") as work:
@@ -769,13 +890,19 @@ def main():
             print(f"\n(the comparison took {time.perf_counter() - began:.0f} s)")
             return
         floors = os.path.abspath(args.floors)
-        print("in-process year sheets ...", file=sys.stderr)
-        sheets = measure_sheet_bench(os.path.abspath(args.sheet_bench), work)
-        print("whole processes: kestro1, cal -y and the start floors ...", file=sys.stderr)
-        wp = whole_processes(binary, shutil.which("cal"), floors, args, work)
-        print("on the terminal: kestro1, calcurse and the page and idle floors ...",
-              file=sys.stderr)
-        term = on_the_terminal(binary, floors, args, work)
+        rng = random.Random(args.seed)
+        rounds = []
+        for number in range(1, args.rounds + 1):
+            load = os.getloadavg()[0]
+            print(f"round {number}: in-process year sheets ...", file=sys.stderr)
+            sheets = measure_sheet_bench(os.path.abspath(args.sheet_bench), work)
+            print(f"round {number}: whole processes: kestro1, cal -y and the start floors ...",
+                  file=sys.stderr)
+            wp = whole_processes(binary, shutil.which("cal"), floors, args, work, rng)
+            print(f"round {number}: on the terminal: kestro1, calcurse and the page and idle "
+                  "floors ...", file=sys.stderr)
+            term = on_the_terminal(binary, floors, args, work, rng)
+            rounds.append({"sheets": sheets, "wp": wp, "term": term, "load": load})
         print("instructions (callgrind) ...", file=sys.stderr)
         keys = {"space": SPACE, "up": UP}
         ins = callgrind.tick_and_page_instructions([binary], work, 5.0, keys, 10, settle=0.5)
@@ -784,7 +911,7 @@ def main():
                                                     5.0, {"space": RIGHT, "up": UP}, 10,
                                                     settle=1.5)
         start = callgrind.start_profile([binary], work, PAGE_NEEDLE)
-    print_table(wp, term, sheets, ins, cins, args)
+    print_table(rounds, ins, cins, args)
     print_breakdown(binary, ins[2], start)
     print(f"\n(the bench took {time.perf_counter() - began:.0f} s)")
 

@@ -79,7 +79,9 @@ void CrashGuard::install(int fd, const termios* modes, std::string_view exit_byt
 
 CrashGuard::~CrashGuard() {
     if (!installed_) return;
-    for (int i = 0; i < kCount; ++i) sigaction(kCrashSignals[i], &g_previous[i], nullptr);
+    for (int i = 0; i < kCount && restore_; ++i) {
+        sigaction(kCrashSignals[i], &g_previous[i], nullptr);
+    }
     g_fd = -1;
 }
 

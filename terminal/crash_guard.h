@@ -17,14 +17,18 @@ public:
     CrashGuard() = default;
     CrashGuard(const CrashGuard&) = delete;
     CrashGuard& operator=(const CrashGuard&) = delete;
-    ~CrashGuard();  // the dispositions as found
+    ~CrashGuard();  // the dispositions as found (unless leave_installed)
 
     // Installs the handlers for terminal `fd`, whose modes as found are `modes` (nullptr: not
     // known, left alone), with `exit_bytes` as the strings that leave the program's screen.
     void install(int fd, const termios* modes, std::string_view exit_bytes);
+    // The destructor then leaves the handlers in place (for a process that ends right after): a
+    // crash meanwhile still dies of its signal, the handler having no terminal left to restore.
+    void leave_installed() { restore_ = false; }
 
 private:
     bool installed_ = false;
+    bool restore_ = true;  // the destructor puts back the dispositions found
 };
 
 }  // namespace platform::terminal

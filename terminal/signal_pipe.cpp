@@ -125,10 +125,10 @@ void SignalPipe::stop() {
 
 SignalPipe::~SignalPipe() {
     if (installed_) {
-        for (int s = 1; s < NSIG; ++s) {
+        for (int s = 1; s < NSIG && restore_; ++s) {
             if (changed_[s]) sigaction(s, &previous_[s], nullptr);
         }
-        g_signal_write_fd = -1;
+        g_signal_write_fd = -1;  // before the close: a handler never writes to a reused number
     }
     if (read_fd_ >= 0) ::close(read_fd_);
     if (write_fd_ >= 0) ::close(write_fd_);

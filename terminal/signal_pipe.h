@@ -25,7 +25,7 @@ public:
     SignalPipe() = default;
     SignalPipe(const SignalPipe&) = delete;
     SignalPipe& operator=(const SignalPipe&) = delete;
-    ~SignalPipe();  // the dispositions as found
+    ~SignalPipe();  // the dispositions as found (unless leave_installed)
 
     // Creates the pipe (false, with errno, when it cannot be made) and installs the handlers.
     bool install();
@@ -39,11 +39,15 @@ public:
     // Stops the process as SIGTSTP's default action would (unless its process group is orphaned,
     // where the stop is dropped); returns once it continues, with the handler back in place.
     void stop();
+    // The destructor then leaves the handlers in place (for a process that ends right after):
+    // the pipe is closed and a signal still caught is only noted.
+    void leave_installed() { restore_ = false; }
 
 private:
     int read_fd_ = -1;
     int write_fd_ = -1;
     bool installed_ = false;
+    bool restore_ = true;  // the destructor puts back the dispositions found
     struct sigaction previous_[NSIG] = {};
     bool changed_[NSIG] = {};
 };

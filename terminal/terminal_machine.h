@@ -99,6 +99,13 @@ public:
     // was and puts a one-line reason into `why` (no terminal, TERM unset or unknown, a terminal
     // that cannot address the cursor, too few file descriptors allowed).
     bool open(char* why, std::size_t why_size);
+    // The process ends once the machine is gone: the signal handlers are left in place rather
+    // than the dispositions found put back one by one (they end with the process, and a signal
+    // in between is only noted).
+    void process_ends() {
+        signals_.leave_installed();
+        crash_guard_.leave_installed();
+    }
 
     // --- Machine --------------------------------------------------------------------------------
     DisplayType display() const override { return display_; }

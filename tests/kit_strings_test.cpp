@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -28,6 +29,19 @@ TEST(KitStrings, Long2StrHasNoBlanks) {
     for (const long value :
          {std::numeric_limits<long>::max(), std::numeric_limits<long>::min(), 10L, -10L}) {
         EXPECT_EQ(LONG2STR(value), std::to_string(value));
+    }
+}
+
+TEST(KitStrings, DecimalFieldPadsWithBlanksInFront) {
+    // Both sides of the short fields' own path (0 to 99 in at most three places) and the
+    // general one, against printf's %*ld.
+    DecimalField field;
+    for (const long value : {0L, 7L, 9L, 10L, 31L, 99L, 100L, 1991L, -1L, -9L, -99L}) {
+        for (const int width : {-1, 0, 1, 2, 3, 4, 6}) {
+            char expected[32];
+            std::snprintf(expected, sizeof expected, "%*ld", width < 0 ? 0 : width, value);
+            EXPECT_EQ(field.of(value, width), expected) << value << " in " << width;
+        }
     }
 }
 

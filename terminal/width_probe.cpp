@@ -1,12 +1,9 @@
 #include "terminal/width_probe.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
 
-#include "host/steady_clock.h"
 #include "terminal/terminal_glyphs.h"
 
 namespace platform::terminal {
@@ -66,23 +63,4 @@ AmbiguousWidth AmbiguousWidthOf(const CursorReport& answer) {
     if (answer.col == 3) return AmbiguousWidth::Wide;
     return AmbiguousWidth::Unknown;
 }
-
-std::optional<CursorReport> AwaitCursorReport(int fd, TerminalInput& input, std::int64_t until_ms) {
-    if (auto answer = input.take_cursor_report()) return answer;  // it came already
-    // Each turn waits for input until the time is up; keys typed meanwhile stay queued. The
-    // turns are counted too, so a clock that stands still cannot hold the program up.
-    for (int turn = 0; turn < 64; ++turn) {
-        const std::int64_t left = until_ms - MonotonicMilliseconds();
-        if (left <= 0) break;
-        pollfd ready{fd, POLLIN, 0};
-        const int n = ::poll(&ready, 1, static_cast<int>(left));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        const bool alive = input.take(MonotonicMilliseconds());
-        if (auto answer = input.take_cursor_report()) return answer;
-        if (!alive) break;
-    }
-    return std::nullopt;
-}
-
 }  // namespace platform::terminal

@@ -11,11 +11,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "terminal/key_decoder.h"
-#include "terminal/terminal_input.h"
 #include "terminal/terminal_strings.h"
 
 namespace platform::terminal {
@@ -50,10 +48,4 @@ bool LineDrawingIsNarrow(const CursorReport& answer, const TerminalStrings& stri
 // What the answer says: the frame character took two cells (column 3), or one (column 2).
 enum class AmbiguousWidth : std::uint8_t { Unknown, Narrow, Wide };
 AmbiguousWidth AmbiguousWidthOf(const CursorReport& answer);
-
-// Waits for the answer on the terminal `fd` (whose input `input` reads, the answer expected
-// there: TerminalInput::expect_cursor_report) until the steady clock's `until_ms`, keeping every
-// key read meanwhile in `input`'s queue. None when no answer came by then.
-std::optional<CursorReport> AwaitCursorReport(int fd, TerminalInput& input, std::int64_t until_ms);
-
 }  // namespace platform::terminal

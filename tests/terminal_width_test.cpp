@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -38,6 +41,26 @@ using platform::terminal::TerminalStrings;
 using platform::test::ExpectedScreen;
 using platform::test::VtermReader;
 using platform::test::WideTerminal;
+
+// Waits for the answer on the terminal `fd` (whose input `input` reads, the answer expected
+// there) until the steady clock's `until_ms`, keeping every key read meanwhile in `input`'s
+// queue, as the program's own waits do. None when no answer came by then.
+std::optional<CursorReport> AwaitCursorReport(int fd, platform::terminal::TerminalInput& input,
+                                              std::int64_t until_ms) {
+    if (auto answer = input.take_cursor_report()) return answer;  // it came already
+    for (int turn = 0; turn < 64; ++turn) {
+        const std::int64_t left = until_ms - platform::MonotonicMilliseconds();
+        if (left <= 0) break;
+        pollfd ready{fd, POLLIN, 0};
+        const int n = ::poll(&ready, 1, static_cast<int>(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        const bool alive = input.take(platform::MonotonicMilliseconds());
+        if (auto answer = input.take_cursor_report()) return answer;
+        if (!alive) break;
+    }
+    return std::nullopt;
+}
 
 TerminalStrings Xterm() {
     auto strings = platform::test::LoadTerminalType("xterm-256color");
@@ -196,10 +219,8 @@ TEST(AmbiguousWidth, TheQuestionIsAnsweredAndTheKeysAroundItKept) {
         Ask(terminal.program_fd(), input, question, 2);
         // A generous bound here: a loaded machine may take its time to answer.
         const std::int64_t until = platform::MonotonicMilliseconds() + 10000;
-        EXPECT_EQ(platform::terminal::AwaitCursorReport(terminal.program_fd(), input, until),
-                  c.width);
-        EXPECT_EQ(platform::terminal::AwaitCursorReport(terminal.program_fd(), input, until),
-                  c.lines);
+        EXPECT_EQ(AwaitCursorReport(terminal.program_fd(), input, until), c.width);
+        EXPECT_EQ(AwaitCursorReport(terminal.program_fd(), input, until), c.lines);
         EXPECT_EQ(KeysTyped(input, terminal.program_fd(), 2), "xy");
         EXPECT_FALSE(input.take_cursor_report().has_value());  // taken once, and no key
     }
@@ -214,7 +235,7 @@ TEST(AmbiguousWidth, ATerminalThatNeverAnswersCostsOnlyTheWait) {
     platform::terminal::TerminalInput input(terminal.program_fd(), table, true, 100);
     const auto started = std::chrono::steady_clock::now();
     Ask(terminal.program_fd(), input, platform::terminal::WidthQuestion(strings));
-    const auto answer = platform::terminal::AwaitCursorReport(
+    const auto answer = AwaitCursorReport(
         terminal.program_fd(), input,
         platform::MonotonicMilliseconds() + platform::terminal::kWidthAnswerWaitMs);
     const auto waited = std::chrono::steady_clock::now() - started;

@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestro1: %s\n", why);
         return 1;
     }
-    const int code = machine.exit_status(platform::RunProgram(machine, argc, argv, kestro::KESTRO1));
+    const int code = machine.exit_status(
+        platform::RunProgram(machine, argc, argv, kestro::KESTRO1));
     machine.process_ends();
     return code;
 }

@@ -56,9 +56,10 @@ char32_t GlyphFor(std::uint8_t ch, const terminal::TerminalStrings& strings,
 void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
 // Writing the bottom-right cell scrolls (automatic margins without the newline glitch) and it
-// cannot be pushed into place by inserting in front of it (no ich1, ich, smir with rmir).
-bool CornerStaysUnwritten(const terminal::TerminalStrings& s) {
-    return s.am && !s.xenl && s.ich1.empty() && (s.smir.empty() || s.rmir.empty());
+// cannot be pushed into place by inserting in front of it: no ich1, ich, smir with rmir, or no
+// cell in front of it, on a terminal one column wide.
+bool CornerStaysUnwritten(const terminal::TerminalStrings& s, int cols) {
+    return s.am && !s.xenl && (cols < 2 || (s.ich1.empty() && (s.smir.empty() || s.rmir.empty())));
 }
 
 // The PC's 16 colours as the CGA and VGA show them, in the PC's order.
@@ -147,7 +148,7 @@ ExpectedScreen::ExpectedScreen(const Picture& picture, int rows, int cols,
                                bool notice, bool around_default)
     : rows_(rows),
       cols_(cols),
-      skip_last_(CornerStaysUnwritten(strings)),
+      skip_last_(CornerStaysUnwritten(strings, cols)),
       cells_(static_cast<std::size_t>(rows * cols)) {
     const Shown around = around_default ? Shown{} : ExpectedLook(Cell{}, strings, glyphs);
     const terminal::RowFit fit = terminal::FitRows(picture, rows, cols);
@@ -206,7 +207,7 @@ ExpectedScreen::ExpectedScreen(const terminal::TerminalFrame& frame,
                                const terminal::TerminalStrings& strings, terminal::GlyphSet glyphs)
     : rows_(frame.terminal_rows),
       cols_(frame.terminal_cols),
-      skip_last_(CornerStaysUnwritten(strings)),
+      skip_last_(CornerStaysUnwritten(strings, frame.terminal_cols)),
       cells_(static_cast<std::size_t>(rows_ * cols_)) {
     const Shown around = frame.paint_around ? ExpectedLook(Cell{}, strings, glyphs) : Shown{};
     for (int r = 0; r < rows_; ++r) {

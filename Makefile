@@ -136,12 +136,17 @@ check-package: package
 	TMPDIR="$$scratch" lintian --pedantic --info --fail-on error,warning $(PACKAGE_DIR)/kestro1_$(PACKAGE_VERSION)_*.changes
 
 # The autopkgtest of debian/tests/control on the package `make package` built, on this machine
-# (-- null): autopkgtest installs the package here, with the packages the tests depend on, and
-# leaves it installed, so this is for CI and machines of one's own, as root.
+# (-- null): autopkgtest installs the package here, with the packages the tests depend on, so
+# this is for CI and machines of one's own, as root. The package is removed again afterwards,
+# unless kestro1 was installed before the check ran.
+REMOVE_TESTED_PACKAGE = [ "$$before" = "ii " ] || { if [ "$$(id -u)" = 0 ]; then dpkg -r kestro1; \
+  else sudo -n dpkg -r kestro1; fi; } > /dev/null 2>&1 || true
 check-installed:
 	@$(PACKAGES) autopkgtest
 	@ls $(PACKAGE_DIR)/kestro1_$(PACKAGE_VERSION)_*.changes > /dev/null || { echo "make package first"; exit 1; }
-	@scratch=$$(mktemp -d) && trap 'rm -rf "$$scratch"' EXIT && \
+	@scratch=$$(mktemp -d) && \
+	before=$$(dpkg-query -W -f='$${db:Status-Abbrev}' kestro1 2> /dev/null || true) && \
+	trap 'rm -rf "$$scratch"; $(REMOVE_TESTED_PACKAGE)' EXIT && \
 	autopkgtest -o "$$scratch/out" $(PACKAGE_DIR)/kestro1_$(PACKAGE_VERSION)_*.changes -- null
 
 # The README's picture of the calendar screen, drawn by the program on the virtual machine.

@@ -314,7 +314,10 @@ void FrameWriter::wipe(const TerminalFrame& frame, std::string& out) {
 void FrameWriter::paint_grey(const TerminalFrame& frame, int row, int from_col, std::string& out) {
     for (int c = from_col; c < frame.terminal_cols; ++c) {
         if (scrolls_at(row, c)) {
-            put_corner(row, c, kGreyBlank, kGreyBlank, out);
+            // The cell pushed aside is the one shown in front of the corner: the picture's last
+            // column on a terminal one column wider than the picture.
+            const bool picture_left = c >= 1 && c - 1 < kScreenColumns && row < kMaxScreenRows;
+            put_corner(row, c, kGreyBlank, picture_left ? shown_[row][c - 1] : kGreyBlank, out);
             break;
         }
         move_to(row, c, out);

@@ -303,6 +303,22 @@ TEST(FrameWriter, TheBottomRightCellNeverScrollsTheScreen) {
     }
 }
 
+// On a terminal one column wider than the picture the corner is the grey around it, and the cell
+// pushed aside to reach it is the picture's last one of that row, which keeps its own look.
+TEST(FrameWriter, TheCornerBesideThePictureKeepsTheLastCellOfTheRow) {
+    const TerminalStrings strings = Load("ansi");
+    FrameWriter writer(strings, PlanColors(strings.colors), GlyphSet::Unicode);
+    Screen screen;
+    screen.row(24)[79] = Cell{'>', 0x1E};
+    VtermReader reader(25, 81);
+    std::string bytes;
+    const TerminalFrame frame = FrameOf(screen, 25, 81);
+    writer.append_frame(frame, bytes);
+    reader.feed(bytes);
+    ExpectReaderShows(reader, frame, strings, GlyphSet::Unicode, "ansi, 81 columns");
+    EXPECT_EQ(reader.at(24, 79).ch, U'>');
+}
+
 // The narrow glyphs take the line-drawing set for a run of frame lines and leave it for the text
 // between: one switch each way, not one per cell (a blank is the same in both).
 TEST(FrameWriter, TheLineDrawingSetIsSwitchedOncePerRun) {

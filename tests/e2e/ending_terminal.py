@@ -30,29 +30,17 @@ import termios
 import time
 import tty
 
+import pty_spawn
+
 QUESTION = b"\x1b[6n"
 PAGE_END = b" ESC=QUIT "  # the last words of the calendar page
 GIVEN = 10.0  # seconds a run has to end after its last signal
 
 
 def spawn(program, env):
-    master, slave = os.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    pid = os.fork()
-    if pid == 0:
-        os.close(master)
-        os.setsid()
-        fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-        for fd in (0, 1, 2):
-            os.dup2(slave, fd)
-        if slave > 2:
-            os.close(slave)
-        os.environ.update({"TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
-        os.environ.update(env)
-        os.execvp(program[0], program)
+    pid, master, slave = pty_spawn.spawn(program, env)
     os.set_blocking(master, False)
     return pid, master, slave
-
 
 def unread(fd):
     """The bytes waiting on `fd` to be read."""

@@ -9,15 +9,14 @@ pseudo-terminal of its own (xterm-256color, 80 x 25) that types Spaces as fast a
 and reads everything the program writes. After SECONDS the program's peak resident memory
 (VmHWM of /proc/PID/status, in kB) is printed and the program killed; the harness leaves
 nothing running."""
-import fcntl
 import os
 import select
 import signal
-import struct
 import subprocess
 import sys
-import termios
 import time
+
+import pty_spawn
 
 
 def peak_kb(pid):
@@ -44,17 +43,7 @@ def flood_stdin(seconds, program):
 
 
 def flood_terminal(seconds, program):
-    master, slave = os.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    pid = os.fork()
-    if pid == 0:
-        os.close(master)
-        os.setsid()
-        fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-        for fd in (0, 1, 2):
-            os.dup2(slave, fd)
-        os.environ.update({"TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
-        os.execvp(program[0], program)
+    pid, master, slave = pty_spawn.spawn(program)
     os.close(slave)
     os.set_blocking(master, False)
     spaces = b" " * 4096

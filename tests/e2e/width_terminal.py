@@ -29,15 +29,15 @@ question came) and the program's write calls when its first page had come (-1 wh
 came with them, -2 when the system does not count them); a line "left N" with the bytes left on
 the terminal for the shell (late only); then the program's exit status.
 """
-import fcntl
 import os
 import select
 import signal
-import struct
 import sys
 import termios
 import time
 import tty
+
+import pty_spawn
 
 QUESTION = b"\x1b[6n"
 FIRST_FRAME = b"\x1b[2J"  # the first frame's clear (xterm-256color)
@@ -48,20 +48,7 @@ LATE_ANSWER_DELAY = 0.01  # seconds between SIGTERM and the late terminal's answ
 def spawn(program):
     """The program on a new pseudo-terminal, its controlling terminal. Returns the pid, the
     master and a descriptor of the terminal itself, kept open to read what is left for the shell."""
-    master, slave = os.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    pid = os.fork()
-    if pid == 0:
-        os.close(master)
-        os.setsid()
-        fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-        for fd in (0, 1, 2):
-            os.dup2(slave, fd)
-        if slave > 2:
-            os.close(slave)
-        os.environ.update({"TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
-        os.execvp(program[0], program)
-    return pid, master, slave
+    return pty_spawn.spawn(program)
 
 
 def column_after(drawn, wide, lines_wide):

@@ -57,13 +57,18 @@ done
 E2E_BIN=$HOST_BIN
 
 # --- Job control: stopped and continued ----------------------------------------------------------
-for signal in TSTP STOP; do
+# stopped_calendar SIGNAL: the calendar as a shell's job (host_job_wrapper), stopped by SIGNAL;
+# sets pid to the program's.
+stopped_calendar() {
     E2E_BIN=$(host_job_wrapper)
     calendar
     E2E_BIN=$HOST_BIN
     pid=$(e2e_program_pid)
-    kill -s "$signal" "$pid"
-    e2e_poll 5 test -e "$E2E_DIR/.stopped" || e2e_fail "SIG$signal did not stop the program"
+    kill -s "$1" "$pid"
+    e2e_poll 5 test -e "$E2E_DIR/.stopped" || e2e_fail "SIG$1 did not stop the program"
+}
+for signal in TSTP STOP; do
+    stopped_calendar "$signal"
     if [ "$signal" = TSTP ]; then
         # The program handed the terminal back before it stopped.
         cmp -s "$E2E_DIR/.stty_before" "$E2E_DIR/.stty_stopped" ||
@@ -87,12 +92,7 @@ done
 # the terminal back: after SIGTSTP the terminal is the shell's already, after SIGSTOP the modes
 # are put back from the background.
 for signal in TSTP STOP; do
-    E2E_BIN=$(host_job_wrapper)
-    calendar
-    E2E_BIN=$HOST_BIN
-    pid=$(e2e_program_pid)
-    kill -s "$signal" "$pid"
-    e2e_poll 5 test -e "$E2E_DIR/.stopped" || e2e_fail "SIG$signal did not stop the program"
+    stopped_calendar "$signal"
     kill -s TERM "$pid"
     kill -s CONT "$pid"
     robust_way_out "SIGTERM and SIGCONT after SIG$signal" 143

@@ -37,11 +37,13 @@ namespace {
 bool HasCap(const char* name) { return TerminfoString(name) != nullptr; }
 
 // The program's terminal modes, made from the modes found: each byte as typed (no line editing,
-// no echo, no flow control, carriage return kept), as curses' raw, noecho and nonl set them, but
-// with the terminal's suspend character (Ctrl-Z) still stopping the job, as in a shell. Ctrl-C
-// and Ctrl-\ come as bytes, Ctrl-C being Ctrl-Break in its place among the keys; when the keys
-// come from a script instead, the terminal's Ctrl-C and Ctrl-\ keep their signals, the only way
-// they reach the program then. Nothing typed or shown is dropped when the signal comes.
+// no echo, no flow control, carriage return kept), as curses' raw, noecho and nonl set them, and
+// each byte shown as written: no output processing, so the frames stay exact whatever capitals,
+// carriage return or tab settings the user left on (and the line discipline need not look at each
+// byte of a frame). The terminal's suspend character (Ctrl-Z) still stops the job, as in a shell.
+// Ctrl-C and Ctrl-\ come as bytes, Ctrl-C being Ctrl-Break in its place among the keys; when the
+// keys come from a script instead, the terminal's Ctrl-C and Ctrl-\ keep their signals, the only
+// way they reach the program then. Nothing typed or shown is dropped when the signal comes.
 termios ProgramModes(const termios& found, bool keys_from_terminal) {
     termios modes = found;
     modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
@@ -51,7 +53,7 @@ termios ProgramModes(const termios& found, bool keys_from_terminal) {
         modes.c_cc[VQUIT] = _POSIX_VDISABLE;
     }
     modes.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR);
-    modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
     return modes;

@@ -139,7 +139,7 @@ e2e_init() {
 }
 
 # e2e_start [-r ROWS] [-c COLS] [-t TERM] [-T FAKETIME | -R] [-e NAME=VALUE]... [-d DIR]
-#           [-u USER[:GROUP,...]] [-- ARGS...]
+#           [-u USER[:GROUP,...]] [-s STTY_SETTINGS] [-- ARGS...]
 #   -r/-c  terminal size (default 80 x 25)
 #   -t     TERM inside the pane (default tmux-256color)
 #   -T     the time the clock starts from, running on (default 1991-12-31 23:05:09); -R real time
@@ -147,11 +147,12 @@ e2e_init() {
 #   -d     the directory the program starts in (drive C:; default $E2E_DIR)
 #   -u     run the program as USER (root only, with setpriv), with its own group and no other
 #          groups than those listed
+#   -s     terminal settings made with stty in the pane before the program starts ("olcuc")
 # The program runs in $E2E_DIR; its exit code lands in $E2E_DIR/.exit_code and the pane then
 # stays as the program left it (nothing more is written to it).
 e2e_start() {
     local rows=25 cols=80 term=tmux-256color faketime_at=$E2E_FAKETIME_DEFAULT use_faketime=1
-    local dir=$E2E_DIR user=""
+    local dir=$E2E_DIR user="" settings=""
     local -a env=()
     while [ $# -gt 0 ]; do
         case "$1" in
@@ -163,6 +164,7 @@ e2e_start() {
             -e) env+=("$2"); shift 2 ;;
             -d) dir=$2; shift 2 ;;
             -u) user=$2; shift 2 ;;
+            -s) settings=$2; shift 2 ;;
             --) shift; break ;;
             *) e2e_fail "e2e_start: unknown option $1" ;;
         esac
@@ -190,7 +192,9 @@ e2e_start() {
     run+="$(printf %q "$E2E_BIN")"
     for item in "$@"; do run+=" $(printf %q "$item")"; done
     # The terminal's modes are noted before and after, so tests can see them restored.
-    local wrapper="stty -g > .stty_before 2>/dev/null; ($run); rc=\$?; stty -g > .stty_after 2>/dev/null; echo \$rc > .exit_code; exec sleep 3600"
+    local wrapper=""
+    [ -n "$settings" ] && wrapper="stty $settings; "
+    wrapper+="stty -g > .stty_before 2>/dev/null; ($run); rc=\$?; stty -g > .stty_after 2>/dev/null; echo \$rc > .exit_code; exec sleep 3600"
     cmd+=" sh -c $(printf %q "$wrapper")"
     # Right after a kill-server the old server may still be going away: a client that reaches it
     # gets "server exited unexpectedly" and starts nothing, so it tries again (for up to 2 s).

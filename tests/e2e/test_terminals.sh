@@ -53,6 +53,18 @@ for term in screen xterm-256color linux; do
     e2e_check_screen "$SCREENS/second_half_1991_25.txt"
 done
 
+# Output processing the user left on (capitals for small letters, carriage return as a new line,
+# tabs as blanks): the program's bytes reach the terminal as written, so the page reads back the
+# same; the settings found are back at the end.
+e2e_tmux kill-server
+e2e_start -s "olcuc ocrnl tab3"
+e2e_wait_row 25 "ESC=QUIT"
+e2e_wait_row 1 "Tuesday 12-31-91  11:05:"
+e2e_check_screen "$SCREENS/first_half_1991_25.txt"
+e2e_keys Escape
+e2e_expect_exit 0 "with output processing on"
+e2e_modes_restored || e2e_fail "the output processing found is not back"
+
 # vt100: no colours, so a monochrome display: the title and ESC=QUIT in reverse video (read back
 # as black on light grey), frames and weekdays bright, today blinking.
 e2e_tmux kill-server

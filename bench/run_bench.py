@@ -424,13 +424,20 @@ def on_the_terminal(binary, floors, args, work, rng):
         # The page floor's frames: kestro1's own for each key, captured now, in this run.
         frames = [SPACE + f for f in capture_frames(kestro1, SPACE, CAPTURED_FRAMES)] + \
                  [UP.encode() + f for f in capture_frames(kestro1, UP, CAPTURED_FRAMES)]
-        page_floor = OnTerminal(PtyProgram([os.path.join(floors, "kestro1_page_floor")] + frames,
-                                           work, child_env(work)),
+        floor_program = os.path.join(floors, "kestro1_page_floor")
+        page_floor = OnTerminal(PtyProgram([floor_program] + frames, work, child_env(work)),
                                 {"space": [SPACE], "up": [UP]})
+        # The same floor waiting for its keys as a program with a clock must (poll with a timeout
+        # to the next second, on the terminal and a signal pipe): what that wait costs a key.
+        clock_floor = OnTerminal(PtyProgram([floor_program, b"--clock"] + frames, work,
+                                            child_env(work)),
+                                 {"space": [SPACE], "up": [UP]})
         try:
             page_floor.prog.read_until_quiet(quiet=0.2)
+            clock_floor.prog.read_until_quiet(quiet=0.2)
             gap = IdleGap(KEY_GAP)
-            turns = page_turns({"kestro1": kestro1, "calcurse": calcurse, "floor": page_floor},
+            turns = page_turns({"kestro1": kestro1, "calcurse": calcurse, "floor": page_floor,
+                                "clock floor": clock_floor},
                                ("space", "up"), args.keys, rng, gap)
             idle_progs = {"kestro1": kestro1.prog, "calcurse": calcurse.prog,
                           "floor": idle_floor.prog}
@@ -441,6 +448,7 @@ def on_the_terminal(binary, floors, args, work, rng):
                    "floor": peak_rss_mib(page_floor.prog.pid)}
         finally:
             page_floor.end()
+            clock_floor.end()
     finally:
         for on in (kestro1, calcurse, idle_floor):
             on.end()
@@ -596,7 +604,7 @@ def table_rows(wp, term, sheets, ins, cins):
     """The rows of one round's table (instruction counts, which do not move, from one run)."""
     t, f, runs = wp["time"], wp["faults"], wp["results"]
     turns, idle, calls, rss = term["turns"], term["idle"], term["calls"], term["rss"]
-    k, cc, fl = (turns[n] for n in ("kestro1", "calcurse", "floor"))
+    k, cc, fl, cf = (turns[n] for n in ("kestro1", "calcurse", "floor", "clock floor"))
 
     def p50(of, kind):
         return median(present(of[kind]["times"]))
@@ -610,9 +618,9 @@ def table_rows(wp, term, sheets, ins, cins):
     def key_cpu(of):
         return median(present(of["space"]["cpu"] + of["up"]["cpu"]))
 
-    def turn_ratios(kind):
+    def turn_ratios(kind, floor=fl):
         return (paired_ratio(k[kind]["times"], cc[kind]["times"]),
-                paired_ratio(k[kind]["times"], fl[kind]["times"]))
+                paired_ratio(k[kind]["times"], floor[kind]["times"]))
 
     def run_ratios(ours, peer, floor, field="time"):
         return (paired_ratio(runs[ours], runs[peer], field) if peer else NAN,
@@ -627,6 +635,12 @@ def table_rows(wp, term, sheets, ins, cins):
         row("Up, p50", "≤ 1.15 × floor", fmt_time, p50(k, "up"), p50(cc, "up"), "calcurse ↑/↓",
             p50(fl, "up"), "page floor", met=lambda v, p, fr: fr <= 1.15,
             ratios=turn_ratios("up")),
+        row("Space, p50, beside the page floor that also waits for the clock", "", fmt_time,
+            p50(k, "space"), floor=p50(cf, "space"), floor_name="clock floor",
+            ratios=(NAN, turn_ratios("space", cf)[1])),
+        row("Up, p50, beside the page floor that also waits for the clock", "", fmt_time,
+            p50(k, "up"), floor=p50(cf, "up"), floor_name="clock floor",
+            ratios=(NAN, turn_ratios("up", cf)[1])),
         row("Space, p99", "", fmt_time, p99(k, "space"), p99(cc, "space"), "calcurse →/←",
             p99(fl, "space"), "page floor"),
         row("Up, p99", "", fmt_time, p99(k, "up"), p99(cc, "up"), "calcurse ↑/↓", p99(fl, "up"),
@@ -636,6 +650,8 @@ def table_rows(wp, term, sheets, ins, cins):
         row("CPU time a key, Space and Up (schedstat, median)", "≤ 1.5 × floor", fmt_time,
             key_cpu(k), key_cpu(cc), "calcurse", key_cpu(fl), "page floor",
             met=lambda v, p, fr: fr <= 1.5),
+        row("CPU time a key, beside the page floor that also waits for the clock", "", fmt_time,
+            key_cpu(k), floor=key_cpu(cf), floor_name="clock floor"),
         row("instructions per page turn, Space (callgrind)", "≤ 200,000", num(digits=0),
             ins[1]["space"], cins[1]["space"], "calcurse →", met=lambda v, p, fr: v <= 200_000),
         row("instructions per page turn, Up (callgrind)", "", num(digits=0), ins[1]["up"],

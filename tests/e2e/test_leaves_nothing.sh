@@ -4,8 +4,10 @@
 # (libfaketime's are named by the process id, and a later process given that id could not
 # start), and the pair of the script's own goes with it, and so does its tmux server's socket,
 # also when the script is ended by a signal or fails: tmux makes no directory of its own
-# (tmux-UID in TMUX_TMPDIR or /tmp).
+# (tmux-UID in TMUX_TMPDIR or /tmp). The X server of the real xterm's tests makes nothing in
+# /tmp (no /tmp/.X11-unix, socket or lock).
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib_xterm.sh"
 e2e_init "${1:-}" leaves_nothing
 
 # no_objects_of PID WHAT: nothing in /dev/shm named by process PID.
@@ -56,4 +58,17 @@ for ending in 'e2e_pass' 'kill -TERM $$' 'e2e_fail "on purpose"'; do
     [ -z "$(ls -A "$state/tmux")" ] ||
         e2e_fail "a script ended by $ending left $(ls -A "$state/tmux") in TMUX_TMPDIR"
 done
+
+# The X server of a real xterm: while it runs, no socket or lock of its display in /tmp that was
+# not there before, and no /tmp/.X11-unix once it has gone where there was none.
+x_entries() { LC_ALL=C ls -d /tmp/.X11-unix /tmp/.X11-unix/* /tmp/.X*-lock 2>/dev/null; }
+x_made() { comm -13 <(echo "$x_before") <(x_entries) | grep -Fx "$@"; }
+x_before=$(x_entries)
+xterm_start
+display=${XTERM_DISPLAY#:}
+made=$(x_made -e /tmp/.X11-unix -e "/tmp/.X11-unix/X$display" -e "/tmp/.X$display-lock" |
+       tr '\n' ' ')
+[ -z "$made" ] || e2e_fail "the X server of display :$display made $made"
+xterm_stop
+[ -z "$(x_made /tmp/.X11-unix)" ] || e2e_fail "the X server left /tmp/.X11-unix"
 e2e_pass

@@ -13,9 +13,9 @@
 #
 # Every wait is e2e_poll: a condition tried every 50 ms until it holds or its time is up.
 #
-# Each script gets a tmux server of its own (-L, no configuration file), a fresh temporary
-# directory as the program's start directory (drive C:), and removes both, the server's socket
-# included, on exit.
+# Each script gets a tmux server of its own (no configuration file) whose socket is in a fresh
+# temporary directory (tmux -S: no tmux-UID directory in /tmp), which is also the program's start
+# directory (drive C:), and removes both on exit.
 
 set -u
 unset TMUX  # the private server is no nested session
@@ -32,14 +32,11 @@ E2E_TARGET="main"
 E2E_FAKETIME_DEFAULT="1991-12-31 23:05:09"
 E2E_CLOCK_SHARED=""
 
-e2e_tmux() { tmux -L "$E2E_SOCKET" "$@"; }
+e2e_tmux() { tmux -S "$E2E_SOCKET" "$@"; }
 
 e2e_cleanup() {
-    if [ -n "$E2E_SOCKET" ]; then
-        tmux -L "$E2E_SOCKET" kill-server >/dev/null 2>&1
-        # A killed server leaves its socket behind; it is where tmux -L puts it.
-        rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$E2E_SOCKET"
-    fi
+    # A killed server leaves its socket behind; it goes with the directory.
+    [ -n "$E2E_SOCKET" ] && tmux -S "$E2E_SOCKET" kill-server >/dev/null 2>&1
     [ -n "$E2E_DIR" ] && rm -rf "$E2E_DIR"
     e2e_clock_remove
     return 0
@@ -130,10 +127,13 @@ e2e_init() {
     for candidate in /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1; do
         [ -e "$candidate" ] && { E2E_LIBFAKETIME=$candidate; break; }
     done
-    E2E_SOCKET="kestro1-e2e-$E2E_NAME-$$"
-    E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/kestro1-e2e.XXXXXX")
+    E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/kestro1-e2e.XXXXXX") || e2e_fail "no temporary directory"
     trap e2e_cleanup EXIT
     trap 'exit 1' INT TERM HUP
+    # A socket's path has at most 107 bytes.
+    [ "$(printf %s "$E2E_DIR/.tmux" | wc -c)" -le 107 ] ||
+        e2e_fail "TMPDIR is too long for a socket in $E2E_DIR"
+    E2E_SOCKET="$E2E_DIR/.tmux"
     [ -n "$E2E_LIBFAKETIME" ] && e2e_clock_make
     return 0
 }

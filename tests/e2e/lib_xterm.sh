@@ -28,7 +28,7 @@ e2e_cleanup() {
     xterm_cleanup_tmux
 }
 
-# xterm_stop: xterm and its X server ended (SIGTERM, which lets Xvfb remove its socket and lock).
+# xterm_stop: xterm and its X server ended (SIGTERM).
 xterm_stop() {
     local pid
     for pid in "$XTERM_PID" "$XTERM_X_PID"; do
@@ -57,6 +57,8 @@ xterm_start() {
     rm -f "$E2E_DIR/.exit_code" "$E2E_DIR/.xterm_tty" "$E2E_DIR/.xterm_print"
     local display_file="$E2E_DIR/.xterm_display"
     : > "$display_file"
+    # Listening on its abstract socket alone (-nolisten unix), the X server makes nothing in /tmp
+    # (no /tmp/.X11-unix, socket file or lock), however it ends; xterm and xdotool reach it there.
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -nolisten unix 3> "$display_file" \
         > /dev/null 2>&1 &
     XTERM_X_PID=$!

@@ -2,6 +2,7 @@
 #include "kit/txstring.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "host/ascii_case.h"
 #include "host/cp437.h"
@@ -65,12 +66,14 @@ PString LONG2STR(long value) {
 PString CENTER(std::string_view text, int width) {
     const int len = static_cast<int>(text.size());
     if (len >= width) return PString(text);
-    const int before = (width - len) / 2;
-    PString out;
-    for (int i = 0; i < before; ++i) out += ' ';
-    out += text;
-    while (static_cast<int>(out.length()) < width) out += ' ';
-    return out;
+    // The blanks and the text laid out in room of their own, cut as a string of the kit is.
+    char field[PString::kCapacity];
+    const auto shown = static_cast<std::size_t>(std::min(width, static_cast<int>(sizeof field)));
+    const auto before = static_cast<std::size_t>((width - len) / 2);
+    std::memset(field, ' ', shown);
+    if (before < shown)
+        std::memcpy(field + before, text.data(), std::min(text.size(), shown - before));
+    return PString(std::string_view(field, shown));
 }
 
 }  // namespace platform

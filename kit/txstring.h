@@ -20,7 +20,8 @@ private:
     char text_[PString::kCapacity + 24];  // written from the right, as far as the field needs
 };
 // `text` padded with blanks to `width`: (width - length) div 2 blanks in front, the rest after;
-// `text` itself when it is not shorter than `width`.
+// `text` itself when it is not shorter than `width`; cut at 255 characters, as every string of the
+// kit is.
 PString CENTER(std::string_view text, int width);
 
 // UTF-8 text from the host (a file name) in code page 437, for the screen, cut as a string of the

@@ -11,8 +11,6 @@ namespace platform {
 
 char UPCASE(char c) { return AsciiUpper(c); }
 
-char LowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 PString Utf8ToCp437(std::string_view utf8) {
     PString out;
     while (!utf8.empty() && out.length() < PString::kCapacity)
@@ -28,18 +26,9 @@ PString STUPCASE(std::string_view text) {
 
 // Digits written from the right, without printf's format interpreter: the clock line converts
 // six numbers a second.
-std::string_view DecimalField::of(long value, int width) {
+std::string_view DecimalField::of_any(long value, int width) {
     char* const end = text_ + sizeof text_;
     char* first = end;
-    if (value >= 0 && value < 100 && width <= 3) {
-        // The days and the short fields of the screens: at most two digits in at most three
-        // places, written without a loop.
-        const auto v = static_cast<int>(value);
-        *--first = static_cast<char>('0' + v % 10);
-        if (v >= 10) *--first = static_cast<char>('0' + v / 10);
-        while (end - first < width) *--first = ' ';
-        return {first, static_cast<std::size_t>(end - first)};
-    }
     // The magnitude as unsigned, so that the most negative long converts too.
     unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
                                         : static_cast<unsigned long>(value);

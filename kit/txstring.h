@@ -1,6 +1,8 @@
 // TXSTRING, the kit's string helpers.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string_view>
 
 #include "kit/pstring.h"
@@ -10,13 +12,39 @@ namespace platform {
 PString STUPCASE(std::string_view text);  // a..z become A..Z, nothing else changes
 char UPCASE(char c);           // a..z become A..Z, as the host's names compare (ascii_case.h)
 PString LONG2STR(long value);  // decimal digits, a leading "-" when negative, no blanks
+
+namespace detail {
+// The numbers 0 to 99 right-aligned in three places ("  0" .. " 99"): the short fields.
+inline constexpr auto kShortFields = [] {
+    std::array<std::array<char, 3>, 100> fields{};
+    for (int v = 0; v < 100; ++v) {
+        fields[v] = {' ', v < 10 ? ' ' : static_cast<char>('0' + v / 10),
+                     static_cast<char>('0' + v % 10)};
+    }
+    return fields;
+}();
+}  // namespace detail
+
 // LONG2STR's digits after blanks that fill `width` characters, cut as a string of the kit is
-// (the console's numbers): in room of its own, no string of the kit made for them.
+// (the console's numbers): in room of its own, no string of the kit made for them. The text
+// stays valid as long as the field.
 class DecimalField {
 public:
-    std::string_view of(long value, int width = 0);
+    std::string_view of(long value, int width = 0) {
+        // The days and the short fields of the screens, 0 to 99 in at most three places: the
+        // tail of their entry in the table, with nothing to convert.
+        if (value >= 0 && value < 100 && width <= 3) {
+            int shown = value < 10 ? 1 : 2;
+            if (width > shown) shown = width;
+            return {detail::kShortFields[static_cast<std::size_t>(value)].data() + 3 - shown,
+                    static_cast<std::size_t>(shown)};
+        }
+        return of_any(value, width);
+    }
 
 private:
+    std::string_view of_any(long value, int width);
+
     char text_[PString::kCapacity + 24];  // written from the right, as far as the field needs
 };
 // `text` padded with blanks to `width`: (width - length) div 2 blanks in front, the rest after;
@@ -30,6 +58,8 @@ PString Utf8ToCp437(std::string_view utf8);
 
 // The port's own counterpart of UPCASE for the kit's insides (the date pictures, the editor's
 // lower-case option): A..Z become a..z, nothing else changes.
-char LowerCase(char c);
+inline char LowerCase(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 }  // namespace platform

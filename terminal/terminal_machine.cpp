@@ -284,6 +284,7 @@ void TerminalMachine::start_keys() {
     // The keys: the sequences of the terminal the picture is on, decoded with the ESC delay.
     if (terminal_) key_table_.add_terminfo_keys_when_used(TerminfoString);
     input_.emplace(keys_fd_, key_table_, unicode_, EscDelayFromEnvironment());
+    watch_ctrl_break(input_->ctrl_break_flag());
     // A script shown on the terminal does not read it, but its hang-up still ends the program.
     waiter_.start(*input_, keys_fd_, script_, script_ && terminal_ ? tty_fd_ : -1, *this);
 }

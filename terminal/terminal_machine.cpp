@@ -376,11 +376,19 @@ void TerminalMachine::read_size() {
 void TerminalMachine::present(const Picture& picture) {
     if (!open_) return;
     // Kept also with no terminal: the picture is video memory only then.
-    // Only the rows written since the last picture are copied; the copy is what a resize shows.
+    // Only the rows written since the last picture are copied, each run of them at once; the
+    // copy is what a resize shows.
     const bool same_height = picture.rows == last_rows_;
-    for (int r = 0; r < picture.rows; ++r) {
-        if (same_height && !picture.changed_rows.has(r)) continue;
-        std::copy_n(picture.cells + r * kScreenColumns, kScreenColumns, last_[r]);
+    const auto copied = [&](int r) { return !same_height || picture.changed_rows.has(r); };
+    for (int r = 0; r < picture.rows;) {
+        if (!copied(r)) {
+            ++r;
+            continue;
+        }
+        int end = r + 1;
+        while (end < picture.rows && copied(end)) ++end;
+        std::copy_n(picture.cells + r * kScreenColumns, (end - r) * kScreenColumns, last_[r]);
+        r = end;
     }
     last_rows_ = picture.rows;
     cursor_row_ = picture.cursor_row;

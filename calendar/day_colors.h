@@ -48,7 +48,12 @@ inline std::uint8_t DayCellColor(const RunState& /*state*/, const MarkerRows& ma
     if (day == markers.marked_day) return markers.marked_day_color;
     if (column == markers.marked_column && week_row == markers.marked_row) return kMarkedColor;
     if (day == markers.today) return kTodayColor;
-    return (column == kSundayColumn || column == kSaturdayColumn) ? kWeekendColor : kWeekdayColor;
+    // By the column: Sunday and Saturday the weekend.
+    constexpr std::uint8_t kColumnColors[8] = {kWeekdayColor, kWeekendColor, kWeekdayColor,
+                                               kWeekdayColor, kWeekdayColor, kWeekdayColor,
+                                               kWeekdayColor, kWeekendColor};
+    static_assert(kSundayColumn == 1 && kSaturdayColumn == 7);
+    return static_cast<unsigned>(column) < 8 ? kColumnColors[column] : kWeekdayColor;
 }
 
 }  // namespace kestro

@@ -107,29 +107,26 @@ inline RunAtCursor FindRunAtCursor(KitState& kit, std::size_t count) {
     return {&kit.video[row - 1][col - 1], row, col};
 }
 
-// Writes the characters of `text` from the cursor of `run` in `attr`, as far as the first control
-// byte (all of them when `kPlain`: no control byte among them); returns how many. The days' three
-// places are written without a loop.
-template <bool kPlain>
-std::size_t PutRun(const RunAtCursor& run, std::string_view text, std::uint8_t attr) {
+inline bool HasConsoleControl(std::string_view text) {
+    for (const char ch : text)
+        if (IsConsoleControl(static_cast<std::uint8_t>(ch))) return true;
+    return false;
+}
+
+// Writes `text`, which holds no control byte, at the cursor of `run` in `attr`. The three places
+// of a day or of a blank day are written without a loop.
+inline void PutRun(const RunAtCursor& run, std::string_view text, std::uint8_t attr) {
     const auto put = [&run, text, attr](std::size_t i) {
         run.cells[i].ch = static_cast<std::uint8_t>(text[i]);
         run.cells[i].attr = attr;
     };
-    if constexpr (kPlain) {
-        if (text.size() == 3) {
-            put(0);
-            put(1);
-            put(2);
-            return 3;
-        }
+    if (text.size() == 3) {
+        put(0);
+        put(1);
+        put(2);
+        return;
     }
-    std::size_t n = 0;
-    for (; n < text.size(); ++n) {
-        if (!kPlain && IsConsoleControl(static_cast<std::uint8_t>(text[n]))) break;
-        put(n);
-    }
-    return n;
+    for (std::size_t i = 0; i < text.size(); ++i) put(i);
 }
 
 // `count` cells of `run` written: the cursor moves past them and their row is marked. (From the
@@ -357,13 +354,13 @@ void SELECTFONT8X8(bool on) {
 void CONSOLE_WRITE(std::string_view text) {
     detail::HonourNotedBreak();
     KitState& kit = Kit();
-    // Text that fits before the right edge is written at once as far as its first control byte;
-    // the rest (a control byte and what follows it, or text that wraps) as console output goes.
-    if (const RunAtCursor run = FindRunAtCursor(kit, text.size()); run.cells != nullptr) {
-        if (const std::size_t n = PutRun<false>(run, text, kit.text_attr); n != 0) {
-            EndRun(kit, run, n);
-            if (n == text.size()) return;
-            text.remove_prefix(n);
+    // Text with no control byte that fits before the right edge is written at once; any other
+    // as console output goes.
+    if (!text.empty() && !HasConsoleControl(text)) {
+        if (const RunAtCursor run = FindRunAtCursor(kit, text.size()); run.cells != nullptr) {
+            PutRun(run, text, kit.text_attr);
+            EndRun(kit, run, text.size());
+            return;
         }
     }
     ConsoleText(kit, text);
@@ -374,9 +371,10 @@ void CONSOLE_WRITE(long value, int width) {
     detail::HonourNotedBreak();
     KitState& kit = Kit();
     DecimalField field;
-    const std::string_view digits = field.of(value, width);  // digits, "-" and blanks only
+    const std::string_view digits = field.of(value, width);  // digits, "-" and blanks: no control
     if (const RunAtCursor run = FindRunAtCursor(kit, digits.size()); run.cells != nullptr) {
-        EndRun(kit, run, PutRun<true>(run, digits, kit.text_attr));
+        PutRun(run, digits, kit.text_attr);
+        EndRun(kit, run, digits.size());
         return;
     }
     ConsoleText(kit, digits);

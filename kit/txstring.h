@@ -1,8 +1,10 @@
 // TXSTRING, the kit's string helpers.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "kit/pstring.h"
@@ -14,12 +16,18 @@ char UPCASE(char c);           // a..z become A..Z, as the host's names compare 
 PString LONG2STR(long value);  // decimal digits, a leading "-" when negative, no blanks
 
 namespace detail {
-// The numbers 0 to 99 right-aligned in three places ("  0" .. " 99"): the short fields.
+// The numbers 0 to 99 right-aligned in three places ("  0" .. " 99"), each with the place of its
+// first digit: the short fields.
+struct ShortField {
+    char text[3];
+    std::uint8_t first_digit;
+};
 inline constexpr auto kShortFields = [] {
-    std::array<std::array<char, 3>, 100> fields{};
+    std::array<ShortField, 100> fields{};
     for (int v = 0; v < 100; ++v) {
-        fields[v] = {' ', v < 10 ? ' ' : static_cast<char>('0' + v / 10),
-                     static_cast<char>('0' + v % 10)};
+        fields[v] = {
+            {' ', v < 10 ? ' ' : static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)},
+            static_cast<std::uint8_t>(v < 10 ? 2 : 1)};
     }
     return fields;
 }();
@@ -34,10 +42,10 @@ public:
         // The days and the short fields of the screens, 0 to 99 in at most three places: the
         // tail of their entry in the table, with nothing to convert.
         if (value >= 0 && value < 100 && width <= 3) {
-            int shown = value < 10 ? 1 : 2;
-            if (width > shown) shown = width;
-            return {detail::kShortFields[static_cast<std::size_t>(value)].data() + 3 - shown,
-                    static_cast<std::size_t>(shown)};
+            const detail::ShortField& field = detail::kShortFields[static_cast<std::size_t>(value)];
+            // From the first digit, or from as many blanks in front of it as `width` asks for.
+            const long first = std::min<long>(field.first_digit, 3L - width);
+            return {field.text + first, static_cast<std::size_t>(3 - first)};
         }
         return of_any(value, width);
     }

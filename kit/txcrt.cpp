@@ -2,6 +2,8 @@
 #include "kit/txcrt.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "host/scan_codes.h"
 #include "kit/kit_state.h"
@@ -35,6 +37,14 @@ void PutLinear(KitState& kit, long offset, long count, CharAt char_at, std::uint
         for (; at < stop; ++at) *cell++ = Cell{char_at(at - offset), attr};
     }
     detail::MarkRows(kit, first_row + 1, static_cast<int>((end - 1) / kScreenColumns) + 1);
+}
+
+// Fills `count` cells with `cell`, four at a time: the frames' lines and the fills of a row.
+void FillCells(Cell* cells, int count, Cell cell) {
+    const std::array<Cell, 4> four{cell, cell, cell, cell};
+    int i = 0;
+    for (; i + 4 <= count; i += 4) std::memcpy(cells + i, four.data(), sizeof four);
+    for (; i < count; ++i) cells[i] = cell;
 }
 
 long Linear(int row, int col) { return static_cast<long>(row - 1) * kScreenColumns + (col - 1); }
@@ -234,7 +244,7 @@ void FASTFILL(int count, char ch, int row, int col, std::uint8_t attr) {
     // Most fills stay on their row of the screen, as FASTWRITE's texts do.
     if (row >= 1 && row <= kit.screen_height && col >= 1 && count > 0 &&
         count <= kScreenColumns - col + 1) {
-        std::fill_n(&kit.video[row - 1][col - 1], count, Cell{byte, attr});
+        FillCells(&kit.video[row - 1][col - 1], count, Cell{byte, attr});
         detail::MarkRow(kit, row);
         return;
     }
@@ -268,8 +278,8 @@ void FRAMEWINDOW(int left, int top, int right, int bottom, std::uint8_t fattr, s
         };
         const auto line = [&](int row, char first, char last) {
             put(row, left, first, fattr);
-            std::fill_n(&kit.video[row - 1][left], inner,
-                        Cell{static_cast<std::uint8_t>(kHorizontal), fattr});
+            FillCells(&kit.video[row - 1][left], inner,
+                      Cell{static_cast<std::uint8_t>(kHorizontal), fattr});
             put(row, right, last, fattr);
         };
         line(top, kTopLeft, kTopRight);

@@ -24,10 +24,10 @@ struct ShortField {
 };
 inline constexpr auto kShortFields = [] {
     std::array<ShortField, 100> fields{};
-    for (int v = 0; v < 100; ++v) {
-        fields[v] = {
-            {' ', v < 10 ? ' ' : static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)},
-            static_cast<std::uint8_t>(v < 10 ? 2 : 1)};
+    for (std::size_t v = 0; v < fields.size(); ++v) {
+        const auto digit = [](std::size_t d) { return static_cast<char>('0' + d); };
+        fields[v] = {{' ', v < 10 ? ' ' : digit(v / 10), digit(v % 10)},
+                     static_cast<std::uint8_t>(v < 10 ? 2 : 1)};
     }
     return fields;
 }();

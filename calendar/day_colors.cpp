@@ -3,20 +3,10 @@
 #include "calendar/day_colors.h"
 
 #include "calendar/year_grid.h"
-#include "host/machine.h"
 
 namespace kestro {
 
 namespace {
-
-using platform::Attr;
-
-// Colours for TEXTCOLOR, which takes the foreground and the blink bit.
-constexpr std::uint8_t kWeekendColor = platform::kLightGray;
-constexpr std::uint8_t kWeekdayColor = platform::kYellow;
-constexpr std::uint8_t kTodayColor = Attr(platform::kLightRed, platform::kBlack, /*blink=*/true);
-constexpr std::uint8_t kMarkedColor = platform::kLightRed;
-constexpr std::uint8_t kMarchMarkColor = platform::kLightGreen;  // 17 March only
 
 std::int16_t Cell(const RunState& state, int week_row, int column) {
     return state.YearGrid[state.CurrentMonth][7 * week_row + column];
@@ -40,34 +30,30 @@ std::int16_t FirstMondayRow(const RunState& state) {
 
 MarkerRows MarkerRowsOfCurrentMonth(const RunState& state) {
     MarkerRows markers;
+    const int month = state.CurrentMonth;
     markers.month = state.CurrentMonth;
     markers.last_thursday_row = LastThursdayRow(state);
     markers.first_monday_row = FirstMondayRow(state);
+    if (state.ViewYear == state.TodayYear && month == state.TodayMonth) {
+        markers.today = state.TodayDay;
+    }
+    // Each month has one mark at most: a fixed date (1 January, 1 April, 31 May, 14 June, 4 July,
+    // 12 October, 25 December), 17 March, or a weekday's place.
+    constexpr std::int16_t kFixedMark[13] = {-1, 1, -1, -1, 1, 31, 14, 4, -1, -1, 12, -1, 25};
+    if (month >= 1 && month <= 12 && kFixedMark[month] > 0) {
+        markers.marked_day = kFixedMark[month];
+        markers.marked_day_color = kMarkedColor;
+    } else if (month == 3) {
+        markers.marked_day = 17;
+        markers.marked_day_color = kMarchMarkColor;
+    } else if (month == 11) {
+        markers.marked_row = markers.last_thursday_row;
+        markers.marked_column = kThursdayColumn;
+    } else if (month == 9) {
+        markers.marked_row = markers.first_monday_row;
+        markers.marked_column = kMondayColumn;
+    }
     return markers;
-}
-
-std::uint8_t DayCellColor(const RunState& state, const MarkerRows& markers, int week_row,
-                          int column, int day) {
-    const int month = markers.month;
-    std::uint8_t color = (column == kSundayColumn || column == kSaturdayColumn) ? kWeekendColor
-                                                                                : kWeekdayColor;
-    if (day == state.TodayDay && state.ViewYear == state.TodayYear && month == state.TodayMonth) {
-        color = kTodayColor;
-    }
-    // The marked days come after today, so a marked day that is today keeps its marker colour.
-    if ((month == 12 && day == 25) || (month == 1 && day == 1) || (month == 4 && day == 1) ||
-        (month == 6 && day == 14) || (month == 5 && day == 31) || (month == 7 && day == 4) ||
-        (month == 10 && day == 12)) {
-        color = kMarkedColor;
-    }
-    if (month == 3 && day == 17) color = kMarchMarkColor;
-    if (month == 11 && week_row == markers.last_thursday_row && column == kThursdayColumn) {
-        color = kMarkedColor;
-    }
-    if (month == 9 && week_row == markers.first_monday_row && column == kMondayColumn) {
-        color = kMarkedColor;
-    }
-    return color;
 }
 
 }  // namespace kestro

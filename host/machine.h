@@ -136,8 +136,10 @@ public:
     virtual bool read_host_key(HostKey& key, bool wait) = 0;
     // True when a Ctrl-Break has come from the host and waits among its keys, not yet taken: the
     // kit notes it at once, as the PC's keyboard interrupt did, also while the program is busy
-    // (a print) and reads no key. Answers at once, from what the machine has already read.
-    virtual bool ctrl_break_waiting() const = 0;
+    // (a print) and reads no key. Answers at once, from what the machine has already read: the
+    // kit asks at every console write, so the answer is a flag the machine keeps (below), read
+    // without a call.
+    bool ctrl_break_waiting() const { return *ctrl_break_flag_; }
     // True once the keys have ended for good: a script's input is all read, and every wait for a
     // key takes Esc from then on (a terminal's keys never end).
     virtual bool keys_ended() const { return false; }
@@ -200,6 +202,16 @@ public:
     // text there. (On DOS the prompt came back at the cursor, over a screen nobody kept; a
     // terminal keeps the picture, so the shell goes on under it.)
     virtual void leave(const Picture& last, const Ending& ending) = 0;
+
+protected:
+    // From here on ctrl_break_waiting() answers `flag`, which the machine (or what holds its
+    // keys) keeps true exactly while a Ctrl-Break waits among the host's keys; until then it
+    // answers false. The flag must live as long as the machine.
+    void watch_ctrl_break(const bool& flag) { ctrl_break_flag_ = &flag; }
+
+private:
+    static constexpr bool kNoCtrlBreak = false;
+    const bool* ctrl_break_flag_ = &kNoCtrlBreak;
 };
 
 }  // namespace platform

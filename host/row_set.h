@@ -37,6 +37,11 @@ public:
         return *this;
     }
     friend constexpr RowSet operator|(RowSet a, RowSet b) { return a |= b; }
+    constexpr RowSet& operator&=(RowSet other) {
+        bits_ &= other.bits_;
+        return *this;
+    }
+    friend constexpr RowSet operator&(RowSet a, RowSet b) { return a &= b; }
     friend constexpr bool operator==(RowSet, RowSet) = default;
 
 private:

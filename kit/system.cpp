@@ -176,9 +176,4 @@ int IORESULT() {
     return result;
 }
 
-void IOCHECK(CodeAddress where) {
-    const int result = IORESULT();
-    if (result != 0) RUNERROR(result, where);
-}
-
 }  // namespace platform

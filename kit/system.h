@@ -82,6 +82,9 @@ int& INOUTRES();
 // Returns the pending result and clears it (the program tests a create this way).
 int IORESULT();
 // The I/O check after a write: a pending error ends the program with the run-time error report.
-void IOCHECK(CodeAddress where = CodeAddress::here());
+// (Inline: the program checks after every console write, and mostly nothing is pending.)
+inline void IOCHECK(CodeAddress where = CodeAddress::here()) {
+    if (INOUTRES() != 0) RUNERROR(IORESULT(), where);
+}
 
 }  // namespace platform

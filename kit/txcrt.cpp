@@ -2,6 +2,8 @@
 #include "kit/txcrt.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "host/scan_codes.h"
 #include "kit/kit_state.h"
@@ -37,6 +39,14 @@ void PutLinear(KitState& kit, long offset, long count, CharAt char_at, std::uint
     detail::MarkRows(kit, first_row + 1, static_cast<int>((end - 1) / kScreenColumns) + 1);
 }
 
+// Fills `count` cells with `cell`, four at a time: the frames' lines and the fills of a row.
+void FillCells(Cell* cells, int count, Cell cell) {
+    const std::array<Cell, 4> four{cell, cell, cell, cell};
+    int i = 0;
+    for (; i + 4 <= count; i += 4) std::memcpy(cells + i, four.data(), sizeof four);
+    for (; i < count; ++i) cells[i] = cell;
+}
+
 long Linear(int row, int col) { return static_cast<long>(row - 1) * kScreenColumns + (col - 1); }
 
 void ClearRows(KitState& kit, int first_row, int last_row, int x1, int x2, Cell blank) {
@@ -45,18 +55,23 @@ void ClearRows(KitState& kit, int first_row, int last_row, int x1, int x2, Cell 
     detail::MarkRows(kit, first_row, last_row);
 }
 
-// Moves the cursor down one row inside the window, scrolling the window's rows up from its last.
-void LineFeed(KitState& kit) {
-    if (kit.cursor_row < kit.window_y2) {
-        ++kit.cursor_row;
-        return;
-    }
+// Scrolls the window's rows up by one, a blank row in TEXTATTR coming in at the bottom.
+void ScrollWindowUp(KitState& kit) {
     for (int r = kit.window_y1; r < kit.window_y2; ++r)
         for (int c = kit.window_x1; c <= kit.window_x2; ++c)
             kit.video[r - 1][c - 1] = kit.video[r][c - 1];
     detail::MarkRows(kit, kit.window_y1, kit.window_y2);
     ClearRows(kit, kit.window_y2, kit.window_y2, kit.window_x1, kit.window_x2,
               Cell{' ', kit.text_attr});
+}
+
+// Moves the cursor down one row inside the window, scrolling the window from its last row.
+inline void LineFeed(KitState& kit) {
+    if (kit.cursor_row < kit.window_y2) {
+        ++kit.cursor_row;
+    } else {
+        ScrollWindowUp(kit);
+    }
 }
 
 // Console output always lands inside the window, even after a direct cursor move left it elsewhere.
@@ -84,6 +99,52 @@ void ConsoleControl(KitState& kit, std::uint8_t ch) {
         case kConsoleLf: LineFeed(kit); return;
         default: kit.cursor_col = kit.window_x1; return;  // CR
     }
+}
+
+// Where the usual console write goes: a few characters that all fit on the cursor's row before
+// the window's right edge, from a cursor inside the window, so that they need no wrap and no
+// scroll. `cells` is the cursor's cell, nullptr for any other write.
+struct RunAtCursor {
+    Cell* cells = nullptr;
+    int row = 0, col = 0;  // the cursor's
+};
+inline RunAtCursor FindRunAtCursor(KitState& kit, std::size_t count) {
+    const int row = kit.cursor_row, col = kit.cursor_col;
+    const long room = kit.window_x2 - col;  // the cells after the cursor's inside the window
+    if (row < kit.window_y1 || row > kit.window_y2 || col < kit.window_x1 ||
+        static_cast<long>(count) > room)
+        return {};
+    return {&kit.video[row - 1][col - 1], row, col};
+}
+
+inline bool HasConsoleControl(std::string_view text) {
+    for (const char ch : text)
+        if (IsConsoleControl(static_cast<std::uint8_t>(ch))) return true;
+    return false;
+}
+
+// Writes `text`, which holds no control byte, at the cursor of `run` in `attr`. The three places
+// of a day or of a blank day are written without a loop.
+inline void PutRun(const RunAtCursor& run, std::string_view text, std::uint8_t attr) {
+    const auto put = [&run, text, attr](std::size_t i) {
+        run.cells[i].ch = static_cast<std::uint8_t>(text[i]);
+        run.cells[i].attr = attr;
+    };
+    if (text.size() == 3) {
+        put(0);
+        put(1);
+        put(2);
+        return;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) put(i);
+}
+
+// `count` cells of `run` written: the cursor moves past them and their row is marked. (From the
+// run's own coordinates: the cells written may alias the kit's other fields, for all the compiler
+// knows, and would have them read again.)
+void EndRun(KitState& kit, const RunAtCursor& run, std::size_t count) {
+    kit.cursor_col = run.col + static_cast<int>(count);
+    detail::MarkRow(kit, run.row);
 }
 
 // Console output: BEL, BS, LF and CR act, every other byte is written at the cursor in TEXTATTR.
@@ -180,6 +241,13 @@ void FASTWRITE(std::string_view text, int row, int col, std::uint8_t attr) {
 void FASTFILL(int count, char ch, int row, int col, std::uint8_t attr) {
     KitState& kit = Kit();
     const auto byte = static_cast<std::uint8_t>(ch);
+    // Most fills stay on their row of the screen, as FASTWRITE's texts do.
+    if (row >= 1 && row <= kit.screen_height && col >= 1 && count > 0 &&
+        count <= kScreenColumns - col + 1) {
+        FillCells(&kit.video[row - 1][col - 1], count, Cell{byte, attr});
+        detail::MarkRow(kit, row);
+        return;
+    }
     PutLinear(
         kit, Linear(row, col), count, [byte](long) { return byte; }, attr);
     kit.dirty = true;
@@ -198,13 +266,37 @@ void FRAMEWINDOW(int left, int top, int right, int bottom, std::uint8_t fattr, s
     constexpr char kTopLeft = '\xD5', kHorizontal = '\xCD', kTopRight = '\xB8', kVertical = '\xB3',
                    kBottomLeft = '\xD4', kBottomRight = '\xBE';
     const int inner = right - left - 1;
+    const std::string_view cut = header.substr(0, static_cast<std::size_t>(std::max(inner, 0)));
+    const int header_col = left + 1 + (inner - static_cast<int>(cut.size())) / 2;
+    KitState& kit = Kit();
+    if (left >= 1 && inner >= 0 && right <= kScreenColumns && top >= 1 && top < bottom &&
+        bottom <= kit.screen_height) {
+        // A frame on screen, its top and bottom rows apart (the usual one): the same cells as
+        // below, written straight into video memory.
+        const auto put = [&kit](int row, int col, char ch, std::uint8_t attr) {
+            kit.video[row - 1][col - 1] = Cell{static_cast<std::uint8_t>(ch), attr};
+        };
+        const auto line = [&](int row, char first, char last) {
+            put(row, left, first, fattr);
+            FillCells(&kit.video[row - 1][left], inner,
+                      Cell{static_cast<std::uint8_t>(kHorizontal), fattr});
+            put(row, right, last, fattr);
+        };
+        line(top, kTopLeft, kTopRight);
+        for (std::size_t i = 0; i < cut.size(); ++i)
+            put(top, header_col + static_cast<int>(i), cut[i], hattr);
+        for (int row = top + 1; row <= bottom - 1; ++row) {
+            put(row, left, kVertical, fattr);
+            put(row, right, kVertical, fattr);
+        }
+        line(bottom, kBottomLeft, kBottomRight);
+        detail::MarkRows(kit, top, bottom);
+        return;
+    }
     FASTWRITE(std::string_view(&kTopLeft, 1), top, left, fattr);
     FASTFILL(inner, kHorizontal, top, left + 1, fattr);
     FASTWRITE(std::string_view(&kTopRight, 1), top, right, fattr);
-    if (!header.empty() && inner > 0) {
-        const std::string_view cut = header.substr(0, static_cast<std::size_t>(inner));
-        FASTWRITE(cut, top, left + 1 + (inner - static_cast<int>(cut.size())) / 2, hattr);
-    }
+    if (!cut.empty()) FASTWRITE(cut, top, header_col, hattr);
     for (int row = top + 1; row <= bottom - 1; ++row) {
         FASTWRITE(std::string_view(&kVertical, 1), row, left, fattr);
         FASTWRITE(std::string_view(&kVertical, 1), row, right, fattr);
@@ -272,20 +364,38 @@ void SELECTFONT8X8(bool on) {
 void CONSOLE_WRITE(std::string_view text) {
     detail::HonourNotedBreak();
     KitState& kit = Kit();
+    // Text with no control byte that fits before the right edge is written at once; any other
+    // as console output goes.
+    if (!text.empty() && !HasConsoleControl(text)) {
+        if (const RunAtCursor run = FindRunAtCursor(kit, text.size()); run.cells != nullptr) {
+            PutRun(run, text, kit.text_attr);
+            EndRun(kit, run, text.size());
+            return;
+        }
+    }
     ConsoleText(kit, text);
     kit.dirty = true;
 }
 
 void CONSOLE_WRITE(long value, int width) {
+    detail::HonourNotedBreak();
+    KitState& kit = Kit();
     DecimalField field;
-    CONSOLE_WRITE(field.of(value, width));
+    const std::string_view digits = field.of(value, width);  // digits, "-" and blanks: no control
+    if (const RunAtCursor run = FindRunAtCursor(kit, digits.size()); run.cells != nullptr) {
+        PutRun(run, digits, kit.text_attr);
+        EndRun(kit, run, digits.size());
+        return;
+    }
+    ConsoleText(kit, digits);
+    kit.dirty = true;
 }
 
 void CONSOLE_WRITELN() {
     detail::HonourNotedBreak();
     KitState& kit = Kit();
-    ConsoleControl(kit, kConsoleCr);
-    ConsoleControl(kit, kConsoleLf);
+    kit.cursor_col = kit.window_x1;  // CR
+    LineFeed(kit);
     kit.dirty = true;
 }
 

@@ -42,7 +42,8 @@ bool FillFirstRun(PString& text, char letter, std::string_view value) {
 }
 
 bool FillNumber(PString& text, char letter, long value) {
-    return FillFirstRun(text, letter, LONG2STR(value));
+    DecimalField digits;
+    return FillFirstRun(text, letter, digits.of(value));
 }
 
 bool HasLetter(std::string_view picture, char letter) {

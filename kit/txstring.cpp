@@ -2,6 +2,7 @@
 #include "kit/txstring.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "host/ascii_case.h"
 #include "host/cp437.h"
@@ -9,8 +10,6 @@
 namespace platform {
 
 char UPCASE(char c) { return AsciiUpper(c); }
-
-char LowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 PString Utf8ToCp437(std::string_view utf8) {
     PString out;
@@ -27,18 +26,9 @@ PString STUPCASE(std::string_view text) {
 
 // Digits written from the right, without printf's format interpreter: the clock line converts
 // six numbers a second.
-std::string_view DecimalField::of(long value, int width) {
+std::string_view DecimalField::of_any(long value, int width) {
     char* const end = text_ + sizeof text_;
     char* first = end;
-    if (value >= 0 && value < 100 && width <= 3) {
-        // The days and the short fields of the screens: at most two digits in at most three
-        // places, written without a loop.
-        const auto v = static_cast<int>(value);
-        *--first = static_cast<char>('0' + v % 10);
-        if (v >= 10) *--first = static_cast<char>('0' + v / 10);
-        while (end - first < width) *--first = ' ';
-        return {first, static_cast<std::size_t>(end - first)};
-    }
     // The magnitude as unsigned, so that the most negative long converts too.
     unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
                                         : static_cast<unsigned long>(value);
@@ -65,12 +55,14 @@ PString LONG2STR(long value) {
 PString CENTER(std::string_view text, int width) {
     const int len = static_cast<int>(text.size());
     if (len >= width) return PString(text);
-    const int before = (width - len) / 2;
-    PString out;
-    for (int i = 0; i < before; ++i) out += ' ';
-    out += text;
-    while (static_cast<int>(out.length()) < width) out += ' ';
-    return out;
+    // The blanks and the text laid out in room of their own, cut as a string of the kit is.
+    char field[PString::kCapacity];
+    const auto shown = static_cast<std::size_t>(std::min(width, static_cast<int>(sizeof field)));
+    const auto before = static_cast<std::size_t>((width - len) / 2);
+    std::memset(field, ' ', shown);
+    if (before < shown)
+        std::memcpy(field + before, text.data(), std::min(text.size(), shown - before));
+    return PString(std::string_view(field, shown));
 }
 
 }  // namespace platform

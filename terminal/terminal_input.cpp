@@ -96,7 +96,10 @@ bool TerminalInput::pop(HostKey& key) {
     if (keys_.empty()) return false;
     key = keys_.front();
     keys_.pop_front();
-    if (key.ctrl_break) --breaks_;
+    if (key.ctrl_break) {
+        --breaks_;
+        break_waiting_ = breaks_ > 0;
+    }
     return true;
 }
 
@@ -104,6 +107,7 @@ void TerminalInput::count_breaks(std::size_t from) {
     for (std::size_t i = from; i < keys_.size(); ++i) {
         if (keys_[i].ctrl_break) ++breaks_;
     }
+    break_waiting_ = breaks_ > 0;
 }
 
 int EscDelayFromEnvironment() {

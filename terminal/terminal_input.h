@@ -50,11 +50,15 @@ public:
     void drop_keys() {
         keys_.clear();
         breaks_ = 0;
+        break_waiting_ = false;
     }
     bool pop(HostKey& key);  // the oldest key; false when none waits
     bool empty() const { return keys_.empty(); }
     std::size_t size() const { return keys_.size(); }
-    bool ctrl_break_waiting() const { return breaks_ > 0; }
+    bool ctrl_break_waiting() const { return break_waiting_; }
+    // The flag behind ctrl_break_waiting(), for the machine to answer from (Machine::
+    // watch_ctrl_break); it lives as long as this input.
+    const bool& ctrl_break_flag() const { return break_waiting_; }
     // Characters code page 437 lacks read since the last call (the bell is rung for them).
     int take_bells() { return decoder_.take_bells(); }
     // The answers to `count` cursor position queries sent now, expected until `until_ms`
@@ -73,8 +77,9 @@ private:
     int fd_;
     KeyDecoder decoder_;
     std::deque<HostKey> keys_;
-    std::size_t breaks_ = 0;     // Ctrl-Breaks in the queue
-    bool more_may_wait_ = true;  // nothing is known of the terminal before its first read
+    std::size_t breaks_ = 0;      // Ctrl-Breaks in the queue
+    bool break_waiting_ = false;  // breaks_ > 0, kept as a flag
+    bool more_may_wait_ = true;   // nothing is known of the terminal before its first read
 };
 
 // ESCDELAY from the environment (milliseconds, 0 to 10000) when it is set to a number, else the

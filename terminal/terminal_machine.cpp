@@ -286,6 +286,7 @@ void TerminalMachine::start_keys() {
     // The keys: the sequences of the terminal the picture is on, decoded with the ESC delay.
     if (terminal_) key_table_.add_terminfo_keys_when_used(TerminfoString);
     input_.emplace(keys_fd_, key_table_, unicode_, EscDelayFromEnvironment());
+    watch_ctrl_break(input_->ctrl_break_flag());
     // A script shown on the terminal does not read it, but its hang-up still ends the program.
     waiter_.start(*input_, keys_fd_, script_, script_ && terminal_ ? tty_fd_ : -1, *this);
 }
@@ -377,11 +378,19 @@ void TerminalMachine::read_size() {
 void TerminalMachine::present(const Picture& picture) {
     if (!open_) return;
     // Kept also with no terminal: the picture is video memory only then.
-    // Only the rows written since the last picture are copied; the copy is what a resize shows.
+    // Only the rows written since the last picture are copied, each run of them at once; the
+    // copy is what a resize shows.
     const bool same_height = picture.rows == last_rows_;
-    for (int r = 0; r < picture.rows; ++r) {
-        if (same_height && !picture.changed_rows.has(r)) continue;
-        std::copy_n(picture.cells + r * kScreenColumns, kScreenColumns, last_[r]);
+    const auto copied = [&](int r) { return !same_height || picture.changed_rows.has(r); };
+    for (int r = 0; r < picture.rows;) {
+        if (!copied(r)) {
+            ++r;
+            continue;
+        }
+        int end = r + 1;
+        while (end < picture.rows && copied(end)) ++end;
+        std::copy_n(picture.cells + r * kScreenColumns, (end - r) * kScreenColumns, last_[r]);
+        r = end;
     }
     last_rows_ = picture.rows;
     cursor_row_ = picture.cursor_row;

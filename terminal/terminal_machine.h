@@ -113,7 +113,6 @@ public:
     void present(const Picture& picture) override;
     void beep() override;
     bool read_host_key(HostKey& key, bool wait) override;
-    bool ctrl_break_waiting() const override { return input_ && input_->ctrl_break_waiting(); }
     bool keys_ended() const override { return waiter_.keys_ended(); }
     void note_failure(std::string_view text) override;
     ClockReading now() override;

@@ -19,9 +19,8 @@ constexpr std::size_t kFrameReserve = 16384;
 // Reserved beyond the frames at start, for what set_aside() adds (the key modes off).
 constexpr std::size_t kSetAsideSlack = 256;
 
-// The rows of `picture` laid out on a terminal of `rows` x `cols`.
-RowLayout LayOutRows(const Picture& picture, int rows, int cols) {
-    const RowFit fit = FitRows(picture, rows, cols);
+// The rows of `picture` laid out on a terminal of `rows` rows, as `fit` (FitRows) fits them.
+RowLayout LayOutRows(const Picture& picture, const RowFit& fit, int rows) {
     RowLayout layout;
     for (int t = 0; t < kMaxScreenRows; ++t) layout.source[t] = t < rows ? fit.picture_row(t) : -1;
     layout.left_out = fit.left_out;
@@ -45,7 +44,7 @@ RowLayout LayOutRows(const Picture& picture, int rows, int cols) {
 // lowest rows that show anything (the closing screen's credit and its thank-you line) are on
 // view, and the shell goes on below them.
 RowLayout LayOutClosingRows(const Picture& picture, int rows, int cols) {
-    RowLayout layout = LayOutRows(picture, rows, cols);
+    RowLayout layout = LayOutRows(picture, FitRows(picture, rows, cols), rows);
     layout.notice_row = -1;
     if (rows >= picture.rows) return layout;
     if (layout.left_out >= 0) return layout;  // one row short: a blank row left out
@@ -65,6 +64,12 @@ RowLayout LayOutClosingRows(const Picture& picture, int rows, int cols) {
 
 // The terminal row that shows picture row `row` (0-based) in `layout`; -1 when none does.
 int TerminalRowOf(const RowLayout& layout, int row) {
+    // Without the notice the rows keep their order and each shows once: the row's own place
+    // (less the row left out above it) is the usual answer.
+    if (layout.notice_row < 0) {
+        const int t = layout.left_out >= 0 && row > layout.left_out ? row - 1 : row;
+        if (t >= 0 && t < kMaxScreenRows && layout.source[t] == row) return t;
+    }
     for (int t = 0; t < kMaxScreenRows; ++t) {
         if (layout.source[t] == row) return t;
     }
@@ -95,8 +100,10 @@ TerminalFrame FrameOf(const Picture& picture, const RowLayout& layout, RowSet ch
     TerminalFrame frame;
     frame.terminal_rows = rows;
     frame.terminal_cols = cols;
-    frame.changed_rows = RowSet();
-    for (int t = 0; t < kMaxScreenRows; ++t) {
+    // The rows below the terminal's are blank in the layout: compared when they were not.
+    const int shown = std::min(rows, kMaxScreenRows);
+    frame.changed_rows = changed & RowSet::span(shown, kMaxScreenRows - 1);
+    for (int t = 0; t < shown; ++t) {
         const int source = layout.source[t];
         if (source < 0) {
             // Blank now; compared when it was not.
@@ -152,10 +159,21 @@ void TerminalOutput::enter() {
 
 void TerminalOutput::present(const Picture& picture, int rows, int cols) {
     if (!writer_ || rows < 1 || cols < 1) return;
-    const RowLayout layout = LayOutRows(picture, rows, cols);
-    const RowSet changed = have_layout_ && layout == layout_ ? picture.changed_rows : RowSet::all();
-    layout_ = layout;
-    have_layout_ = true;
+    // The rows lay out as for the last frame while they fit alike on a terminal of the same
+    // height, without the notice (whose row depends on what the message row shows): laid out
+    // again only otherwise, every row compared when that moved them.
+    const RowFit fit = FitRows(picture, rows, cols);
+    RowSet changed = picture.changed_rows;
+    if (!have_layout_ || fit.notice || fit.picture_rows != layout_fit_.picture_rows ||
+        fit.left_out != layout_fit_.left_out || layout_fit_.notice || rows != layout_rows_) {
+        const RowLayout layout = LayOutRows(picture, fit, rows);
+        if (!have_layout_ || !(layout == layout_)) changed = RowSet::all();
+        layout_ = layout;
+        layout_fit_ = fit;
+        layout_rows_ = rows;
+        have_layout_ = true;
+    }
+    const RowLayout& layout = layout_;
 
     TerminalFrame frame = FrameOf(picture, layout, changed, rows, cols);
     if (layout.notice_row >= 0) {
@@ -171,7 +189,6 @@ void TerminalOutput::present(const Picture& picture, int rows, int cols) {
         frame.changed_rows.add(t);
     }
     frame.cursor = picture.cursor;
-    const RowFit fit{.picture_rows = picture.rows, .left_out = layout.left_out};
     frame.cursor_row = fit.terminal_row(picture.cursor_row - 1);
     // The cursor stays with its row where that is on view elsewhere (the message row over the
     // notice), never over the notice.

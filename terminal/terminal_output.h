@@ -20,6 +20,7 @@
 
 #include "host/machine.h"
 #include "terminal/frame_writer.h"
+#include "terminal/row_fit.h"
 #include "terminal/terminal_colors.h"
 #include "terminal/terminal_glyphs.h"
 #include "terminal/terminal_strings.h"
@@ -125,6 +126,8 @@ private:
     std::string pending_;  // the frame being built, written in one go
     RowLayout layout_{};
     bool have_layout_ = false;
+    RowFit layout_fit_{};  // what layout_ was laid out from: the fit, the terminal's rows
+    int layout_rows_ = 0;
     Cell notice_[kScreenColumns] = {};
 };
 

@@ -3,9 +3,18 @@
 namespace platform::terminal {
 
 ClockReading ClockReadingOf(const timespec& now) {
-    tm local{};
-    const time_t seconds = now.tv_sec;
-    localtime_r(&seconds, &local);
+    // The date and time of the second looked up last are kept: the clock line asks at every key
+    // as well as every second, mostly within a second already looked up, and a second has the
+    // same local time whenever it is asked (localtime_r reads the zone's rules once).
+    static bool looked_up = false;
+    static time_t last_second = 0;
+    static tm local{};
+    if (!looked_up || now.tv_sec != last_second) {
+        const time_t seconds = now.tv_sec;
+        if (localtime_r(&seconds, &local) == nullptr) local = tm{};
+        last_second = seconds;
+        looked_up = true;
+    }
     ClockReading reading;
     reading.year = local.tm_year + 1900;
     reading.month = local.tm_mon + 1;

@@ -56,6 +56,8 @@ TEST(KitStrings, CenterPutsTheOddBlankOnTheRight) {
           Case{"hh:mm:ss te", 13, " hh:mm:ss te "}, Case{"abcdef", 6, "abcdef"},
           Case{"abcdefg", 6, "abcdefg"}, Case{"", 3, "   "}})
         EXPECT_EQ(CENTER(c.text, c.width), c.out) << c.text;
+    // A field wider than a string of the kit is cut at its 255 characters.
+    EXPECT_EQ(CENTER("ab", 300), std::string(149, ' ') + "ab" + std::string(104, ' '));
 }
 
 TEST(KitCp437, GlyphsOfTheControlBytesAndOfZero) {

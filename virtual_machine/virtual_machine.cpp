@@ -34,6 +34,7 @@ std::uint16_t VirtualMachine::key_of(char c) {
 }
 
 VirtualMachine::VirtualMachine(DisplayType display) : display_(display) {
+    watch_ctrl_break(break_waiting_);
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
                           "/kestro1-vm-XXXXXX";

@@ -137,7 +137,6 @@ public:
     void present(const Picture& picture) override;
     void beep() override { ++beeps_; }
     bool read_host_key(HostKey& key, bool wait) override;
-    bool ctrl_break_waiting() const override { return break_waiting_; }
     bool keys_ended() const override { return keys_ended_; }
     void note_failure(std::string_view text) override { failure_notes_.emplace_back(text); }
     ClockReading now() override { return clock_; }

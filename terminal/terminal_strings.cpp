@@ -1,6 +1,7 @@
 #include "terminal/terminal_strings.h"
 
 #include <cstring>
+#include <utility>
 
 #include "terminal/terminfo_api.h"
 
@@ -46,16 +47,16 @@ constexpr int kChecks[][2] = {{0, 0}, {1, 2}, {9, 10}, {24, 79}, {49, 99}, {99, 
 std::string PlainCap(const char* cap) {
     std::string out;
     if (TerminfoAbsent(cap)) return out;
-    for (const char* p = cap; *p != '\0'; ++p) {
-        if (p[0] == '$' && p[1] == '<') {
-            const char* close = std::strchr(p + 2, '>');
-            if (close != nullptr) {
-                p = close;
-                continue;
-            }
-        }
-        out += *p;
+    // The text between the paddings, each run appended whole. A "$<" with no '>' after it is
+    // text, and so is all that follows it: no later "$<" can be closed either.
+    const char* p = cap;
+    while (const char* padding = std::strstr(p, "$<")) {
+        const char* close = std::strchr(padding + 2, '>');
+        if (close == nullptr) break;
+        out.append(p, padding);
+        p = close + 1;
     }
+    out.append(p);
     return out;
 }
 
@@ -197,24 +198,14 @@ bool SetsRgb(const std::string& expansion, int value) {
     return false;
 }
 
-// A direct-colour entry (xterm-direct, kitty-direct, vte-direct ...): `colors` is no palette
-// there, setaf takes 24-bit values, and colour 11 would be the RGB value 0x00000B, almost black.
-// It is one where a number of the bright half (8-15) is taken as such a value; xterm-direct16
-// and xterm-direct256 keep their palette below 16 and are not.
-bool TakesRgbValues(const char* setaf) {
-    for (int c = 8; c < 16; ++c) {
-        if (SetsRgb(ExpandCap(setaf, c, 0), c)) return true;
-    }
-    return false;
-}
-
 // The strings of a direct-colour entry: each colour as its 24-bit PC value, where the entry
 // takes that value as one (black, 0, is its palette's black). False where one is not taken.
-bool ReadRgbColors(TerminalStrings& s, const char* setaf, const char* setab) {
+// `setaf` and `setab` are the capabilities without their padding.
+bool ReadRgbColors(TerminalStrings& s, const std::string& setaf, const std::string& setab) {
     for (int c = 0; c < 16; ++c) {
         const int rgb = kRgbOfTerminalColor[c];
-        s.setaf[c] = ExpandCap(setaf, rgb, 0);
-        if (c < 8) s.setab[c] = ExpandCap(setab, rgb, 0);
+        s.setaf[c] = Expand(setaf, rgb, 0);
+        if (c < 8) s.setab[c] = Expand(setab, rgb, 0);
         const bool taken = rgb == 0 ||
                            (SetsRgb(s.setaf[c], rgb) && (c >= 8 || SetsRgb(s.setab[c], rgb)));
         if (!taken) return false;
@@ -224,34 +215,50 @@ bool ReadRgbColors(TerminalStrings& s, const char* setaf, const char* setab) {
 
 // The colour strings: setaf/setab, else setf/setb, for the colours the program uses. A
 // direct-colour entry gets the PC's colours as 24-bit values, or else the 8 base colours (with
-// bold for the bright half).
+// bold for the bright half). Each capability has its padding left out once, and each colour is
+// expanded once.
 void ReadColors(TerminalStrings& s, bool use_colors) {
     int colors = tigetnum("colors");
     if (!use_colors || colors < 8) return;
-    const char* setaf = tigetstr("setaf");
-    const char* setab = tigetstr("setab");
+    const char* setaf_cap = tigetstr("setaf");
+    const char* setab_cap = tigetstr("setab");
     bool by_setf = false;
-    if (TerminfoAbsent(setaf) || TerminfoAbsent(setab)) {
-        setaf = tigetstr("setf");
-        setab = tigetstr("setb");
-        if (TerminfoAbsent(setaf) || TerminfoAbsent(setab)) return;
+    if (TerminfoAbsent(setaf_cap) || TerminfoAbsent(setab_cap)) {
+        setaf_cap = tigetstr("setf");
+        setab_cap = tigetstr("setb");
+        if (TerminfoAbsent(setaf_cap) || TerminfoAbsent(setab_cap)) return;
         by_setf = true;
     }
     s.op = PlainCap(tigetstr("op"));
-    if (!by_setf && TakesRgbValues(setaf)) {
-        if (ReadRgbColors(s, setaf, setab)) {
-            s.rgb = true;
-            s.colors = 16;
-            return;
+    const std::string setaf = PlainCap(setaf_cap), setab = PlainCap(setab_cap);
+    // setaf of the bright half (8-15), expanded once: it tells a direct-colour entry (xterm-direct,
+    // kitty-direct, vte-direct ...), where `colors` is no palette, setaf takes 24-bit values and
+    // colour 11 would be the RGB value 0x00000B, almost black: one where a number of the bright
+    // half is taken as such a value (xterm-direct16 and xterm-direct256 keep their palette below
+    // 16 and are not). Elsewhere these are the bright colours themselves.
+    std::string bright[8];
+    if (!by_setf) {
+        bool takes_rgb_values = false;
+        for (int c = 8; c < 16 && !takes_rgb_values; ++c) {
+            bright[c - 8] = Expand(setaf, c, 0);
+            takes_rgb_values = SetsRgb(bright[c - 8], c);
         }
-        for (auto& color : s.setaf) color.clear();
-        colors = 8;  // the base colours, which such an entry keeps below 8
+        if (takes_rgb_values) {
+            if (ReadRgbColors(s, setaf, setab)) {
+                s.rgb = true;
+                s.colors = 16;
+                return;
+            }
+            for (auto& color : s.setaf) color.clear();
+            colors = 8;  // the base colours, which such an entry keeps below 8
+        }
     }
     s.colors = colors;
     for (int c = 0; c < 16 && c < colors; ++c) {
-        s.setaf[c] = ExpandCap(setaf, by_setf ? SetfNumberOf(c) : c, 0);
+        s.setaf[c] = c >= 8 && !by_setf ? std::move(bright[c - 8])
+                                        : Expand(setaf, by_setf ? SetfNumberOf(c) : c, 0);
     }
-    for (int c = 0; c < 8; ++c) s.setab[c] = ExpandCap(setab, by_setf ? SetfNumberOf(c) : c, 0);
+    for (int c = 0; c < 8; ++c) s.setab[c] = Expand(setab, by_setf ? SetfNumberOf(c) : c, 0);
 }
 
 // The reset of every video mode: sgr0, else sgr with every attribute off. Without either only

@@ -194,8 +194,9 @@ bool TerminalMachine::claim_host(char* why, std::size_t why_size) {
     bool stdin_open = true;
     script_ = KeysFromStandardInput(stdin_open);
     keys_fd_ = stdin_open ? STDIN_FILENO : -1;
-    if (::getcwd(start_directory_, sizeof start_directory_) == nullptr) {
-        std::snprintf(start_directory_, sizeof start_directory_, ".");
+    char start_directory[PATH_MAX];
+    if (::getcwd(start_directory, sizeof start_directory) != nullptr) {
+        start_directory_ = start_directory;
     }
     // Drive C: is this directory as it is now, whatever is put at its path later.
     start_directory_fd_ = ::open(".", DirectoryOpenFlags());

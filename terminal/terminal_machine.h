@@ -60,9 +60,9 @@
 //   terminal) scrolls under the picture: the next frame draws the whole picture again.
 #pragma once
 
-#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -124,7 +124,7 @@ public:
     bool stdout_is_terminal() const override;
     ssize_t stdout_write(const char* bytes, std::size_t n) override;
     int start_directory_fd() const override { return start_directory_fd_; }
-    const char* start_directory() const override { return start_directory_; }
+    const char* start_directory() const override { return start_directory_.c_str(); }
     ssize_t file_write(int fd, const void* bytes, std::size_t n) override;
     int file_sync(int fd) override;
     int file_close(int fd) override;
@@ -205,11 +205,10 @@ private:
     ColorPlan plan_{};
     bool unicode_ = true;  // a UTF-8 locale: keys decoded as UTF-8, the Unicode glyphs
 
-    // The screen: the terminal's size, and the last picture presented, kept so a resize can
-    // show it again.
+    // The screen: the terminal's size, and the last picture presented (last_, below), kept so a
+    // resize can show it again.
     TerminalOutput output_;
     int rows_ = 25, cols_ = 80;
-    Cell last_[kMaxScreenRows][kScreenColumns] = {};
     int last_rows_ = 0;
     int cursor_row_ = 1, cursor_col_ = 1;
     CursorShape cursor_ = CursorShape::Underline;
@@ -234,8 +233,24 @@ private:
     Waiter waiter_{signals_};
     CrashGuard crash_guard_;
     lpt1::PrinterPort printer_{waiter_, lpt1::PrinterTimeoutFromEnvironment()};
-    char start_directory_[PATH_MAX] = ".";
+    std::string start_directory_ = ".";
     int start_directory_fd_ = -1;
+
+    // The last picture's rows of cells, last_[row], in storage the start leaves as it comes: a
+    // row is read only after a picture wrote it (the first picture writes all of its rows), so
+    // a start touches the pages of its 25 rows and not of all 50 (last in the machine, so the
+    // rows never shown lie at its end).
+    class PictureCells {
+    public:
+        Cell* operator[](int row) { return cells() + row * kScreenColumns; }
+        const Cell* operator[](int row) const { return cells() + row * kScreenColumns; }
+
+    private:
+        Cell* cells() { return std::launder(reinterpret_cast<Cell*>(bytes_)); }
+        const Cell* cells() const { return std::launder(reinterpret_cast<const Cell*>(bytes_)); }
+        alignas(Cell) unsigned char bytes_[sizeof(Cell) * kMaxScreenRows * kScreenColumns];
+    };
+    PictureCells last_;
 };
 
 }  // namespace platform::terminal

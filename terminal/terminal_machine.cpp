@@ -9,8 +9,10 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <iterator>
 #include <new>
 #include <optional>
+#include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -107,14 +109,36 @@ bool GiveBackTerminal(int& tty_fd) {
     return false;
 }
 
+// The descriptor numbers below `below` (the limit) a quick look at the first of them covers.
+constexpr int kFirstNumbersLooked = 64;
+
+// True when the first numbers under the limit alone leave kDescriptorsNeeded free besides those
+// held there, so the limit leaves at least as many: one poll with no events asks of each number
+// whether it is open (POLLNVAL where it is not), without reading the list of them the system
+// keeps (a directory of /proc, some 50 microseconds). False where they may not, or it cannot
+// tell.
+bool FirstNumbersLeaveEnough(const int (&own)[4], int below) {
+    const int looked = std::min(below, kFirstNumbersLooked);
+    pollfd numbers[kFirstNumbersLooked];
+    for (int fd = 0; fd < looked; ++fd) numbers[fd] = pollfd{fd, 0, 0};
+    if (::poll(numbers, static_cast<nfds_t>(looked), 0) < 0) return false;
+    int held = 0;
+    for (int fd = 0; fd < looked; ++fd) {
+        const bool open = (numbers[fd].revents & POLLNVAL) == 0;
+        if (open && std::find(std::begin(own), std::end(own), fd) == std::end(own)) ++held;
+    }
+    return looked - held >= TerminalMachine::kDescriptorsNeeded;
+}
+
 // Too few descriptors to run: the one line that says so. True when the limit leaves enough free
 // besides those the process was started with holding (`start_dir_fd` is the run's own).
 bool EnoughDescriptors(int start_dir_fd, char* why, std::size_t why_size) {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
     const int below = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, INT_MAX));
-    const int held = OpenDescriptorsBesides(
-        {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, start_dir_fd}, below);
+    const int own[4] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, start_dir_fd};
+    if (FirstNumbersLeaveEnough(own, below)) return true;
+    const int held = OpenDescriptorsBesides(own, below);
     const auto needed = static_cast<rlim_t>(TerminalMachine::kDescriptorsNeeded + held);
     if (limit.rlim_cur >= needed) return true;
     if (limit.rlim_cur < static_cast<rlim_t>(TerminalMachine::kDescriptorsNeeded)) {  // alone

@@ -36,7 +36,8 @@
 namespace platform::terminal {
 namespace {
 
-bool HasCap(const char* name) { return TerminfoString(name) != nullptr; }
+// A capability of the loaded description, read in place (see ReadTerminalStrings).
+bool Has(const char* capability) { return !TerminfoAbsent(capability); }
 
 // The program's terminal modes, made from the modes found: each byte as typed (no line editing,
 // no echo, no flow control, carriage return kept), as curses' raw, noecho and nonl set them, but
@@ -194,8 +195,8 @@ bool TerminalMachine::take_terminal(char* why, std::size_t why_size) {
         std::snprintf(why, why_size, "no terminal: unknown terminal type \"%s\"", term);
         return false;
     }
-    const bool addressable = HasCap("cup") && HasCap("clear") && tigetflag("hc") != 1 &&
-                             tigetflag("gn") != 1;
+    const bool addressable = Has(cursor_address) && Has(clear_screen) && hard_copy != 1 &&
+                             generic_type != 1;
     if (!addressable) {
         del_curterm(cur_term);
         std::snprintf(why, why_size, "no terminal: terminal type \"%s\" cannot address the cursor",
@@ -316,7 +317,7 @@ void TerminalMachine::start_keys() {
 void TerminalMachine::enter_program_modes() {
     // Keypad transmit mode, and bracketed paste where terminfo has it: sent with the first frame,
     // as is all the start writes, in one write.
-    modes_.prepare(output_.strings(), TerminfoString);
+    modes_.prepare(output_.strings(), TerminfoExtendedString);  // BE and BD
     output_.set_aside(modes_.input_off().size());  // the way out sends them with its picture
     output_.queue(modes_.input_on());
     crash_guard_.install(tty_fd_, have_saved_modes_ ? &saved_modes_ : nullptr, modes_.crash_exit());

@@ -1,6 +1,7 @@
 #include "terminal/terminal_strings.h"
 
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "terminal/terminfo_api.h"
@@ -49,14 +50,16 @@ std::string PlainCap(const char* cap) {
     if (TerminfoAbsent(cap)) return out;
     // The text between the paddings, each run appended whole. A "$<" with no '>' after it is
     // text, and so is all that follows it: no later "$<" can be closed either.
-    const char* p = cap;
-    while (const char* padding = std::strstr(p, "$<")) {
-        const char* close = std::strchr(padding + 2, '>');
+    const char* text = cap;
+    for (const char* p = cap; *p != '\0'; ++p) {
+        if (p[0] != '$' || p[1] != '<') continue;
+        const char* close = std::strchr(p + 2, '>');
         if (close == nullptr) break;
-        out.append(p, padding);
-        p = close + 1;
+        out.append(text, p);
+        text = close + 1;
+        p = close;
     }
-    out.append(p);
+    out.append(text);
     return out;
 }
 
@@ -218,18 +221,21 @@ bool ReadRgbColors(TerminalStrings& s, const std::string& setaf, const std::stri
 // bold for the bright half). Each capability has its padding left out once, and each colour is
 // expanded once.
 void ReadColors(TerminalStrings& s, bool use_colors) {
-    int colors = tigetnum("colors");
+    // The description's numbers are short: a larger one (the 2^24 colours of a direct-colour
+    // entry) is kept as the largest short, and terminfo then says what it is.
+    int colors = max_colors;
+    if (colors == std::numeric_limits<short>::max()) colors = tigetnum("colors");
     if (!use_colors || colors < 8) return;
-    const char* setaf_cap = tigetstr("setaf");
-    const char* setab_cap = tigetstr("setab");
+    const char* setaf_cap = set_a_foreground;
+    const char* setab_cap = set_a_background;
     bool by_setf = false;
     if (TerminfoAbsent(setaf_cap) || TerminfoAbsent(setab_cap)) {
-        setaf_cap = tigetstr("setf");
-        setab_cap = tigetstr("setb");
+        setaf_cap = set_foreground;
+        setab_cap = set_background;
         if (TerminfoAbsent(setaf_cap) || TerminfoAbsent(setab_cap)) return;
         by_setf = true;
     }
-    s.op = PlainCap(tigetstr("op"));
+    s.op = PlainCap(orig_pair);
     const std::string setaf = PlainCap(setaf_cap), setab = PlainCap(setab_cap);
     // setaf of the bright half (8-15), expanded once: it tells a direct-colour entry (xterm-direct,
     // kitty-direct, vte-direct ...), where `colors` is no palette, setaf takes 24-bit values and
@@ -264,9 +270,9 @@ void ReadColors(TerminalStrings& s, bool use_colors) {
 // The reset of every video mode: sgr0, else sgr with every attribute off. Without either only
 // underline is used, where rmul ends it: a mode switched on could not be switched off again.
 void ReadModes(TerminalStrings& s) {
-    s.sgr0 = PlainCap(tigetstr("sgr0"));
+    s.sgr0 = PlainCap(exit_attribute_mode);
     if (s.sgr0.empty()) {
-        const char* sgr = tigetstr("sgr");
+        const char* sgr = set_attributes;
         if (!TerminfoAbsent(sgr)) {
             const char* off = tiparm(PlainCap(sgr).c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0);
             if (off != nullptr) s.sgr0 = off;
@@ -274,25 +280,25 @@ void ReadModes(TerminalStrings& s) {
     }
     if (s.sgr0.empty()) {
         // Underline alone can still be switched off by its own end, which then is the reset.
-        s.sgr0 = PlainCap(tigetstr("rmul"));
-        if (!s.sgr0.empty()) s.smul = PlainCap(tigetstr("smul"));
+        s.sgr0 = PlainCap(exit_underline_mode);
+        if (!s.sgr0.empty()) s.smul = PlainCap(enter_underline_mode);
         return;
     }
-    s.bold = PlainCap(tigetstr("bold"));
-    s.blink = PlainCap(tigetstr("blink"));
-    s.rev = PlainCap(tigetstr("rev"));
-    s.smul = PlainCap(tigetstr("smul"));
+    s.bold = PlainCap(enter_bold_mode);
+    s.blink = PlainCap(enter_blink_mode);
+    s.rev = PlainCap(enter_reverse_mode);
+    s.smul = PlainCap(enter_underline_mode);
 }
 
 // The line-drawing set, where the terminal can switch it on and off: acsc's pairs of a VT100
 // letter and the character the terminal draws it with, kept where that character is plain ASCII
 // (a PC console's code page bytes are no UTF-8).
 void ReadLineDrawing(TerminalStrings& s) {
-    s.smacs = PlainCap(tigetstr("smacs"));
-    s.rmacs = PlainCap(tigetstr("rmacs"));
-    const std::string pairs = PlainCap(tigetstr("acsc"));
+    s.smacs = PlainCap(enter_alt_charset_mode);
+    s.rmacs = PlainCap(exit_alt_charset_mode);
+    const std::string pairs = PlainCap(acs_chars);
     if (s.smacs.empty() || s.rmacs.empty()) return;
-    s.enacs = PlainCap(tigetstr("enacs"));
+    s.enacs = PlainCap(ena_acs);
     for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
         const auto letter = static_cast<unsigned char>(pairs[i]);
         const auto shown = static_cast<unsigned char>(pairs[i + 1]);
@@ -310,38 +316,42 @@ std::string CursorMove(const char* cap) {
 
 }  // namespace
 
+// Each capability is read where the loaded description keeps it, by its <term.h> name
+// (clear_screen for clear, cursor_address for cup ...): no look-up by name, the first of which
+// would build libtinfo's table of all its capability names (20,000 instructions and 8 KiB at
+// start). The values are the ones tigetstr and tigetflag give.
 TerminalStrings ReadTerminalStrings(bool use_colors) {
-    auto cap = [](const char* name) { return tigetstr(name); };
     TerminalStrings s;
+    if (cur_term == nullptr) return s;  // no description: a terminal without strings
     ReadColors(s, use_colors);
     ReadModes(s);
     ReadLineDrawing(s);
-    s.clear = PlainCap(cap("clear"));
-    s.el = PlainCap(cap("el"));
-    s.bel = PlainCap(cap("bel"));
-    s.civis = PlainCap(cap("civis"));
-    s.cnorm = PlainCap(cap("cnorm"));
-    s.cvvis = PlainCap(cap("cvvis"));
-    s.cr = CursorMove(cap("cr"));
-    s.cub1 = CursorMove(cap("cub1"));
-    s.cuf1 = CursorMove(cap("cuf1"));
-    s.ich1 = PlainCap(cap("ich1"));
-    if (s.ich1.empty()) s.ich1 = ExpandCap(cap("ich"), 1, 0);
-    s.smir = PlainCap(cap("smir"));
-    s.rmir = PlainCap(cap("rmir"));
-    s.cup = ParamString(cap("cup"));
-    s.hpa = ParamString(cap("hpa"));
-    s.vpa = ParamString(cap("vpa"));
-    s.cuf = ParamString(cap("cuf"));
-    s.cub = ParamString(cap("cub"));
-    s.u7 = PlainCap(cap("u7"));
-    s.smcup = PlainCap(cap("smcup"));
-    s.rmcup = PlainCap(cap("rmcup"));
-    s.smkx = PlainCap(cap("smkx"));
-    s.rmkx = PlainCap(cap("rmkx"));
-    s.am = tigetflag("am") == 1;
-    s.xenl = tigetflag("xenl") == 1;
-    s.bce = tigetflag("bce") == 1;
+    s.clear = PlainCap(clear_screen);
+    s.el = PlainCap(clr_eol);
+    s.bel = PlainCap(bell);
+    s.civis = PlainCap(cursor_invisible);
+    s.cnorm = PlainCap(cursor_normal);
+    s.cvvis = PlainCap(cursor_visible);
+    s.cr = CursorMove(carriage_return);
+    s.cub1 = CursorMove(cursor_left);
+    s.cuf1 = CursorMove(cursor_right);
+    s.ich1 = PlainCap(insert_character);
+    if (s.ich1.empty()) s.ich1 = ExpandCap(parm_ich, 1, 0);
+    s.smir = PlainCap(enter_insert_mode);
+    s.rmir = PlainCap(exit_insert_mode);
+    s.cup = ParamString(cursor_address);
+    s.hpa = ParamString(column_address);
+    s.vpa = ParamString(row_address);
+    s.cuf = ParamString(parm_right_cursor);
+    s.cub = ParamString(parm_left_cursor);
+    s.u7 = PlainCap(user7);
+    s.smcup = PlainCap(enter_ca_mode);
+    s.rmcup = PlainCap(exit_ca_mode);
+    s.smkx = PlainCap(keypad_xmit);
+    s.rmkx = PlainCap(keypad_local);
+    s.am = auto_right_margin == 1;
+    s.xenl = eat_newline_glitch == 1;
+    s.bce = back_color_erase == 1;
     return s;
 }
 

@@ -64,8 +64,10 @@ constexpr std::uint16_t kEscKeyWord = KeyWordOf(kScanEsc, kCharEsc);
 
 // Standard input is no terminal: the keys come from it. A closed standard input gives none.
 bool KeysFromStandardInput(bool& open) {
-    open = ::fcntl(STDIN_FILENO, F_GETFD) != -1;
-    return !open || ::isatty(STDIN_FILENO) != 1;
+    open = true;
+    if (::isatty(STDIN_FILENO) == 1) return false;
+    open = errno != EBADF;  // isatty's one question also tells a closed descriptor
+    return true;
 }
 
 // `text` on standard error, its CR LF line ends as LF.
@@ -378,6 +380,7 @@ bool TerminalMachine::take_width_answer(const CursorReport& answer) {
 
 TerminalMachine::~TerminalMachine() {
     if (terminal_) restore_terminal();
+    if (process_ending_) return;  // the description and the descriptors go with the process
     if (cur_term != nullptr) del_curterm(cur_term);
     if (tty_fd_ >= 0) ::close(tty_fd_);
     if (start_directory_fd_ >= 0) ::close(start_directory_fd_);

@@ -101,10 +101,12 @@ public:
     bool open(char* why, std::size_t why_size);
     // The process ends once the machine is gone: the signal handlers are left in place rather
     // than the dispositions found put back one by one (they end with the process, and a signal
-    // in between is only noted).
+    // in between is only noted), and the terminal's description and the descriptors are left to
+    // the process's end rather than freed and closed first.
     void process_ends() {
         signals_.leave_installed();
         crash_guard_.leave_installed();
+        process_ending_ = true;
     }
 
     // --- Machine --------------------------------------------------------------------------------
@@ -199,7 +201,8 @@ private:
     termios saved_modes_{};    // as found, given back on every way out
     termios program_modes_{};  // while the program runs
     bool have_saved_modes_ = false;
-    bool handed_back_ = false;  // stopped (SIGTSTP) with the terminal given back, not continued
+    bool handed_back_ = false;     // stopped (SIGTSTP) with the terminal given back, not continued
+    bool process_ending_ = false;  // process_ends: what the machine holds goes with the process
 
     DisplayType display_ = DisplayType::CGA;
     ColorPlan plan_{};

@@ -3,8 +3,10 @@
 // and reads keys itself: nothing of curses is used.
 //
 // <term.h> names every terminfo capability as a macro (columns, lines, bell, tab, newline ...):
-// a file that includes this header cannot use those words as names of its own. The absent
-// marker is the one fact about the values that terminfo leaves to its callers.
+// a file that includes this header cannot use those words as names of its own. The macros read
+// the loaded description in place, which is how the start reads the capabilities it needs
+// (ReadTerminalStrings); a look-up by name (tigetstr) serves the names known only at run time.
+// The absent marker is the one fact about the values that terminfo leaves to its callers.
 #pragma once
 
 #include <cstring>

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -82,10 +83,6 @@ bool SignalPipe::install() {
     struct sigaction ignoring {};
     ignoring.sa_handler = SIG_IGN;
     sigemptyset(&ignoring.sa_mask);
-    const auto set = [&](int signal_number, const struct sigaction& action) {
-        if (sigaction(signal_number, &action, &previous_[signal_number]) == 0)
-            changed_[signal_number] = true;
-    };
     for (const int s : kTaken) set(s, catching);
     for (const int s : kEnding) set(s, catching);
     for (const int s : kIgnored) set(s, ignoring);
@@ -94,6 +91,17 @@ bool SignalPipe::install() {
 #endif
     installed_ = true;
     return true;
+}
+
+void SignalPipe::set(int signal_number, const struct sigaction& action) {
+    if (found_count_ >= static_cast<int>(sizeof found_ / sizeof found_[0])) return;
+    struct sigaction previous {};
+    if (sigaction(signal_number, &action, &previous) != 0) return;
+    Found& found = found_[found_count_++];
+    found.signal_number = signal_number;
+    found.flags = previous.sa_flags;
+    found.handler = previous.sa_handler;  // the member sigaction wrote, whatever the flags
+    std::memcpy(found.mask, &previous.sa_mask, sizeof found.mask);
 }
 
 int SignalPipe::take() {
@@ -125,8 +133,14 @@ void SignalPipe::stop() {
 
 SignalPipe::~SignalPipe() {
     if (installed_) {
-        for (int s = 1; s < NSIG && restore_; ++s) {
-            if (changed_[s]) sigaction(s, &previous_[s], nullptr);
+        for (int i = 0; i < found_count_ && restore_; ++i) {
+            const Found& found = found_[i];
+            struct sigaction previous {};
+            sigemptyset(&previous.sa_mask);
+            std::memcpy(&previous.sa_mask, found.mask, sizeof found.mask);
+            previous.sa_flags = found.flags;
+            previous.sa_handler = found.handler;
+            sigaction(found.signal_number, &previous, nullptr);
         }
         g_signal_write_fd = -1;  // before the close: a handler never writes to a reused number
     }

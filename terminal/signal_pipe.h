@@ -44,12 +44,27 @@ public:
     void leave_installed() { restore_ = false; }
 
 private:
+    // A disposition found, kept as the kernel keeps it: the handler, its flags and the signals
+    // blocked while it runs (the kernel's mask of signals 1 to NSIG - 1, the first bytes of a
+    // sigset_t, all that sigaction reads and gives back of it): 32 bytes a signal, where a whole
+    // sigaction structure takes 152.
+    struct Found {
+        int signal_number;
+        int flags;
+        void (*handler)(int);
+        unsigned char mask[(NSIG + 7) / 8];
+    };
+    // Sets `action` for `signal_number`, keeping the disposition it replaces.
+    void set(int signal_number, const struct sigaction& action);
+
     int read_fd_ = -1;
     int write_fd_ = -1;
     bool installed_ = false;
     bool restore_ = true;  // the destructor puts back the dispositions found
-    struct sigaction previous_[NSIG] = {};
-    bool changed_[NSIG] = {};
+    // The dispositions replaced, in the order they were set; each signal is set once. Written
+    // only as far as signals were set.
+    Found found_[NSIG - 1];
+    int found_count_ = 0;
 };
 
 }  // namespace platform::terminal

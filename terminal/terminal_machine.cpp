@@ -9,8 +9,10 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <iterator>
 #include <new>
 #include <optional>
+#include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -34,7 +36,8 @@
 namespace platform::terminal {
 namespace {
 
-bool HasCap(const char* name) { return TerminfoString(name) != nullptr; }
+// A capability of the loaded description, read in place (see ReadTerminalStrings).
+bool Has(const char* capability) { return !TerminfoAbsent(capability); }
 
 // The program's terminal modes, made from the modes found: each byte as typed (no line editing,
 // no echo, no flow control, carriage return kept), as curses' raw, noecho and nonl set them, and
@@ -63,8 +66,10 @@ constexpr std::uint16_t kEscKeyWord = KeyWordOf(kScanEsc, kCharEsc);
 
 // Standard input is no terminal: the keys come from it. A closed standard input gives none.
 bool KeysFromStandardInput(bool& open) {
-    open = ::fcntl(STDIN_FILENO, F_GETFD) != -1;
-    return !open || ::isatty(STDIN_FILENO) != 1;
+    open = true;
+    if (::isatty(STDIN_FILENO) == 1) return false;
+    open = errno != EBADF;  // isatty's one question also tells a closed descriptor
+    return true;
 }
 
 // `text` on standard error, its CR LF line ends as LF.
@@ -109,14 +114,36 @@ bool GiveBackTerminal(int& tty_fd) {
     return false;
 }
 
+// The descriptor numbers below `below` (the limit) a quick look at the first of them covers.
+constexpr int kFirstNumbersLooked = 64;
+
+// True when the first numbers under the limit alone leave kDescriptorsNeeded free besides those
+// held there, so the limit leaves at least as many: one poll with no events asks of each number
+// whether it is open (POLLNVAL where it is not), without reading the list of them the system
+// keeps (a directory of /proc, some 50 microseconds). False where they may not, or it cannot
+// tell.
+bool FirstNumbersLeaveEnough(const int (&own)[4], int below) {
+    const int looked = std::min(below, kFirstNumbersLooked);
+    pollfd numbers[kFirstNumbersLooked];
+    for (int fd = 0; fd < looked; ++fd) numbers[fd] = pollfd{fd, 0, 0};
+    if (::poll(numbers, static_cast<nfds_t>(looked), 0) < 0) return false;
+    int held = 0;
+    for (int fd = 0; fd < looked; ++fd) {
+        const bool open = (numbers[fd].revents & POLLNVAL) == 0;
+        if (open && std::find(std::begin(own), std::end(own), fd) == std::end(own)) ++held;
+    }
+    return looked - held >= TerminalMachine::kDescriptorsNeeded;
+}
+
 // Too few descriptors to run: the one line that says so. True when the limit leaves enough free
 // besides those the process was started with holding (`start_dir_fd` is the run's own).
 bool EnoughDescriptors(int start_dir_fd, char* why, std::size_t why_size) {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
     const int below = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, INT_MAX));
-    const int held = OpenDescriptorsBesides(
-        {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, start_dir_fd}, below);
+    const int own[4] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, start_dir_fd};
+    if (FirstNumbersLeaveEnough(own, below)) return true;
+    const int held = OpenDescriptorsBesides(own, below);
     const auto needed = static_cast<rlim_t>(TerminalMachine::kDescriptorsNeeded + held);
     if (limit.rlim_cur >= needed) return true;
     if (limit.rlim_cur < static_cast<rlim_t>(TerminalMachine::kDescriptorsNeeded)) {  // alone
@@ -172,8 +199,8 @@ bool TerminalMachine::take_terminal(char* why, std::size_t why_size) {
         std::snprintf(why, why_size, "no terminal: unknown terminal type \"%s\"", term);
         return false;
     }
-    const bool addressable = HasCap("cup") && HasCap("clear") && tigetflag("hc") != 1 &&
-                             tigetflag("gn") != 1;
+    const bool addressable = Has(cursor_address) && Has(clear_screen) && hard_copy != 1 &&
+                             generic_type != 1;
     if (!addressable) {
         del_curterm(cur_term);
         std::snprintf(why, why_size, "no terminal: terminal type \"%s\" cannot address the cursor",
@@ -196,8 +223,9 @@ bool TerminalMachine::claim_host(char* why, std::size_t why_size) {
     bool stdin_open = true;
     script_ = KeysFromStandardInput(stdin_open);
     keys_fd_ = stdin_open ? STDIN_FILENO : -1;
-    if (::getcwd(start_directory_, sizeof start_directory_) == nullptr) {
-        std::snprintf(start_directory_, sizeof start_directory_, ".");
+    char start_directory[PATH_MAX];
+    if (::getcwd(start_directory, sizeof start_directory) != nullptr) {
+        start_directory_ = start_directory;
     }
     // Drive C: is this directory as it is now, whatever is put at its path later.
     start_directory_fd_ = ::open(".", DirectoryOpenFlags());
@@ -294,7 +322,7 @@ void TerminalMachine::start_keys() {
 void TerminalMachine::enter_program_modes() {
     // Keypad transmit mode, and bracketed paste where terminfo has it: sent with the first frame,
     // as is all the start writes, in one write.
-    modes_.prepare(output_.strings(), TerminfoString);
+    modes_.prepare(output_.strings(), TerminfoExtendedString);  // BE and BD
     output_.set_aside(modes_.input_off().size());  // the way out sends them with its picture
     output_.queue(modes_.input_on());
     crash_guard_.install(tty_fd_, have_saved_modes_ ? &saved_modes_ : nullptr, modes_.crash_exit());
@@ -355,6 +383,7 @@ bool TerminalMachine::take_width_answer(const CursorReport& answer) {
 
 TerminalMachine::~TerminalMachine() {
     if (terminal_) restore_terminal();
+    if (process_ending_) return;  // the description and the descriptors go with the process
     if (cur_term != nullptr) del_curterm(cur_term);
     if (tty_fd_ >= 0) ::close(tty_fd_);
     if (start_directory_fd_ >= 0) ::close(start_directory_fd_);

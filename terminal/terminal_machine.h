@@ -60,9 +60,9 @@
 //   terminal) scrolls under the picture: the next frame draws the whole picture again.
 #pragma once
 
-#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -101,10 +101,12 @@ public:
     bool open(char* why, std::size_t why_size);
     // The process ends once the machine is gone: the signal handlers are left in place rather
     // than the dispositions found put back one by one (they end with the process, and a signal
-    // in between is only noted).
+    // in between is only noted), and the terminal's description and the descriptors are left to
+    // the process's end rather than freed and closed first.
     void process_ends() {
         signals_.leave_installed();
         crash_guard_.leave_installed();
+        process_ending_ = true;
     }
 
     // --- Machine --------------------------------------------------------------------------------
@@ -123,7 +125,7 @@ public:
     bool stdout_is_terminal() const override;
     ssize_t stdout_write(const char* bytes, std::size_t n) override;
     int start_directory_fd() const override { return start_directory_fd_; }
-    const char* start_directory() const override { return start_directory_; }
+    const char* start_directory() const override { return start_directory_.c_str(); }
     ssize_t file_write(int fd, const void* bytes, std::size_t n) override;
     int file_sync(int fd) override;
     int file_close(int fd) override;
@@ -198,17 +200,17 @@ private:
     termios saved_modes_{};    // as found, given back on every way out
     termios program_modes_{};  // while the program runs
     bool have_saved_modes_ = false;
-    bool handed_back_ = false;  // stopped (SIGTSTP) with the terminal given back, not continued
+    bool handed_back_ = false;     // stopped (SIGTSTP) with the terminal given back, not continued
+    bool process_ending_ = false;  // process_ends: what the machine holds goes with the process
 
     DisplayType display_ = DisplayType::CGA;
     ColorPlan plan_{};
     bool unicode_ = true;  // a UTF-8 locale: keys decoded as UTF-8, the Unicode glyphs
 
-    // The screen: the terminal's size, and the last picture presented, kept so a resize can
-    // show it again.
+    // The screen: the terminal's size, and the last picture presented (last_, below), kept so a
+    // resize can show it again.
     TerminalOutput output_;
     int rows_ = 25, cols_ = 80;
-    Cell last_[kMaxScreenRows][kScreenColumns] = {};
     int last_rows_ = 0;
     int cursor_row_ = 1, cursor_col_ = 1;
     CursorShape cursor_ = CursorShape::Underline;
@@ -233,8 +235,24 @@ private:
     Waiter waiter_{signals_};
     CrashGuard crash_guard_;
     lpt1::PrinterPort printer_{waiter_, lpt1::PrinterTimeoutFromEnvironment()};
-    char start_directory_[PATH_MAX] = ".";
+    std::string start_directory_ = ".";
     int start_directory_fd_ = -1;
+
+    // The last picture's rows of cells, last_[row], in storage the start leaves as it comes: a
+    // row is read only after a picture wrote it (the first picture writes all of its rows), so
+    // a start touches the pages of its 25 rows and not of all 50 (last in the machine, so the
+    // rows never shown lie at its end).
+    class PictureCells {
+    public:
+        Cell* operator[](int row) { return cells() + row * kScreenColumns; }
+        const Cell* operator[](int row) const { return cells() + row * kScreenColumns; }
+
+    private:
+        Cell* cells() { return std::launder(reinterpret_cast<Cell*>(bytes_)); }
+        const Cell* cells() const { return std::launder(reinterpret_cast<const Cell*>(bytes_)); }
+        alignas(Cell) unsigned char bytes_[sizeof(Cell) * kMaxScreenRows * kScreenColumns];
+    };
+    PictureCells last_;
 };
 
 }  // namespace platform::terminal

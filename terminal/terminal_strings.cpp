@@ -1,6 +1,8 @@
 #include "terminal/terminal_strings.h"
 
 #include <cstring>
+#include <limits>
+#include <utility>
 
 #include "terminal/terminfo_api.h"
 
@@ -46,16 +48,18 @@ constexpr int kChecks[][2] = {{0, 0}, {1, 2}, {9, 10}, {24, 79}, {49, 99}, {99, 
 std::string PlainCap(const char* cap) {
     std::string out;
     if (TerminfoAbsent(cap)) return out;
+    // The text between the paddings, each run appended whole. A "$<" with no '>' after it is
+    // text, and so is all that follows it: no later "$<" can be closed either.
+    const char* text = cap;
     for (const char* p = cap; *p != '\0'; ++p) {
-        if (p[0] == '$' && p[1] == '<') {
-            const char* close = std::strchr(p + 2, '>');
-            if (close != nullptr) {
-                p = close;
-                continue;
-            }
-        }
-        out += *p;
+        if (p[0] != '$' || p[1] != '<') continue;
+        const char* close = std::strchr(p + 2, '>');
+        if (close == nullptr) break;
+        out.append(text, p);
+        text = close + 1;
+        p = close;
     }
+    out.append(text);
     return out;
 }
 
@@ -197,24 +201,14 @@ bool SetsRgb(const std::string& expansion, int value) {
     return false;
 }
 
-// A direct-colour entry (xterm-direct, kitty-direct, vte-direct ...): `colors` is no palette
-// there, setaf takes 24-bit values, and colour 11 would be the RGB value 0x00000B, almost black.
-// It is one where a number of the bright half (8-15) is taken as such a value; xterm-direct16
-// and xterm-direct256 keep their palette below 16 and are not.
-bool TakesRgbValues(const char* setaf) {
-    for (int c = 8; c < 16; ++c) {
-        if (SetsRgb(ExpandCap(setaf, c, 0), c)) return true;
-    }
-    return false;
-}
-
 // The strings of a direct-colour entry: each colour as its 24-bit PC value, where the entry
 // takes that value as one (black, 0, is its palette's black). False where one is not taken.
-bool ReadRgbColors(TerminalStrings& s, const char* setaf, const char* setab) {
+// `setaf` and `setab` are the capabilities without their padding.
+bool ReadRgbColors(TerminalStrings& s, const std::string& setaf, const std::string& setab) {
     for (int c = 0; c < 16; ++c) {
         const int rgb = kRgbOfTerminalColor[c];
-        s.setaf[c] = ExpandCap(setaf, rgb, 0);
-        if (c < 8) s.setab[c] = ExpandCap(setab, rgb, 0);
+        s.setaf[c] = Expand(setaf, rgb, 0);
+        if (c < 8) s.setab[c] = Expand(setab, rgb, 0);
         const bool taken = rgb == 0 ||
                            (SetsRgb(s.setaf[c], rgb) && (c >= 8 || SetsRgb(s.setab[c], rgb)));
         if (!taken) return false;
@@ -224,42 +218,61 @@ bool ReadRgbColors(TerminalStrings& s, const char* setaf, const char* setab) {
 
 // The colour strings: setaf/setab, else setf/setb, for the colours the program uses. A
 // direct-colour entry gets the PC's colours as 24-bit values, or else the 8 base colours (with
-// bold for the bright half).
+// bold for the bright half). Each capability has its padding left out once, and each colour is
+// expanded once.
 void ReadColors(TerminalStrings& s, bool use_colors) {
-    int colors = tigetnum("colors");
+    // The description's numbers are short: a larger one (the 2^24 colours of a direct-colour
+    // entry) is kept as the largest short, and terminfo then says what it is.
+    int colors = max_colors;
+    if (colors == std::numeric_limits<short>::max()) colors = tigetnum("colors");
     if (!use_colors || colors < 8) return;
-    const char* setaf = tigetstr("setaf");
-    const char* setab = tigetstr("setab");
+    const char* setaf_cap = set_a_foreground;
+    const char* setab_cap = set_a_background;
     bool by_setf = false;
-    if (TerminfoAbsent(setaf) || TerminfoAbsent(setab)) {
-        setaf = tigetstr("setf");
-        setab = tigetstr("setb");
-        if (TerminfoAbsent(setaf) || TerminfoAbsent(setab)) return;
+    if (TerminfoAbsent(setaf_cap) || TerminfoAbsent(setab_cap)) {
+        setaf_cap = set_foreground;
+        setab_cap = set_background;
+        if (TerminfoAbsent(setaf_cap) || TerminfoAbsent(setab_cap)) return;
         by_setf = true;
     }
-    s.op = PlainCap(tigetstr("op"));
-    if (!by_setf && TakesRgbValues(setaf)) {
-        if (ReadRgbColors(s, setaf, setab)) {
-            s.rgb = true;
-            s.colors = 16;
-            return;
+    s.op = PlainCap(orig_pair);
+    const std::string setaf = PlainCap(setaf_cap), setab = PlainCap(setab_cap);
+    // setaf of the bright half (8-15), expanded once: it tells a direct-colour entry (xterm-direct,
+    // kitty-direct, vte-direct ...), where `colors` is no palette, setaf takes 24-bit values and
+    // colour 11 would be the RGB value 0x00000B, almost black: one where a number of the bright
+    // half is taken as such a value (xterm-direct16 and xterm-direct256 keep their palette below
+    // 16 and are not). Elsewhere these are the bright colours themselves.
+    std::string bright[8];
+    if (!by_setf) {
+        bool takes_rgb_values = false;
+        for (int c = 8; c < 16 && !takes_rgb_values; ++c) {
+            bright[c - 8] = Expand(setaf, c, 0);
+            takes_rgb_values = SetsRgb(bright[c - 8], c);
         }
-        for (auto& color : s.setaf) color.clear();
-        colors = 8;  // the base colours, which such an entry keeps below 8
+        if (takes_rgb_values) {
+            if (ReadRgbColors(s, setaf, setab)) {
+                s.rgb = true;
+                s.colors = 16;
+                return;
+            }
+            for (auto& color : s.setaf) color.clear();
+            colors = 8;  // the base colours, which such an entry keeps below 8
+        }
     }
     s.colors = colors;
     for (int c = 0; c < 16 && c < colors; ++c) {
-        s.setaf[c] = ExpandCap(setaf, by_setf ? SetfNumberOf(c) : c, 0);
+        s.setaf[c] = c >= 8 && !by_setf ? std::move(bright[c - 8])
+                                        : Expand(setaf, by_setf ? SetfNumberOf(c) : c, 0);
     }
-    for (int c = 0; c < 8; ++c) s.setab[c] = ExpandCap(setab, by_setf ? SetfNumberOf(c) : c, 0);
+    for (int c = 0; c < 8; ++c) s.setab[c] = Expand(setab, by_setf ? SetfNumberOf(c) : c, 0);
 }
 
 // The reset of every video mode: sgr0, else sgr with every attribute off. Without either only
 // underline is used, where rmul ends it: a mode switched on could not be switched off again.
 void ReadModes(TerminalStrings& s) {
-    s.sgr0 = PlainCap(tigetstr("sgr0"));
+    s.sgr0 = PlainCap(exit_attribute_mode);
     if (s.sgr0.empty()) {
-        const char* sgr = tigetstr("sgr");
+        const char* sgr = set_attributes;
         if (!TerminfoAbsent(sgr)) {
             const char* off = tiparm(PlainCap(sgr).c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0);
             if (off != nullptr) s.sgr0 = off;
@@ -267,25 +280,25 @@ void ReadModes(TerminalStrings& s) {
     }
     if (s.sgr0.empty()) {
         // Underline alone can still be switched off by its own end, which then is the reset.
-        s.sgr0 = PlainCap(tigetstr("rmul"));
-        if (!s.sgr0.empty()) s.smul = PlainCap(tigetstr("smul"));
+        s.sgr0 = PlainCap(exit_underline_mode);
+        if (!s.sgr0.empty()) s.smul = PlainCap(enter_underline_mode);
         return;
     }
-    s.bold = PlainCap(tigetstr("bold"));
-    s.blink = PlainCap(tigetstr("blink"));
-    s.rev = PlainCap(tigetstr("rev"));
-    s.smul = PlainCap(tigetstr("smul"));
+    s.bold = PlainCap(enter_bold_mode);
+    s.blink = PlainCap(enter_blink_mode);
+    s.rev = PlainCap(enter_reverse_mode);
+    s.smul = PlainCap(enter_underline_mode);
 }
 
 // The line-drawing set, where the terminal can switch it on and off: acsc's pairs of a VT100
 // letter and the character the terminal draws it with, kept where that character is plain ASCII
 // (a PC console's code page bytes are no UTF-8).
 void ReadLineDrawing(TerminalStrings& s) {
-    s.smacs = PlainCap(tigetstr("smacs"));
-    s.rmacs = PlainCap(tigetstr("rmacs"));
-    const std::string pairs = PlainCap(tigetstr("acsc"));
+    s.smacs = PlainCap(enter_alt_charset_mode);
+    s.rmacs = PlainCap(exit_alt_charset_mode);
+    const std::string pairs = PlainCap(acs_chars);
     if (s.smacs.empty() || s.rmacs.empty()) return;
-    s.enacs = PlainCap(tigetstr("enacs"));
+    s.enacs = PlainCap(ena_acs);
     for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
         const auto letter = static_cast<unsigned char>(pairs[i]);
         const auto shown = static_cast<unsigned char>(pairs[i + 1]);
@@ -303,38 +316,42 @@ std::string CursorMove(const char* cap) {
 
 }  // namespace
 
+// Each capability is read where the loaded description keeps it, by its <term.h> name
+// (clear_screen for clear, cursor_address for cup ...): no look-up by name, the first of which
+// would build libtinfo's table of all its capability names (20,000 instructions and 8 KiB at
+// start). The values are the ones tigetstr and tigetflag give.
 TerminalStrings ReadTerminalStrings(bool use_colors) {
-    auto cap = [](const char* name) { return tigetstr(name); };
     TerminalStrings s;
+    if (cur_term == nullptr) return s;  // no description: a terminal without strings
     ReadColors(s, use_colors);
     ReadModes(s);
     ReadLineDrawing(s);
-    s.clear = PlainCap(cap("clear"));
-    s.el = PlainCap(cap("el"));
-    s.bel = PlainCap(cap("bel"));
-    s.civis = PlainCap(cap("civis"));
-    s.cnorm = PlainCap(cap("cnorm"));
-    s.cvvis = PlainCap(cap("cvvis"));
-    s.cr = CursorMove(cap("cr"));
-    s.cub1 = CursorMove(cap("cub1"));
-    s.cuf1 = CursorMove(cap("cuf1"));
-    s.ich1 = PlainCap(cap("ich1"));
-    if (s.ich1.empty()) s.ich1 = ExpandCap(cap("ich"), 1, 0);
-    s.smir = PlainCap(cap("smir"));
-    s.rmir = PlainCap(cap("rmir"));
-    s.cup = ParamString(cap("cup"));
-    s.hpa = ParamString(cap("hpa"));
-    s.vpa = ParamString(cap("vpa"));
-    s.cuf = ParamString(cap("cuf"));
-    s.cub = ParamString(cap("cub"));
-    s.u7 = PlainCap(cap("u7"));
-    s.smcup = PlainCap(cap("smcup"));
-    s.rmcup = PlainCap(cap("rmcup"));
-    s.smkx = PlainCap(cap("smkx"));
-    s.rmkx = PlainCap(cap("rmkx"));
-    s.am = tigetflag("am") == 1;
-    s.xenl = tigetflag("xenl") == 1;
-    s.bce = tigetflag("bce") == 1;
+    s.clear = PlainCap(clear_screen);
+    s.el = PlainCap(clr_eol);
+    s.bel = PlainCap(bell);
+    s.civis = PlainCap(cursor_invisible);
+    s.cnorm = PlainCap(cursor_normal);
+    s.cvvis = PlainCap(cursor_visible);
+    s.cr = CursorMove(carriage_return);
+    s.cub1 = CursorMove(cursor_left);
+    s.cuf1 = CursorMove(cursor_right);
+    s.ich1 = PlainCap(insert_character);
+    if (s.ich1.empty()) s.ich1 = ExpandCap(parm_ich, 1, 0);
+    s.smir = PlainCap(enter_insert_mode);
+    s.rmir = PlainCap(exit_insert_mode);
+    s.cup = ParamString(cursor_address);
+    s.hpa = ParamString(column_address);
+    s.vpa = ParamString(row_address);
+    s.cuf = ParamString(parm_right_cursor);
+    s.cub = ParamString(parm_left_cursor);
+    s.u7 = PlainCap(user7);
+    s.smcup = PlainCap(enter_ca_mode);
+    s.rmcup = PlainCap(exit_ca_mode);
+    s.smkx = PlainCap(keypad_xmit);
+    s.rmkx = PlainCap(keypad_local);
+    s.am = auto_right_margin == 1;
+    s.xenl = eat_newline_glitch == 1;
+    s.bce = back_color_erase == 1;
     return s;
 }
 

@@ -14,9 +14,6 @@ constexpr Cell kGreyBlank{' ', 7};
 constexpr Cell kBlankRow[kScreenColumns] = {};  // a cell is a blank in attribute 7 by default
 // A blank tail with this many cells to change goes out as one clr_eol.
 constexpr int kEraseFrom = 3;
-// The bytes the writer's buffer gathers before they go to the caller's string, besides the room
-// for a run across the row (a page turn is about 1,400 bytes).
-constexpr std::size_t kBufferBytes = 4096;
 
 static_assert(sizeof(Cell) == 2, "four cells are compared as one 64-bit word");
 constexpr int kCellsInWord = 4;
@@ -55,21 +52,44 @@ std::uint64_t FourGreyBlanks() {
 // dropped where the call ends by an exception instead.
 class FrameWriter::Binding {
 public:
-    Binding(FrameWriter& writer, std::string& out) : writer_(writer) { writer_.out_ = &out; }
+    Binding(FrameWriter& writer, std::string& out) : writer_(writer) {
+        writer_.out_ = &out;
+        writer_.use_buffer(bytes_, sizeof bytes_);
+    }
     Binding(const Binding&) = delete;
     Binding& operator=(const Binding&) = delete;
     ~Binding() {
-        writer_.put_ = writer_.buffer_.get();
+        writer_.buffer_ = writer_.put_ = writer_.room_end_ = nullptr;
         writer_.out_ = nullptr;
     }
     void done() { writer_.flush_bytes(); }
 
 private:
     FrameWriter& writer_;
+    // On the stack, where the program has been before: no memory of its own to touch.
+    char bytes_[kStackBufferBytes];
 };
 
-FrameWriter::Piece::Piece(std::string_view s) : text(s), in_block(s.size() <= kBlock) {
-    if (in_block) s.copy(block, kBlock);
+void FrameWriter::use_buffer(char* bytes, std::size_t size) {
+    if (size < buffer_room_ + kSlack) {
+        // The terminal's strings need more room than the stack's: a buffer kept for them.
+        if (!heap_buffer_) {
+            heap_buffer_ = std::make_unique_for_overwrite<char[]>(buffer_room_ + kSlack);
+        }
+        bytes = heap_buffer_.get();
+        size = buffer_room_ + kSlack;
+    }
+    buffer_ = put_ = bytes;
+    room_end_ = bytes + size - kSlack;
+}
+
+FrameWriter::Piece::Piece(const std::string& s) {
+    if (s.size() > kBlock) {
+        whole = &s;
+        return;
+    }
+    s.copy(block, kBlock);
+    size = static_cast<std::uint8_t>(s.size());
 }
 
 FrameWriter::FrameWriter(const TerminalStrings& strings, const ColorPlan& plan, GlyphSet glyphs)
@@ -95,10 +115,7 @@ FrameWriter::FrameWriter(const TerminalStrings& strings, const ColorPlan& plan, 
     pen_bytes_ = strings.sgr0.size() + strings.bold.size() + strings.blink.size() +
                  strings.rev.size() + strings.smul.size() + widest_fg + widest_bg;
     cell_bytes_ = pen_bytes_ + std::max(strings.smacs.size(), strings.rmacs.size()) + 4;
-    const std::size_t room = kBufferBytes + kScreenColumns * cell_bytes_;
-    buffer_ = std::make_unique_for_overwrite<char[]>(room + kSlack);
-    put_ = buffer_.get();
-    room_end_ = put_ + room;
+    buffer_room_ = kScreenColumns * cell_bytes_;
     reset_ends_charset_ = strings.sgr0.find(strings.rmacs) != std::string::npos;
     gap_move_bytes_[0] = strings.cuf.present() ? 0 : 1;
     for (int d = 1; d <= kRewriteLimit; ++d) gap_move_bytes_[d] = strings.cuf.length(d);
@@ -129,6 +146,8 @@ void FrameWriter::learn_attribute(std::uint8_t attr) {
     if (look.blink && !strings_.blink.empty()) word |= kBlinkBit;
     if (look.reverse && !strings_.rev.empty()) word |= kReverseBit;
     if (look.underline && !strings_.smul.empty()) word |= kUnderlineBit;
+    if (look.fg < 0) word |= kOwnFgBit;
+    if (look.bg < 0) word |= kOwnBgBit;
     if (look.invisible) word |= kInvisibleBit;
     look_words_[attr] = word;
 }
@@ -166,13 +185,13 @@ void FrameWriter::set_glyphs(GlyphSet glyphs) {
 }
 
 void FrameWriter::flush_bytes(std::size_t room) {
-    out_->append(buffer_.get(), static_cast<std::size_t>(put_ - buffer_.get()));
-    put_ = buffer_.get();
+    out_->append(buffer_, static_cast<std::size_t>(put_ - buffer_));
+    put_ = buffer_;
     if (room > static_cast<std::size_t>(room_end_ - put_)) {
         // Longer than any cell or move of an ordinary terminal: a buffer that holds it.
-        buffer_ = std::make_unique_for_overwrite<char[]>(room + kSlack);
-        put_ = buffer_.get();
-        room_end_ = put_ + room;
+        heap_buffer_ = std::make_unique_for_overwrite<char[]>(room + kSlack);
+        buffer_room_ = room;
+        use_buffer(heap_buffer_.get(), room + kSlack);
     }
 }
 
@@ -233,106 +252,95 @@ void FrameWriter::switch_charset(bool line_drawing) {
 
 void FrameWriter::switch_pen(std::uint8_t attr) {
     if (look_words_[attr] == 0) learn_attribute(attr);
-    const std::uint64_t pen = look_words_[attr] & kPenBits;
-    pen_look_ = look_words_[attr];
-    if (pen_word_ == pen) return;
+    const std::uint64_t look = look_words_[attr];
+    const std::uint64_t pen = look & kPenBits;
+    std::uint64_t was = pen_word_;
+    pen_look_ = look;
+    if (was == pen) return;
     make_room(pen_bytes_);
-    const std::uint64_t fg = pen & kColorBits, bg = pen >> kBgShift & kColorBits;
     // Terminals switch modes on one by one but off only all together, colours included.
-    const bool reset = pen_word_ == kNoPen || (pen_word_ & ~pen & kModeBits) != 0 ||
-                       (fg == kColorBits && (pen_word_ & kColorBits) != kColorBits) ||
-                       (bg == kColorBits && (pen_word_ >> kBgShift & kColorBits) != kColorBits);
-    if (reset) put_reset();
-    if (const std::uint64_t modes = pen & ~pen_word_ & kModeBits; modes != 0) {
+    if (was == kNoPen || ((was & ~pen & kModeBits) | (pen & ~was & (kOwnFgBit | kOwnBgBit))) != 0) {
+        put_reset();
+        was = kResetPen;
+    }
+    if (const std::uint64_t modes = pen & ~was & kModeBits; modes != 0) {
         if ((modes & kBoldBit) != 0) copy(bold_);
         if ((modes & kBlinkBit) != 0) copy(blink_);
         if ((modes & kReverseBit) != 0) copy(rev_);
         if ((modes & kUnderlineBit) != 0) copy(smul_);
     }
-    if (fg != kColorBits && fg != (pen_word_ & kColorBits)) copy(setaf_[fg & 15]);
-    if (bg != kColorBits && bg != (pen_word_ >> kBgShift & kColorBits)) copy(setab_[bg & 7]);
+    const std::uint64_t other = pen ^ was;
+    if ((other & kColorBits) != 0 && (pen & kOwnFgBit) == 0) copy(setaf_[pen & 15]);
+    if ((other & kColorBits << kBgShift) != 0 && (pen & kOwnBgBit) == 0) {
+        copy(setab_[pen >> kBgShift & 7]);
+    }
     pen_word_ = pen;
-    pen_look_ = look_words_[attr];
+    pen_look_ = look;
 }
 
-namespace {
-
-// Whether `one` repeated `n` times is the step over `n` columns rather than `many`: where it is
-// there and not longer.
-bool OneByOne(const std::string& one, const ParamString& many, int n) {
-    return !one.empty() &&
-           (!many.present() || one.size() * static_cast<std::size_t>(n) <= many.length(n));
-}
-
-char* WriteSteps(char* at, const std::string& one, const ParamString& many, int n) {
-    if (!OneByOne(one, many, n)) return many.write(at, n);
-    for (int i = 0; i < n; ++i) at = std::copy(one.begin(), one.end(), at);
-    return at;
-}
-
-std::size_t StepsLength(const std::string& one, const ParamString& many, int n) {
-    return OneByOne(one, many, n) ? one.size() * static_cast<std::size_t>(n) : many.length(n);
-}
-
-}  // namespace
-
-char* FrameWriter::write_step(char* at, Step step, int n) const {
+std::string FrameWriter::step_text(Step step, int n) const {
     const TerminalStrings& s = strings_;
+    std::string text;
+    const bool right = step == Step::Right;
     switch (step) {
-        case Step::Column: return s.hpa.write(at, n);
-        case Step::Row: return s.vpa.write(at, n);
-        case Step::Right: return WriteSteps(at, s.cuf1, s.cuf, n);
-        case Step::Left: return WriteSteps(at, s.cub1, s.cub, n);
+        case Step::Column: s.hpa.append(text, n); break;
+        case Step::Row: s.vpa.append(text, n); break;
+        case Step::Right:
+        case Step::Left: {
+            // cuf1 (cub1) repeated where it is there and not longer than cuf (cub).
+            const std::string& one = right ? s.cuf1 : s.cub1;
+            const ParamString& many = right ? s.cuf : s.cub;
+            if (one.empty() ||
+                (many.present() && one.size() * static_cast<std::size_t>(n) > many.length(n))) {
+                many.append(text, n);
+            } else {
+                for (int i = 0; i < n; ++i) text += one;
+            }
+            break;
+        }
     }
-    return at;
-}
-
-std::size_t FrameWriter::made_step_length(Step step, int n) const {
-    const TerminalStrings& s = strings_;
-    switch (step) {
-        case Step::Column: return s.hpa.length(n);
-        case Step::Row: return s.vpa.length(n);
-        case Step::Right: return StepsLength(s.cuf1, s.cuf, n);
-        case Step::Left: return StepsLength(s.cub1, s.cub, n);
-    }
-    return 0;
+    return text;
 }
 
 std::size_t FrameWriter::keep_step(Step step, int n) {
-    const std::size_t length = made_step_length(step, n);
-    if (n < 0 || n >= kScreenColumns || length == 0 || length > KeptSteps::kBlock) return length;
-    char text[KeptSteps::kBlock + ParamString::kOverhang];
-    write_step(text, step, n);
+    const std::string text = step_text(step, n);
+    if (step == Step::Row || n < 0 || n >= kScreenColumns || text.empty() ||
+        text.size() > KeptSteps::kBlock) {
+        return text.size();
+    }
     KeptSteps& kept = kept_steps_[static_cast<int>(step)];
-    std::memcpy(kept.bytes[n], text, KeptSteps::kBlock);
-    kept.sizes[n] = static_cast<std::uint8_t>(length);
-    return length;
+    text.copy(kept.bytes[n], KeptSteps::kBlock);
+    kept.sizes[n] = static_cast<std::uint8_t>(text.size());
+    return text.size();
 }
 
 [[gnu::always_inline]] inline bool FrameWriter::move_along_row(int col) {
-    // The candidates after cup, the first of the shortest taken: hpa, the step right or left
-    // (cr only reaches column 0). Where all are kept and one is shorter than any cup, that one.
-    if (col <= 0 || col >= kScreenColumns) return false;
+    if (col <= 0 || col >= kScreenColumns) return false;  // cr only reaches column 0
     const int distance = col - cursor_col_;
-    const Step along = distance > 0 ? Step::Right : Step::Left;
-    const int n = distance > 0 ? distance : -distance;
+    return distance > 0 ? move_by_kept(col, Step::Right, distance)
+                        : move_by_kept(col, Step::Left, -distance);
+}
+
+[[gnu::always_inline]] inline bool FrameWriter::move_by_kept(int col, Step along, int n) {
+    // The candidates after cup, the first of the shortest taken: hpa, then the step along the
+    // row. Where those there are kept and one is shorter than any cup, that one.
+    const KeptSteps& columns = kept_steps_[static_cast<int>(Step::Column)];
+    const KeptSteps& steps = kept_steps_[static_cast<int>(along)];
     const char* bytes = nullptr;
     std::size_t best = SIZE_MAX;
     if (has_step(Step::Column)) {
-        const KeptSteps& kept = kept_steps_[static_cast<int>(Step::Column)];
-        if (kept.sizes[col] == 0) return false;
-        best = kept.sizes[col];
-        bytes = kept.bytes[col];
+        if (columns.sizes[col] == 0) return false;
+        best = columns.sizes[col];
+        bytes = columns.bytes[col];
     }
     if (has_step(along)) {
-        const KeptSteps& kept = kept_steps_[static_cast<int>(along)];
-        if (n >= kScreenColumns || kept.sizes[n] == 0) return false;
-        if (kept.sizes[n] < best) {
-            best = kept.sizes[n];
-            bytes = kept.bytes[n];
+        if (n >= kScreenColumns || steps.sizes[n] == 0) return false;
+        if (steps.sizes[n] < best) {
+            best = steps.sizes[n];
+            bytes = steps.bytes[n];
         }
     }
-    if (bytes == nullptr || best >= shortest_cup_) return false;
+    if (best >= shortest_cup_) return false;  // cup may be as short (or there is no other)
     make_room(best);
     std::memcpy(put_, bytes, KeptSteps::kBlock);
     put_ += best;
@@ -341,14 +349,15 @@ std::size_t FrameWriter::keep_step(Step step, int n) {
 }
 
 void FrameWriter::move_cursor(int row, int col) {
-    if (cursor_row_ != row || cursor_col_ == kUnknown || !move_along_row(col))
+    if (cursor_row_ != row || cursor_col_ == kUnknown || !move_along_row(col)) {
         move_by_any(row, col);
+    }
 }
 
 void FrameWriter::move_by_any(int row, int col) {
     // The candidates, by the length of what they send, the first of the shortest taken: cup,
     // which reaches everywhere, then cr, hpa, the step right or left; or vpa.
-    enum class Way { Address, Return, Step };
+    enum class Way { Address, Return, ByStep };
     Way way = Way::Address;
     Step step = Step::Column;
     int n = 0;
@@ -357,7 +366,7 @@ void FrameWriter::move_by_any(int row, int col) {
         if (!has_step(candidate)) return;
         if (const std::size_t length = step_length(candidate, parameter); length < best) {
             best = length;
-            way = Way::Step;
+            way = Way::ByStep;
             step = candidate;
             n = parameter;
         }
@@ -388,7 +397,7 @@ void FrameWriter::move_by_any(int row, int col) {
     switch (way) {
         case Way::Address: put_ = strings_.cup.write(put_, row, col); break;
         case Way::Return: copy(strings_.cr); break;
-        case Way::Step: put_step(step, n); break;
+        case Way::ByStep: put_step(step, n); break;
     }
     cursor_row_ = row;
     cursor_col_ = col;
@@ -399,7 +408,7 @@ void FrameWriter::put_cell_here(const Cell& cell) {
     switch_pen(cell.attr);
     const std::uint64_t glyph = glyph_of(cell);
     if (uses_line_drawing_ && glyph != kBlankGlyph) switch_charset((glyph & kLineDrawnBit) != 0);
-    put_ = CopyGlyph(put_, glyph);
+    put_ = copy_glyph(put_, glyph);
 }
 
 void FrameWriter::put_corner(int row, int col, const Cell& cell, const Cell& left) {
@@ -444,12 +453,11 @@ void FrameWriter::wipe(const TerminalFrame& frame) {
     put(strings_.clear);
     cursor_row_ = 0;
     cursor_col_ = 0;
-    for (auto& row : shown_.rows) {
-        for (auto& cell : row) cell = kGreyBlank;
-    }
+    const int rows = frame.terminal_rows < kMaxScreenRows ? frame.terminal_rows : kMaxScreenRows;
+    // Only the rows on the terminal are ever looked at (a new size repaints).
+    for (int r = 0; r < rows; ++r) std::fill_n(shown_.rows[r], kScreenColumns, kGreyBlank);
     shown_rows_ = frame.terminal_rows;
     shown_cols_ = frame.terminal_cols;
-    const int rows = frame.terminal_rows < kMaxScreenRows ? frame.terminal_rows : kMaxScreenRows;
     if (erase_grey) {
         unknown_rows_ = RowSet();
         return;
@@ -511,9 +519,9 @@ void FrameWriter::write_row(const TerminalFrame& frame, int row) {
     const bool may_erase = can_erase_ &&
                            (frame.paint_around || frame.terminal_cols <= kScreenColumns);
     if (uses_line_drawing_) {
-        write_cells<true>(row, want, cols, all, may_erase);
+        write_narrow_cells(row, want, cols, all, may_erase);
     } else {
-        write_cells<false>(row, want, cols, all, may_erase);
+        write_page_cells(row, want, cols, all, may_erase);
     }
     unknown_rows_.remove(row);
     if (all && !erase_is_grey_ && frame.paint_around) paint_grey(frame, row, cols);
@@ -535,12 +543,6 @@ void FrameWriter::write_row(const TerminalFrame& frame, int row) {
     return (look & kInvisibleBit) == 0 && glyph != glyph_words_[shown.ch];
 }
 
-// The page's cells go through here, a run of changed cells (and short gaps between them) at a
-// time: per cell its look compared with that of the pen in force, its glyph word copied, whether
-// the next one changed. The cells of a gap are drawn as they are looked at, and taken back where
-// moving over them is shorter after all. The bytes are written through a local pointer and the
-// pen's look kept in a local: the compiler keeps them in registers (it cannot know what a byte
-// written through put_ changes).
 char* FrameWriter::switch_pen_at(char* at, std::uint8_t attr) {
     put_ = at;
     switch_pen(attr);
@@ -553,7 +555,13 @@ char* FrameWriter::switch_charset_at(char* at, bool line_drawing) {
     return put_;
 }
 
-template <bool kLineDrawing>
+// The page's cells go through here, a run of changed cells (and short gaps between them) at a
+// time: per cell its look compared with that of the pen in force, its glyph word copied, whether
+// the next one changed. The cells of a gap are drawn as they are looked at, and taken back where
+// moving over them is shorter after all. The bytes are written through a local pointer and the
+// pen's look kept in a local: the compiler keeps them in registers (it cannot know what a byte
+// written through put_ changes).
+template <bool LineDrawing>
 [[gnu::always_inline]] inline int FrameWriter::put_run(int row, int from, int drawn_to, int limit,
                                                        const Cell* want, Cell* shown) {
     make_room(static_cast<std::size_t>(limit - from) * cell_bytes_);
@@ -572,16 +580,15 @@ template <bool kLineDrawing>
             glyph = glyph_words_[cell.ch];
         }
         if ((look & kInvisibleBit) != 0) glyph = kBlankGlyph;
-        if (kLineDrawing && glyph != kBlankGlyph) {
+        if (LineDrawing && glyph != kBlankGlyph) {
             at = switch_charset_at(at, (glyph & kLineDrawnBit) != 0);
         }
-        at = CopyGlyph(at, glyph);
+        at = copy_glyph(at, glyph);
         ++w;
         ++s;
     };
-    for (const Cell* const drawn_end = want + drawn_to; w < drawn_end;) {
-        draw(look_words_[w->attr], glyph_words_[w->ch]);
-    }
+    const Cell* const drawn_end = want + drawn_to;
+    while (w < drawn_end) draw(look_words_[w->attr], glyph_words_[w->ch]);
     std::uint64_t look = 0, glyph = 0;
     while (w < end) {
         if (changed(*w, *s, look, glyph)) {
@@ -598,12 +605,12 @@ template <bool kLineDrawing>
             const std::uint64_t gap_look = look_words_[w->attr];
             if (gap_look != pen_look && (gap_look & kPenBits) != pen_word_) break;
             const std::uint64_t gap_glyph = glyph_in(gap_look, *w);
-            if (kLineDrawing && gap_glyph != kBlankGlyph &&
+            if (LineDrawing && gap_glyph != kBlankGlyph &&
                 charset_ != ((gap_glyph & kLineDrawnBit) != 0 ? Charset::On : Charset::Off)) {
                 break;
             }
             *s = *w;  // it looks the same: the record stays true either way
-            at = CopyGlyph(at, gap_glyph);
+            at = copy_glyph(at, gap_glyph);
             ++w;
             ++s;
             if (w == end) break;
@@ -626,8 +633,9 @@ template <bool kLineDrawing>
 }
 
 // The cells of a row, a run at a time: the next change found, the cursor brought there.
-template <bool kLineDrawing>
-void FrameWriter::write_cells(int row, const Cell* want, int cols, bool all, bool may_erase) {
+template <bool LineDrawing>
+[[gnu::always_inline]] inline void FrameWriter::write_cells(int row, const Cell* want, int cols,
+                                                            bool all, bool may_erase) {
     Cell* const shown = shown_.rows[row];
     int c = all ? 0 : next_change(want, shown, 0, cols);
     if (c >= cols) return;
@@ -651,18 +659,29 @@ void FrameWriter::write_cells(int row, const Cell* want, int cols, bool all, boo
             }
         }
         if (c == corner) {
-            if (from < c) advance_cursor(put_run<kLineDrawing>(row, from, c, c, want, shown) - 1);
+            if (from < c) advance_cursor(put_run<LineDrawing>(row, from, c, c, want, shown) - 1);
             shown[c] = want[c];
             put_corner(row, c, want[c], c > 0 ? shown[c - 1] : kGreyBlank);
             return;
         }
         // The cells from here on, short of the blank tail that may be erased and of the corner.
         const int limit = std::min(erase_at, corner);
-        c = put_run<kLineDrawing>(row, from, all ? limit : c + 1, limit, want, shown);
+        c = put_run<LineDrawing>(row, from, all ? limit : c + 1, limit, want, shown);
         advance_cursor(c - 1);
         if (!all) c = next_change(want, shown, c, cols);
         if (c >= cols) return;
     }
+}
+
+void FrameWriter::write_page_cells(int row, const Cell* want, int cols, bool all, bool may_erase) {
+    write_cells<false>(row, want, cols, all, may_erase);
+}
+
+// The narrow glyphs (the line-drawing set) are the rare case: their code kept apart from the
+// rest.
+void FrameWriter::write_narrow_cells(int row, const Cell* want, int cols, bool all,
+                                     bool may_erase) {
+    write_cells<true>(row, want, cols, all, may_erase);
 }
 
 int FrameWriter::grey_tail(const Cell* want, int cols) {

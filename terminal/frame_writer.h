@@ -23,7 +23,6 @@
 //   resize, after the program was continued, after a size notice, for the closing picture.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -82,32 +81,33 @@ private:
     // may not have switched it off.
     enum class Charset : std::uint8_t { Off, On, Unknown };
 
-    // A string of the pens and the line-drawing set, kept to be copied as one block of kBlock
-    // bytes (what lies beyond it is overwritten next or left out); a longer one is copied as it
-    // is.
-    // The cursor moves of one parameter: hpa to a column, vpa to a row, and over columns to the
-    // right or left, by cuf1 or cub1 repeated or by cuf or cub, whichever is shorter (the former
-    // where they are as long).
-    enum class Step : std::uint8_t { Column, Row, Right, Left };
-    // Each made once as it is first asked for, for parameters below kScreenColumns, and then
-    // copied as one block.
+    // The cursor moves of one parameter: hpa to a column, over columns to the right or left (by
+    // cuf1 or cub1 repeated or by cuf or cub, whichever is shorter; the former where they are as
+    // long), and vpa to a row.
+    enum class Step : std::uint8_t { Column, Right, Left, Row };
+    // All but vpa (rare) made once as first asked for, for parameters below kScreenColumns, and
+    // then copied as one block.
     struct KeptSteps {
         static constexpr std::size_t kBlock = 16;
         std::uint8_t sizes[kScreenColumns] = {};  // 0: not made (or longer than a block)
         char bytes[kScreenColumns][kBlock];       // made as they are asked for
     };
 
+    // A string of the pens and the line-drawing set, kept to be copied as one block of kBlock
+    // bytes (what lies beyond it is overwritten next or left out); a longer one is copied as it
+    // is.
     struct Piece {
-        static constexpr std::size_t kBlock = 32;
-        std::string_view text;
+        static constexpr std::size_t kBlock = 24;
         char block[kBlock] = {};
-        bool in_block = false;
-        explicit Piece(std::string_view s = {});
+        std::uint8_t size = 0;
+        const std::string* whole = nullptr;  // a longer one
+        Piece() = default;
+        explicit Piece(const std::string& s);
     };
 
-    // The bytes go to the caller's string through the writer's own buffer: room for a run of
-    // cells, a move or a pen switch is made once, and its bytes are copied in without a check
-    // each.
+    // The bytes go to the caller's string through a buffer of the call's (see Binding): room for
+    // a run of cells, a move or a pen switch is made once, and its bytes are copied in without a
+    // check each.
     class Binding;
     void make_room(std::size_t bytes) {
         if (static_cast<std::size_t>(room_end_ - put_) < bytes) flush_bytes(bytes);
@@ -118,11 +118,11 @@ private:
         put_ += bytes.size();
     }
     void copy(const Piece& piece) {
-        if (!piece.in_block) return copy(piece.text);
+        if (piece.whole != nullptr) return copy(*piece.whole);
         std::memcpy(put_, piece.block, Piece::kBlock);
-        put_ += piece.text.size();
+        put_ += piece.size;
     }
-    static char* CopyGlyph(char* at, std::uint64_t glyph) {
+    static char* copy_glyph(char* at, std::uint64_t glyph) {
         const auto bytes = static_cast<std::uint32_t>(glyph);
         std::memcpy(at, &bytes, sizeof bytes);
         return at + (glyph >> kGlyphSizeShift);
@@ -139,9 +139,12 @@ private:
     // The cells of `row` that look other than the terminal shows them, drawn.
     void write_row(const TerminalFrame& frame, int row);
     // The same for the cells of `want` (`all`: every one) up to `cols`, in the character set of
-    // each where kLineDrawing.
-    template <bool kLineDrawing>
+    // each where LineDrawing.
+    template <bool LineDrawing>
     void write_cells(int row, const Cell* want, int cols, bool all, bool may_erase);
+    void write_page_cells(int row, const Cell* want, int cols, bool all, bool may_erase);
+    [[gnu::cold]] void write_narrow_cells(int row, const Cell* want, int cols, bool all,
+                                          bool may_erase);
     // The first column from `from` on whose cell in `want` looks other than in `shown` (`cols`
     // when there is none): four cells compared at a time while they are the same bytes.
     int next_change(const Cell* want, const Cell* shown, int from, int cols);
@@ -157,7 +160,7 @@ private:
     // Draws cells of `row` from `from`, the cursor there: those before `drawn_to` whatever they
     // are, then on while cells change or a short gap is better drawn again before a change,
     // short of `limit`. Returns the column after the last cell drawn.
-    template <bool kLineDrawing>
+    template <bool LineDrawing>
     int put_run(int row, int from, int drawn_to, int limit, const Cell* want, Cell* shown);
     // The pen or the character set switched, the bytes written at `at`: their end returned.
     [[gnu::noinline]] char* switch_pen_at(char* at, std::uint8_t attr);
@@ -179,26 +182,25 @@ private:
     void move_cursor(int row, int col);
     // The same on the cursor's row, where the moves it weighs are kept; false if not.
     bool move_along_row(int col);
-    void move_by_any(int row, int col);  // weighing every move there is
+    bool move_by_kept(int col, Step along, int n);  // `n` columns along the row
+    void move_by_any(int row, int col);             // weighing every move there is
     bool has_step(Step step) const { return has_step_[static_cast<int>(step)]; }
     std::size_t step_length(Step step, int n) {
+        if (step == Step::Row) return step_text(step, n).size();
         const KeptSteps& kept = kept_steps_[static_cast<int>(step)];
         return n < kScreenColumns && kept.sizes[n] != 0 ? kept.sizes[n] : keep_step(step, n);
     }
     std::size_t keep_step(Step step, int n);  // its length, the step kept where it can be
     void put_step(Step step, int n) {         // room made for its length
-        const KeptSteps& kept = kept_steps_[static_cast<int>(step)];
-        if (n >= kScreenColumns || kept.sizes[n] == 0) {
-            put_ = write_step(put_, step, n);
-            return;
+        if (step == Step::Row || n >= kScreenColumns ||
+            kept_steps_[static_cast<int>(step)].sizes[n] == 0) {
+            return copy(step_text(step, n));
         }
+        const KeptSteps& kept = kept_steps_[static_cast<int>(step)];
         std::memcpy(put_, kept.bytes[n], KeptSteps::kBlock);
         put_ += kept.sizes[n];
     }
-    // The step made from the strings: written at `at` (with ParamString's overhang), its end
-    // returned; its length.
-    char* write_step(char* at, Step step, int n) const;
-    std::size_t made_step_length(Step step, int n) const;
+    std::string step_text(Step step, int n) const;  // made from the strings
     void show_cursor(const TerminalFrame& frame);
     void paint_grey(const TerminalFrame& frame, int row, int from_col);
     // The cell whose writing would scroll the terminal of `frame` (see above), or none.
@@ -219,9 +221,10 @@ private:
     }
 
     // A look word: an attribute's pen, the colours (terminal colour numbers, -1 the terminal's
-    // own: 0xFFFF) in bits 0-15 and 16-31 and the video modes in bits 32-35; that it is learnt
-    // and its invisibility (the top bit) besides. 0 for an attribute not learnt yet. Attributes
-    // with the same pen bits are drawn in the same pen, with the same word they look the same.
+    // own: 0xFFFF) in bits 0-15 and 16-31, the video modes in bits 32-35 and whether the colours
+    // are the terminal's own in 36 and 37; that it is learnt and its invisibility (the top bit)
+    // besides. 0 for an attribute not learnt yet. Attributes with the same pen bits are drawn in
+    // the same pen, with the same word they look the same.
     static constexpr std::uint64_t kColorBits = 0xFFFF;
     static constexpr int kBgShift = 16;
     static constexpr std::uint64_t kBoldBit = std::uint64_t{1} << 32;
@@ -229,11 +232,14 @@ private:
     static constexpr std::uint64_t kReverseBit = std::uint64_t{1} << 34;
     static constexpr std::uint64_t kUnderlineBit = std::uint64_t{1} << 35;
     static constexpr std::uint64_t kModeBits = kBoldBit | kBlinkBit | kReverseBit | kUnderlineBit;
+    static constexpr std::uint64_t kOwnFgBit = std::uint64_t{1} << 36;
+    static constexpr std::uint64_t kOwnBgBit = std::uint64_t{1} << 37;
     static constexpr std::uint64_t kInvisibleBit = std::uint64_t{1} << 63;
     static constexpr std::uint64_t kLearntBit = std::uint64_t{1} << 41;
-    static constexpr std::uint64_t kPenBits = ((std::uint64_t{1} << 36) - 1) | kLearntBit;
+    static constexpr std::uint64_t kPenBits = ((std::uint64_t{1} << 38) - 1) | kLearntBit;
     // The pen after a reset: the terminal's own colours, no modes.
-    static constexpr std::uint64_t kResetPen = kColorBits | kColorBits << kBgShift | kLearntBit;
+    static constexpr std::uint64_t kResetPen = kColorBits | kColorBits << kBgShift | kOwnFgBit |
+                                               kOwnBgBit | kLearntBit;
     // pen_word_ while the terminal's pen is not known: no attribute's pen.
     static constexpr std::uint64_t kNoPen = std::uint64_t{1} << 42;
     // A glyph word: the glyph's bytes in memory order in the low 32 bits, whether it is drawn
@@ -259,22 +265,28 @@ private:
     // cuf over so many cells; [0] is 1 where there is no cuf.
     std::size_t gap_move_bytes_[kRewriteLimit + 1] = {};
     std::size_t shortest_cup_ = 0;  // no cup is shorter
-    KeptSteps kept_steps_[4];
-    bool has_step_[4] = {};  // the terminal has the strings
+    KeptSteps kept_steps_[3];       // by Step
+    bool has_step_[4] = {};         // the terminal has the strings of the Step
 
     // The buffer: room_end_ is kSlack short of its end, for the blocks copied whole.
     static constexpr std::size_t kSlack = Piece::kBlock > ParamString::kOverhang
                                               ? Piece::kBlock
                                               : ParamString::kOverhang;
-    std::unique_ptr<char[]> buffer_;
-    char* put_ = nullptr;  // where the next byte goes
+    // The buffer on the stack (a page turn is about 1,400 bytes), where it holds a run across the
+    // row.
+    static constexpr std::size_t kStackBufferBytes = 4096;
+    void use_buffer(char* bytes, std::size_t size);
+    std::size_t buffer_room_ = 0;          // a run across the row at most
+    std::unique_ptr<char[]> heap_buffer_;  // where the stack's is too small
+    char* buffer_ = nullptr;               // of the call in progress
+    char* put_ = nullptr;                  // where the next byte goes
     char* room_end_ = nullptr;
     std::string* out_ = nullptr;  // of the call in progress
 
     // The writer's record of the terminal.
     bool repaint_ = true;
-    // The cells as the terminal shows them, set by the first frame's clear (a union, so that
-    // they are not made at start too).
+    // The cells as the terminal shows them, the rows on it set by the first frame's clear (a
+    // union, so that they are not made at start too).
     union ShownCells {
         ShownCells() {}  // NOLINT(modernize-use-equals-default): leaves the cells unmade
         Cell rows[kMaxScreenRows][kScreenColumns];

@@ -1,5 +1,6 @@
 #include "terminal/terminal_strings.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "terminal/terminfo_api.h"
@@ -152,8 +153,7 @@ void ParamString::append(std::string& out, int p1, int p2) const {
 char* ParamString::write_expanded(char* at, int p1, int p2) const {
     std::string text;
     append(text, p1, p2);
-    std::memcpy(at, text.data(), text.size());
-    return at + text.size();
+    return std::copy(text.begin(), text.end(), at);
 }
 
 std::size_t ParamString::expanded_length(int p1, int p2) const {

@@ -54,7 +54,7 @@ public:
             std::memcpy(at, blocks_[i], kBlock);
             at += block_sizes_[i];
             if (i == slots_) return at;
-            at = WriteDecimal(at, params[slot_[i].param] + slot_[i].offset);
+            at = write_decimal(at, params[slot_[i].param] + slot_[i].offset);
         }
     }
     // The length of that string, without building it where the form is known (the frame writer
@@ -78,7 +78,7 @@ private:
     char* write_expanded(char* at, int p1, int p2) const;
     // Writes the DecimalLength(n) digits of `n` (0 for a negative number) at `at`; returns their
     // end.
-    static char* WriteDecimal(char* at, int n) {
+    static char* write_decimal(char* at, int n) {
         char* const end = at + DecimalLength(n);
         unsigned value = n < 0 ? 0U : static_cast<unsigned>(n);
         char* digit = end;

@@ -1,5 +1,6 @@
 #include "terminal/terminal_strings.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -127,7 +128,7 @@ ParamString::ParamString(const char* cap) {
         std::string mine;
         append(mine, check[0], check[1]);
         if (mine != Expand(raw_, check[0], check[1])) {
-            templated_ = false;
+            templated_ = in_blocks_ = false;
             return;
         }
     }
@@ -135,33 +136,28 @@ ParamString::ParamString(const char* cap) {
 
 void ParamString::append(std::string& out, int p1, int p2) const {
     if (!present_) return;
+    if (in_blocks_) {
+        // Put together in place and appended at once.
+        char text[3 * kBlock + 2 * 10];
+        out.append(text, static_cast<std::size_t>(write(text, p1, p2) - text));
+        return;
+    }
     if (!templated_) {
         out += Expand(raw_, p1, p2);
         return;
     }
     const int params[2] = {p1, p2};
-    if (!in_blocks_) {
-        for (int i = 0; i < slots_; ++i) {
-            out += text_[i];
-            AppendDecimal(out, params[slot_[i].param] + slot_[i].offset);
-        }
-        out += text_[slots_];
-        return;
+    for (int i = 0; i < slots_; ++i) {
+        out += text_[i];
+        AppendDecimal(out, params[slot_[i].param] + slot_[i].offset);
     }
-    // Put together in place, each text copied as its whole block (what lies beyond it is
-    // overwritten next or left out), and appended at once: the frame writer sends one for most
-    // cursor moves.
-    char text[3 * kBlock + 2 * 10];
-    std::size_t n = 0;
-    for (int i = 0;; ++i) {
-        std::memcpy(text + n, blocks_[i], kBlock);
-        n += block_sizes_[i];
-        if (i == slots_) break;
-        const int number = params[slot_[i].param] + slot_[i].offset;
-        n += DecimalLength(number);
-        (void)DigitsEndingAt(text + n, number);
-    }
-    out.append(text, n);
+    out += text_[slots_];
+}
+
+char* ParamString::write_expanded(char* at, int p1, int p2) const {
+    std::string text;
+    append(text, p1, p2);
+    return std::copy(text.begin(), text.end(), at);
 }
 
 std::size_t ParamString::expanded_length(int p1, int p2) const {

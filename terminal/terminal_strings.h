@@ -14,6 +14,7 @@
 // - A cuf1 that prints (a space) moves the cursor by writing over a cell: it is no cursor move.
 #pragma once
 
+#include <cstring>
 #include <string>
 
 namespace platform::terminal {
@@ -40,6 +41,22 @@ public:
     bool present() const { return present_; }
     // Appends the string for parameters p1 and p2 (p2 is ignored by one-parameter strings).
     void append(std::string& out, int p1, int p2 = 0) const;
+    // Writes the same string at `at` and returns its end: length(p1, p2) bytes, and up to
+    // kOverhang bytes past them may be overwritten (room the caller keeps free for them). The
+    // frame writer puts its cursor moves so, straight into its buffer.
+    static constexpr std::size_t kOverhang = 16;
+    char* write(char* at, int p1, int p2 = 0) const {
+        if (!in_blocks_) return write_expanded(at, p1, p2);
+        // Each text copied as its whole block: what lies beyond it is overwritten next or left
+        // out.
+        const int params[2] = {p1, p2};
+        for (int i = 0;; ++i) {
+            std::memcpy(at, blocks_[i], kBlock);
+            at += block_sizes_[i];
+            if (i == slots_) return at;
+            at = write_decimal(at, params[slot_[i].param] + slot_[i].offset);
+        }
+    }
     // The length of that string, without building it where the form is known (the frame writer
     // prices every cursor move by it).
     std::size_t length(int p1, int p2 = 0) const {
@@ -51,8 +68,26 @@ public:
         return n;
     }
 
+    // No string of this one is shorter, whatever the parameters (0 where the form is not known).
+    std::size_t shortest() const {
+        return templated_ ? fixed_ + static_cast<std::size_t>(slots_) : 0;
+    }
+
 private:
     std::size_t expanded_length(int p1, int p2) const;
+    char* write_expanded(char* at, int p1, int p2) const;
+    // Writes the DecimalLength(n) digits of `n` (0 for a negative number) at `at`; returns their
+    // end.
+    static char* write_decimal(char* at, int n) {
+        char* const end = at + DecimalLength(n);
+        unsigned value = n < 0 ? 0U : static_cast<unsigned>(n);
+        char* digit = end;
+        do {
+            *--digit = static_cast<char>('0' + value % 10U);
+            value /= 10U;
+        } while (value != 0U);
+        return end;
+    }
 
     struct Slot {
         int param = 0;   // 0: p1, 1: p2
@@ -66,8 +101,8 @@ private:
     Slot slot_[2];
     int slots_ = 0;
     // The texts again, each in a block of its own copied whole (the string is put together in
-    // place and appended at once), where each fits its block.
-    static constexpr std::size_t kBlock = 16;
+    // place and appended at once), where the form is known and each fits its block.
+    static constexpr std::size_t kBlock = kOverhang;
     bool in_blocks_ = false;
     char blocks_[3][kBlock] = {};
     std::size_t block_sizes_[3] = {};

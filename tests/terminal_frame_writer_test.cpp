@@ -334,6 +334,25 @@ TEST(FrameWriter, TheLineDrawingSetIsSwitchedOncePerRun) {
     EXPECT_NE(bytes.find("\x1b(0lqq \x1b(BJanuary \x1b(0qqk"), std::string::npos);
 }
 
+// The writer gathers a frame's bytes in a buffer of its own: a terminal string longer than that
+// buffer still goes out whole, in its place.
+TEST(FrameWriter, AStringLongerThanTheWritersBufferGoesOutWhole) {
+    TerminalStrings strings = Load("xterm-256color");
+    std::string home;
+    for (int i = 0; i < 20000; ++i) home += "\x1b[H";
+    strings.clear = home + strings.clear;
+    FrameWriter writer(strings, PlanColors(strings.colors), GlyphSet::Unicode);
+    Screen screen;
+    for (int col = 0; col < kScreenColumns; ++col) screen.row(3)[col] = Cell{'#', 0x1E};
+    VtermReader reader(25, 80);
+    std::string bytes;
+    const TerminalFrame frame = FrameOf(screen, 25, 80);
+    writer.append_frame(frame, bytes);
+    reader.feed(bytes);
+    ExpectReaderShows(reader, frame, strings, GlyphSet::Unicode, "a clear of 60,000 bytes");
+    EXPECT_NE(bytes.find(strings.clear), std::string::npos);
+}
+
 TEST(FrameWriter, ARepaintStartsFromAClearedTerminal) {
     ClockScreen clock;
     clock.writer.repaint_all();

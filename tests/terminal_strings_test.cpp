@@ -59,6 +59,11 @@ TEST(TerminalStrings, PaddingGoesBeforeTheParametersAreExpanded) {
         strings.cup.append(move, c.row, c.col);
         EXPECT_EQ(move, c.move) << c.terminal;
         EXPECT_EQ(strings.cup.length(c.row, c.col), move.size()) << c.terminal;
+        // Written in place (as the frame writer puts its moves) it is the same, and no cup of
+        // the terminal is shorter than its shortest.
+        char text[64];
+        EXPECT_EQ(std::string(text, strings.cup.write(text, c.row, c.col)), c.move) << c.terminal;
+        EXPECT_LE(strings.cup.shortest(), strings.cup.length(0, 0)) << c.terminal;
     }
 }
 

@@ -406,6 +406,39 @@ def start_kestro1(binary, work):
     return on
 
 
+def own_time_a_key(binary, floors, work, count):
+    """The program's own time for each of `count` keys (Space and Up in turn), from the read that
+    brought the key to the write of its frame, in seconds: a kestro1 of its own with the key clock
+    (key_clock.cpp) loaded, apart from the timed page turns, its keys the same idle gap apart."""
+    clock = os.path.join(floors, "kestro1_key_clock.so")
+    if not os.path.exists(clock):
+        return []
+    times_file = os.path.join(work, "key-clock.txt")
+    env = dict(child_env(work), LD_PRELOAD=clock, KESTRO1_KEY_CLOCK_FILE=times_file)
+    on = OnTerminal(PtyProgram([binary], work, env), {})
+    try:
+        if not on.prog.read_until(PAGE_NEEDLE, 5.0):
+            return []
+        on.settle()
+        with open(times_file, "a", encoding="ascii"):
+            pass
+        os.truncate(times_file, 0)  # the start's frames are no key's
+        for i in range(count):
+            on.prog.read_until_quiet()
+            time.sleep(KEY_GAP)
+            wait_clear_of_ticks(on.phases, 0.12)
+            on.prog.send(SPACE if i % 2 == 0 else on.prog.key_bytes(UP))
+            on.prog.read_some(KEY_TIMEOUT)
+        on.prog.read_until_quiet()
+        with open(times_file, encoding="ascii") as lines:  # before Esc draws the closing screen
+            times = [float(line) / 1e6 for line in lines if line.strip()]
+    finally:
+        on.end()
+        if os.path.exists(times_file):
+            os.remove(times_file)
+    return times
+
+
 def on_the_terminal(binary, floors, args, work, rng):
     """kestro1, calcurse on its calendar view and the page floor, each on its own pty, answering
     Space (calcurse → and ←) and Up (calcurse ↑ and ↓) in turn; then idle side by side with the
@@ -452,7 +485,8 @@ def on_the_terminal(binary, floors, args, work, rng):
     finally:
         for on in (kestro1, calcurse, idle_floor):
             on.end()
-    return {"turns": turns, "idle": idle, "calls": calls, "rss": rss,
+    own = own_time_a_key(binary, floors, work, args.keys)
+    return {"turns": turns, "idle": idle, "calls": calls, "rss": rss, "own": own,
             "frame_bytes": median([len(f) - 1 for f in frames]),
             "gaps": {f"{name} key": g for name, g in gap.medians().items()}}
 
@@ -652,6 +686,8 @@ def table_rows(wp, term, sheets, ins, cins):
             met=lambda v, p, fr: fr <= 1.5),
         row("CPU time a key, beside the page floor that also waits for the clock", "", fmt_time,
             key_cpu(k), floor=key_cpu(cf), floor_name="clock floor"),
+        row("the program's own time a key: key read → frame write (median)", "", fmt_time,
+            median(term["own"]) if term["own"] else NAN),
         row("instructions per page turn, Space (callgrind)", "≤ 200,000", num(digits=0),
             ins[1]["space"], cins[1]["space"], "calcurse →", met=lambda v, p, fr: v <= 200_000),
         row("instructions per page turn, Up (callgrind)", "", num(digits=0), ins[1]["up"],

@@ -178,6 +178,18 @@ void ConsoleText(KitState& kit, std::string_view text) {
     }
 }
 
+// Text without a control byte in TEXTATTR at the cursor: at once where it fits on the cursor's row
+// before the window's right edge, else as console output goes (wrapping and scrolling).
+void WritePlainText(KitState& kit, std::string_view text) {
+    if (const RunAtCursor run = FindRunAtCursor(kit, text.size()); run.cells != nullptr) {
+        PutRun(run, text, kit.text_attr);
+        EndRun(kit, run, text.size());
+        return;
+    }
+    ConsoleText(kit, text);
+    kit.dirty = true;
+}
+
 }  // namespace
 
 int SCREENWIDTH() { return kScreenColumns; }
@@ -364,14 +376,11 @@ void SELECTFONT8X8(bool on) {
 void CONSOLE_WRITE(std::string_view text) {
     detail::HonourNotedBreak();
     KitState& kit = Kit();
-    // Text with no control byte that fits before the right edge is written at once; any other
-    // as console output goes.
+    // Text with no control byte is written at once where it fits before the right edge; any
+    // other as console output goes.
     if (!text.empty() && !HasConsoleControl(text)) {
-        if (const RunAtCursor run = FindRunAtCursor(kit, text.size()); run.cells != nullptr) {
-            PutRun(run, text, kit.text_attr);
-            EndRun(kit, run, text.size());
-            return;
-        }
+        WritePlainText(kit, text);
+        return;
     }
     ConsoleText(kit, text);
     kit.dirty = true;
@@ -381,14 +390,7 @@ void CONSOLE_WRITE(long value, int width) {
     detail::HonourNotedBreak();
     KitState& kit = Kit();
     DecimalField field;
-    const std::string_view digits = field.of(value, width);  // digits, "-" and blanks: no control
-    if (const RunAtCursor run = FindRunAtCursor(kit, digits.size()); run.cells != nullptr) {
-        PutRun(run, digits, kit.text_attr);
-        EndRun(kit, run, digits.size());
-        return;
-    }
-    ConsoleText(kit, digits);
-    kit.dirty = true;
+    WritePlainText(kit, field.of(value, width));  // digits, "-" and blanks: no control byte
 }
 
 void CONSOLE_WRITELN() {
